@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "protocol/DateTime.h"
+
+#include "protocol/HexText.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+const QDate kEpoch(1899, 12, 30);
+
+// Whole days and milliseconds of the day, the fraction rounded to the millisecond.
+void Split(TDateTime Value, qint64& Days, qint64& MSecs) {
+    if (!std::isfinite(Value)) Value = 0;
+    double whole = std::trunc(Value);
+    double ms = std::round(std::fabs(Value - whole) * MSecsPerDay);
+    if (ms >= MSecsPerDay) { // rounding reached the next day
+        ms -= MSecsPerDay;
+        whole += Value < 0 ? -1 : 1;
+    }
+    Days = static_cast<qint64>(whole);
+    MSecs = static_cast<qint64>(ms);
+}
+
+// The long time format without time-zone parts, which the instrument's clock has no notion of.
+QString LongTimeFormat(const QLocale& locale) {
+    QString fmt = locale.timeFormat(QLocale::LongFormat);
+    fmt.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
+    fmt = fmt.trimmed();
+    return fmt.isEmpty() ? QStringLiteral("HH:mm:ss") : fmt;
+}
+
+// The short date with a four-digit year, as desktop short dates are shown.
+QString ShortDateFormat(const QLocale& locale) {
+    QString fmt = locale.dateFormat(QLocale::ShortFormat);
+    if (!fmt.contains(QLatin1String("yyyy")))
+        fmt.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yyyy"));
+    return fmt;
+}
+} // namespace
+
+bool TryEncodeDateTime(const TDateParts& p, TDateTime& Value) {
+    if (p.Year < 1 || p.Year > 9999) return false;
+    if (!QDate::isValid(p.Year, p.Month, p.Day)) return false;
+    if (p.Hour < 0 || p.Hour > 23 || p.Minute < 0 || p.Minute > 59 || p.Second < 0 ||
+        p.Second > 59 || p.MSec < 0 || p.MSec > 999)
+        return false;
+    const double days = static_cast<double>(kEpoch.daysTo(QDate(p.Year, p.Month, p.Day)));
+    const double frac = ((p.Hour * 60.0 + p.Minute) * 60.0 * 1000.0 + p.Second * 1000.0 + p.MSec) /
+                        MSecsPerDay;
+    Value = days < 0 ? days - frac : days + frac;
+    return true;
+}
+
+TDateParts DecodeDateTime(TDateTime Value) {
+    qint64 days, ms;
+    Split(Value, days, ms);
+    TDateParts p;
+    const QDate d = kEpoch.addDays(days);
+    p.Year = d.year();
+    p.Month = d.month();
+    p.Day = d.day();
+    p.Hour = int(ms / 3600000);
+    p.Minute = int(ms / 60000 % 60);
+    p.Second = int(ms / 1000 % 60);
+    p.MSec = int(ms % 1000);
+    return p;
+}
+
+TDateTime DateTimeFromQt(const QDateTime& Value) {
+    if (!Value.isValid()) return 0;
+    const QDateTime local = Value.toLocalTime();
+    const QDate d = local.date();
+    const QTime t = local.time();
+    TDateTime r = 0;
+    TryEncodeDateTime({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()},
+                      r);
+    return r;
+}
+
+QDateTime DateTimeToQt(TDateTime Value) {
+    const TDateParts p = DecodeDateTime(Value);
+    return QDateTime(QDate(p.Year, p.Month, p.Day), QTime(p.Hour, p.Minute, p.Second, p.MSec),
+                     Qt::LocalTime);
+}
+
+TDateTime IncMilliSecond(TDateTime Value, double MilliSeconds) {
+    return Value + MilliSeconds / MSecsPerDay;
+}
+
+QString DateToStr(TDateTime Value) {
+    const TDateParts p = DecodeDateTime(Value);
+    const QLocale locale;
+    return locale.toString(QDate(p.Year, p.Month, p.Day), ShortDateFormat(locale));
+}
+
+QString TimeToStr(TDateTime Value) {
+    const TDateParts p = DecodeDateTime(Value);
+    const QLocale locale;
+    return locale.toString(QTime(p.Hour, p.Minute, p.Second, p.MSec), LongTimeFormat(locale));
+}
+
+QString DateTimeToStr(TDateTime Value) {
+    const TDateParts p = DecodeDateTime(Value);
+    if (p.Hour == 0 && p.Minute == 0 && p.Second == 0 && p.MSec == 0) return DateToStr(Value);
+    return DateToStr(Value) + QLatin1Char(' ') + TimeToStr(Value);
+}
+
+QString EncodeHexDateTime(TDateTime Value) {
+    const TDateParts p = DecodeDateTime(Value);
+    return IntToHex(p.Day, 2) + IntToHex(p.Month, 2) + IntToHex(p.Year, 4) + IntToHex(p.Hour, 2) +
+           IntToHex(p.Minute, 2) + IntToHex(p.Second, 2);
+}
+
+bool DecodeHexDateTime(QStringView Text, TDateTime& Value) {
+    if (Text.size() < 14) return false;
+    static const int widths[6] = {2, 2, 4, 2, 2, 2};
+    std::int32_t parts[6];
+    qsizetype pos = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (!HexToInt32(Text.mid(pos, widths[i]), parts[i])) return false;
+        pos += widths[i];
+    }
+    return TryEncodeDateTime({parts[2], parts[1], parts[0], parts[3], parts[4], parts[5], 0}, Value);
+}

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+// The one seam for modal messages. Library code asks a question here; the GUI installs a
+// QMessageBox responder, the command-line tool a console one, tests a scripted one.
+
+enum TMsgDlgType { mtError, mtWarning, mtConfirmation, mtInformation };
+
+enum TMsgDlgBtn : unsigned {
+    mbNone = 0,
+    mbOK = 1u << 0,
+    mbYes = 1u << 1,
+    mbNo = 1u << 2,
+    mbCancel = 1u << 3,
+    mbAbort = 1u << 4,
+};
+using TMsgDlgButtons = unsigned;
+
+constexpr TMsgDlgButtons mbOKOnly = mbOK;
+constexpr TMsgDlgButtons mbYesNoCancel = mbYes | mbNo | mbCancel;
+constexpr TMsgDlgButtons mbYesNo = mbYes | mbNo;
+
+struct TMessage {
+    TMsgDlgType Kind;
+    QString Text;
+    TMsgDlgButtons Buttons;
+};
+
+class IMessageResponder {
+public:
+    virtual ~IMessageResponder() = default;
+    // Shows the message and returns the button pressed (one of Message.Buttons).
+    virtual TMsgDlgBtn Answer(const TMessage& Message) = 0;
+};
+
+// Shows a modal message through the installed responder and returns the button pressed.
+// Without a responder the message goes to stderr and the most cautious button is taken.
+TMsgDlgBtn MessageDlg(const QString& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons);
+inline void ShowError(const QString& Text) { MessageDlg(Text, mtError, mbOKOnly); }
+
+// Installs a responder (not owned); returns the previous one. nullptr restores the default.
+IMessageResponder* SetMessageResponder(IMessageResponder* Responder);
+
+// The platform's standard titles and button captions of this build.
+QString MessageTitle(TMsgDlgType Kind);
+QString MessageButtonText(TMsgDlgBtn Button);
+// The most cautious choice among Buttons: Cancel, then No, Abort, OK, Yes.
+TMsgDlgBtn CautiousButton(TMsgDlgButtons Buttons);

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "protocol/Tarvo.h"
+
+#include "protocol/HexText.h"
+#include "protocol/Messages.h"
+
+TTarvo::TTarvo() {
+    fTMIN = -40.0L;
+    fTMAX = 85.0L;
+    auto makeLogfile = [this] {
+        auto f = std::make_unique<TLogfile>(this);
+        f->SetTMIN(-40.0L);
+        f->SetTMAX(85.0L);
+        return f;
+    };
+    for (auto& f : fFiles) f = makeLogfile();
+    fLiveData = makeLogfile();
+    for (auto& s : fSensors) s = std::make_unique<TSensor>();
+}
+
+TTarvo::~TTarvo() = default;
+
+bool TTarvo::Changed() const {
+    if (fChanged || fLiveData->Changed()) return true;
+    const int loaded = std::min<int>(fLoadedFileCount, MaxLogfiles);
+    for (int i = 0; i < loaded; ++i)
+        if (fFiles[std::size_t(i)]->Changed()) return true;
+    return false;
+}
+
+TLogfile* TTarvo::GetFile(int FileIndex) {
+    if (FileIndex >= 0 && FileIndex < MaxLogfiles) return fFiles[std::size_t(FileIndex)].get();
+    if (FileIndex == LiveFileIndex) return fLiveData.get();
+    return nullptr;
+}
+
+const TLogfile* TTarvo::GetFile(int FileIndex) const {
+    return const_cast<TTarvo*>(this)->GetFile(FileIndex);
+}
+
+void TTarvo::Clear() {
+    fLoadedFileCount = 0;
+    for (auto& f : fFiles) f->Clear();
+    fLiveData->Clear();
+    fChanged = false;
+}
+
+bool TTarvo::SetSoftwareRev(const QString& Value) {
+    fSwRevStr = Value;
+    fHasLogger = Value.size() >= 3 && Value[2] == u'1';
+    // From the fifth character: main version, a dot, minor version.
+    QString collected;
+    for (qsizetype i = 4; i < Value.size(); ++i) {
+        if (Value[i] == u'.') {
+            std::int32_t v;
+            if (!DecToInt32(collected, v)) return false;
+            fMainVersion = v;
+            collected.clear();
+        } else {
+            collected += Value[i];
+        }
+    }
+    std::int32_t v;
+    if (!DecToInt32(collected, v)) return false;
+    fMinorVersion = v;
+    return true;
+}
+
+// ---- user unit symbol characters ----
+
+namespace {
+struct CharPair {
+    char16_t program, wire;
+};
+const CharPair kSymbolChars[] = {{0xB0, u'*'}, {0xB2, u'^'}, {0xB3, u'`'}};
+} // namespace
+
+bool TTarvo::EncodeChars(QString& Text) {
+    bool replaced = false;
+    for (QChar& c : Text)
+        for (const CharPair& p : kSymbolChars)
+            if (c.unicode() == p.program) {
+                c = QChar(p.wire);
+                replaced = true;
+            }
+    return replaced;
+}
+
+bool TTarvo::DecodeChars(QString& Text) {
+    bool replaced = false;
+    for (QChar& c : Text)
+        for (const CharPair& p : kSymbolChars)
+            if (c.unicode() == p.wire) {
+                c = QChar(p.program);
+                replaced = true;
+            }
+    return replaced;
+}
+
+bool TTarvo::IsValidSymbolChar(QChar c) {
+    const char16_t u = c.unicode();
+    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) return true;
+    switch (u) {
+    case ' ': case '%': case '*': case '+': case ',': case '-': case '.': case '/': case '^':
+    case '`':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TTarvo::CheckString(const QString& aString, const QString& msgString) {
+    QString encoded = aString;
+    EncodeChars(encoded);
+    for (QChar c : encoded) {
+        if (!IsValidSymbolChar(c)) {
+            ShowError(QStringLiteral("Invalid character \"") + c + QStringLiteral("\" ") + msgString);
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- custom file information ----
+
+QString TTarvo::EncodeFileInfo(const QString& Name, const QString& Value, bool Enabled) {
+    return (Enabled ? QStringLiteral("1;") : QStringLiteral("0;")) + Name + u';' + Value;
+}
+
+void TTarvo::DecodeFileInfo(const QString& InfoStr, QString& Name, QString& Value, bool& Enabled) {
+    // An empty entry (only a foreign file holds one) decodes as enabled with empty texts.
+    Enabled = InfoStr.isEmpty() || InfoStr[0] != u'0';
+    QString collected;
+    for (qsizetype i = 2; i < InfoStr.size(); ++i) {
+        if (InfoStr[i] == u';') {
+            Name = collected;
+            collected.clear();
+        } else {
+            collected += InfoStr[i];
+        }
+    }
+    Value = collected;
+}

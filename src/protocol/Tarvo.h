@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "logdata/Logfile.h"
+#include "protocol/SerialError.h"
+#include "protocol/UnitRecord.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+constexpr int MaxSensors = 12;
+constexpr int MaxLogfiles = 16;
+constexpr int LiveFileIndex = 16; // GetFile(16) is the live logfile
+
+// Called with each downloaded logfile once its last block is decoded.
+using TFileLoadEvent = std::function<void(TLogfile& Logfile)>;
+
+// One sensor record of the instrument, filled by DecodeSensorInfo.
+class TSensor : public TPersistent {
+public:
+    TARVO_PROPERTY(std::int32_t, Serial)
+    TARVO_PROPERTY(Extended, PMIN)
+    TARVO_PROPERTY(Extended, PMAX)
+    TARVO_PROPERTY(std::uint8_t, Presstype)
+    TARVO_PROPERTY(std::uint8_t, Pressunit)
+    TARVO_PROPERTY(std::uint8_t, Tempunit)
+    TARVO_PROPERTY(std::uint8_t, Decplace)
+
+private:
+    std::int32_t fSerial = 0;
+    Extended fPMIN = 0;
+    Extended fPMAX = 0;
+    std::uint8_t fPresstype = 0;
+    std::uint8_t fPressunit = 0;
+    std::uint8_t fTempunit = 0;
+    std::uint8_t fDecplace = 0;
+};
+
+// Statistics of one logfile in engineering units; NaN where a quantity has no samples.
+struct TLogStats {
+    Extended PMin, PMax, PMean, TMin, TMax, TMean;
+};
+
+// Header of a logfile in a version 1 file (56 bytes on disk).
+struct TLogfileInfo {
+    TDateTime Start = 0;
+    std::uint8_t Samplerate = 0;
+    std::int32_t Length = 0;
+    std::uint8_t Presstype = 0;
+    Extended PMIN = 0;
+    Extended PMAX = 0;
+    std::uint8_t Pressunit = 0;
+};
+
+// How a container operation ended. frOpenError is left to the caller to report; frIoError
+// has already been reported through the message seam.
+enum TFileResult { frOk, frOpenError, frIoError };
+
+// The connected instrument: identification, settings, sensors, and the logfile slots.
+class TTarvo : public TUnitRecord {
+public:
+    TTarvo();
+    ~TTarvo() override;
+    TTarvo(const TTarvo&) = delete;
+    TTarvo& operator=(const TTarvo&) = delete;
+
+    TARVO_PROPERTY(std::int32_t, Serial)
+    TARVO_PROPERTY(std::int32_t, SensorSerial)
+    TARVO_PROPERTY(std::int32_t, Password)
+    TARVO_PROPERTY(std::int32_t, ValueCount)
+    TARVO_PROPERTY(std::uint8_t, Damping)
+    TARVO_PROPERTY(std::uint8_t, Samplerate)
+    TARVO_PROPERTY(std::uint8_t, Decimalplace)
+    TARVO_PROPERTY(std::uint8_t, Sleeptimer)
+    TARVO_PROPERTY(std::uint8_t, SensorCount)
+    TARVO_PROPERTY(std::uint8_t, MemoryFileCount)
+    TARVO_PROPERTY(std::uint8_t, LoadedFileCount)
+    TDateTime DateTime() const { return fDatetime; }
+    void SetDateTime(TDateTime Value) { fDatetime = Value; }
+    std::int32_t MainVersion() const { return fMainVersion; }
+    std::int32_t MinorVersion() const { return fMinorVersion; }
+    bool HasLogger() const { return fHasLogger; }
+    const QString& DeviceId() const { return fDeviceIdStr; }
+    void SetDeviceId(const QString& Value) { fDeviceIdStr = Value; }
+    const QString& SoftwareRev() const { return fSwRevStr; }
+    // Stores the text and derives HasLogger, MainVersion and MinorVersion from it. Returns
+    // false when a version group is not a decimal number (the groups before it are kept).
+    bool SetSoftwareRev(const QString& Value);
+    // Stores the revision text without touching the derived fields (files keep them).
+    void SetSoftwareRevText(const QString& Value) { fSwRevStr = Value; }
+    const TFileLoadEvent& OnFileLoad() const { return fOnFileLoad; }
+    void SetOnFileLoad(TFileLoadEvent Handler) { fOnFileLoad = std::move(Handler); }
+
+    // True when the record itself, a loaded slot or the live logfile holds unsaved data.
+    bool Changed() const;
+    void SetChanged(bool Value) { fChanged = Value; }
+
+    TLogfile& LiveData() { return *fLiveData; }
+    const TLogfile& LiveData() const { return *fLiveData; }
+    TSensor& Sensor(int Index) { return *fSensors[std::size_t(Index)]; }
+    const TSensor& Sensor(int Index) const { return *fSensors[std::size_t(Index)]; }
+    // Slots 0..15, 16 the live logfile; nullptr for any other index.
+    TLogfile* GetFile(int FileIndex);
+    const TLogfile* GetFile(int FileIndex) const;
+
+    // Empties the slots and the live logfile; the instrument fields stay.
+    void Clear();
+
+    // ---- codec ----
+    TSerialError DecodeParamStr(const QString& ParamStr);
+    QString EncodeParamStr(bool EncodeSerial, bool EncodeDateTime, TDateTime aDateTime) const;
+    TSerialError DecodeSensorInfo(const QString& InfoStr, std::uint8_t SensorIndex);
+    // Checks a user unit symbol; on the first invalid character shows the error message
+    // 'Invalid character "c" ' + msgString and returns false.
+    static bool CheckString(const QString& aString, const QString& msgString);
+    static bool IsValidSymbolChar(QChar c); // after EncodeChars
+    static bool EncodeChars(QString& Text);
+    static bool DecodeChars(QString& Text);
+    static QString EncodeFileInfo(const QString& Name, const QString& Value, bool Enabled);
+    static void DecodeFileInfo(const QString& InfoStr, QString& Name, QString& Value,
+                               bool& Enabled);
+
+    // ---- logger memory and live values ----
+    TSerialError DecodeMemData(const QString& MemData, std::uint8_t FileIndex,
+                               std::int32_t& Address, bool& isEOF);
+    TSerialError DecodeLiveDataRaw(const QString& LiveStr, std::uint16_t& PressVal,
+                                   std::uint16_t& TempVal) const;
+    // Removes slot FileIndex and moves the later slots down by one.
+    void DeleteFile(std::uint8_t FileIndex);
+    TLogStats GetStats(std::uint8_t FileIndex) const;
+    // Firmware that sends the 34-character sensor reply and the long memory trailer.
+    bool LongFormFirmware() const { return fMainVersion >= 1; }
+    // Firmware of 0.8 or older: decimal live values, DLM without acknowledgement.
+    bool OldFirmware() const { return fMainVersion == 0 && fMinorVersion <= 8; }
+
+    // ---- .tvl container ----
+    // Writes a version 2 file through a temporary file: the old file stays intact on any
+    // failure, and the Changed flags are reset only when the file was saved. On frOpenError
+    // the system's reason is put into *OpenError for the caller to show.
+    TFileResult SaveToFile(int FileIndex, bool AllFiles, const QString& Filename,
+                           QString* OpenError = nullptr);
+    // Reads a version 1 or 2 file. A refused file leaves the record cleared (no logfiles,
+    // Changed false) with its instrument fields as they were before.
+    TFileResult ReadFromFile(const QString& Filename, QString* OpenError = nullptr);
+    // As the file operations, on an open device; no messages. Writing never resets flags.
+    bool WriteToDevice(QIODevice& Device, int FileIndex, bool AllFiles) const;
+    bool ReadFromDevice(QIODevice& Device);
+    void SetLogfileRecord(std::uint8_t Fileindex, const TLogfileInfo& LogfileRecord);
+
+private:
+    bool ReadVersion1(QIODevice& Device);
+    bool ReadVersion2(QIODevice& Device);
+    void CopyDeviceFields(const TTarvo& Source);
+
+    std::int32_t fSerial = 0;
+    std::int32_t fSensorSerial = 0;
+    std::int32_t fPassword = 0;
+    std::int32_t fValueCount = 0;
+    std::uint8_t fDamping = 0;
+    std::uint8_t fSamplerate = 0;
+    std::uint8_t fDecimalplace = 0;
+    std::uint8_t fSleeptimer = 0;
+    std::uint8_t fSensorCount = 0;
+    std::int32_t fMainVersion = 0;
+    std::int32_t fMinorVersion = 0;
+    TDateTime fDatetime = 0;
+    QString fDeviceIdStr;
+    QString fSwRevStr;
+    bool fHasLogger = false;
+    std::uint8_t fMemoryFileCount = 0;
+    std::uint8_t fLoadedFileCount = 0;
+    bool fChanged = false;
+    TFileLoadEvent fOnFileLoad;
+    std::unique_ptr<TLogfile> fLiveData;
+    std::array<std::unique_ptr<TLogfile>, MaxLogfiles> fFiles;
+    std::array<std::unique_ptr<TSensor>, MaxSensors> fSensors;
+};

@@ -1,0 +1,182 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Logger memory blocks (GLF, GNP), live values (GCV), slot management and statistics.
+#include "protocol/DateTime.h"
+#include "protocol/HexText.h"
+#include "protocol/Tarvo.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+constexpr int kLongTrailer = 67;  // from firmware 1 on
+constexpr int kShortTrailer = 39; // firmware 0.x
+
+int HexNibble(char16_t u) {
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    return -1;
+}
+} // namespace
+
+TSerialError TTarvo::DecodeMemData(const QString& MemData, std::uint8_t FileIndex,
+                                   std::int32_t& Address, bool& isEOF) {
+    if (FileIndex >= MaxLogfiles) return seRangeError;
+    TLogfile& file = *fFiles[FileIndex];
+    const qsizetype L = MemData.size();
+    isEOF = MemData.endsWith(QLatin1String("EOF"));
+    const bool longForm = LongFormFirmware();
+    const qsizetype trailer = isEOF ? (longForm ? kLongTrailer : kShortTrailer) : 0;
+    // A last block must at least hold its trailer; anything shorter cannot be decoded.
+    if (isEOF && L < trailer) return seLengthError;
+    const qsizetype q = isEOF ? trailer - 1 : 1;
+
+    // Samples: four hex digits each, from position 1 while the position is below L - q.
+    const QChar* text = MemData.constData();
+    for (qsizetype p = 0; p + 1 < L - q; p += 4) {
+        const qsizetype n = std::min<qsizetype>(4, L - p);
+        unsigned value = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            const int d = HexNibble(text[p + i].unicode());
+            if (d < 0) return seSomeError;
+            value = (value << 4) | unsigned(d);
+        }
+        file.AddData(static_cast<std::uint16_t>(value));
+        ++Address;
+    }
+
+    if (isEOF) {
+        const int s = int(L - q); // 1-based position of the trailer
+        QStringView v(MemData);
+        std::int32_t n;
+        long double x;
+        auto byteAt = [&](int pos, std::uint8_t& out) {
+            if (!HexToInt32(MidText(v, pos, 2), n)) return false;
+            out = static_cast<std::uint8_t>(n & 0xFF);
+            return true;
+        };
+        std::uint8_t b;
+        if (!byteAt(s + 14, b)) return seInteger;
+        file.SetPressunit(b);
+        if (!byteAt(s + 16, b)) return seInteger;
+        file.SetSamplerate(b);
+        if (!byteAt(s + 18, b)) return seInteger;
+        file.SetPresstype(b);
+        file.SetCount(Address);
+        if (!longForm) {
+            file.SetTempunit(2);
+            file.SetMeasurands(0);
+            file.SetSensorSerialNo(0);
+            file.SetUserUnitFactor(1.0L);
+            file.SetUserUnitString(QStringLiteral("USERUNIT"));
+        } else {
+            if (!byteAt(s + 36, b)) return seInteger;
+            file.SetTempunit(b);
+            if (!byteAt(s + 38, b)) return seInteger;
+            file.SetMeasurands(b);
+            if (!HexToInt32(MidText(v, s + 40, 8), n)) return seInteger;
+            file.SetSensorSerialNo(n);
+            if (!HexToSingle(MidText(v, s + 48, 8), x)) return seFloat;
+            file.SetUserUnitFactor(x);
+            QString symbol = MidText(v, s + 56, 8).toString();
+            DecodeChars(symbol);
+            file.SetUserUnitString(TrimText(symbol));
+            TDateTime start;
+            if (!DecodeHexDateTime(MidText(v, s, 14), start)) return seDatetime;
+            file.SetStartTime(start);
+        }
+        if (!HexToSingle(MidText(v, s + 20, 8), x)) return seFloat;
+        file.SetPMIN(x);
+        if (!HexToSingle(MidText(v, s + 28, 8), x)) return seFloat;
+        file.SetPMAX(x);
+        file.SetTMIN(-40.0L);
+        file.SetTMAX(85.0L);
+        if (fOnFileLoad) fOnFileLoad(file);
+    }
+    fChanged = true;
+    return seNone;
+}
+
+TSerialError TTarvo::DecodeLiveDataRaw(const QString& LiveStr, std::uint16_t& PressVal,
+                                       std::uint16_t& TempVal) const {
+    std::int32_t v;
+    if (!OldFirmware()) {
+        QStringView s(LiveStr);
+        if (!HexToInt32(MidText(s, 1, 4), v)) return seMeasure;
+        PressVal = static_cast<std::uint16_t>(v);
+        if (!HexToInt32(MidText(s, 5, 4), v)) return seMeasure;
+        TempVal = static_cast<std::uint16_t>(v);
+        return seNone;
+    }
+    QString collected;
+    for (QChar c : LiveStr) {
+        if (c == u';') {
+            if (!DecToInt32(collected, v)) return seMeasure;
+            PressVal = static_cast<std::uint16_t>(v);
+            collected.clear();
+        } else {
+            collected += c;
+        }
+    }
+    if (!DecToInt32(collected, v)) return seMeasure;
+    TempVal = static_cast<std::uint16_t>(v);
+    return seNone;
+}
+
+void TTarvo::DeleteFile(std::uint8_t FileIndex) {
+    if (FileIndex >= MaxLogfiles) return;
+    if (fLoadedFileCount > 0) --fLoadedFileCount; // never wraps below an empty list
+    for (int i = FileIndex + 1; i < MaxLogfiles; ++i)
+        fFiles[std::size_t(i - 1)]->Assign(*fFiles[std::size_t(i)]);
+    fChanged = true;
+}
+
+TLogStats TTarvo::GetStats(std::uint8_t FileIndex) const {
+    const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
+    TLogStats r{nan, nan, nan, nan, nan, nan};
+    const TLogfile* file = GetFile(FileIndex);
+    if (!file) return r;
+    const int m = file->Measurands();
+    if (m > 2) return r;
+
+    struct Acc {
+        unsigned min = 65535, max = 0;
+        std::uint64_t sum = 0, n = 0;
+    } acc[2]; // 0 pressure, 1 temperature
+    const std::vector<std::uint16_t>& data = file->Data();
+    const std::size_t count = data.size();
+    auto run = [&](std::size_t first, std::size_t step, Acc& a) {
+        unsigned mn = 65535, mx = 0;
+        std::uint64_t sum = 0;
+        for (std::size_t i = first; i < count; i += step) {
+            const unsigned v = data[i];
+            mn = v < mn ? v : mn;
+            mx = v > mx ? v : mx;
+            sum += v;
+        }
+        a.min = mn;
+        a.max = mx;
+        a.sum = sum;
+        a.n = count > first ? (count - first + step - 1) / step : 0;
+    };
+    if (m == 0) run(0, 1, acc[0]);
+    if (m == 1) run(0, 1, acc[1]);
+    if (m == 2) {
+        run(0, 2, acc[0]);
+        run(1, 2, acc[1]);
+    }
+    // The mean is taken over the samples actually counted, truncated to a whole increment;
+    // a quantity without samples has no statistics.
+    if (m != 1 && acc[0].n > 0) {
+        const TPressScale scale = file->PressScale();
+        r.PMin = scale.Apply(std::uint16_t(acc[0].min));
+        r.PMax = scale.Apply(std::uint16_t(acc[0].max));
+        r.PMean = scale.Apply(std::uint16_t(acc[0].sum / acc[0].n));
+    }
+    if (m != 0 && acc[1].n > 0) {
+        r.TMin = file->IncToFloatTemp(std::uint16_t(acc[1].min));
+        r.TMax = file->IncToFloatTemp(std::uint16_t(acc[1].max));
+        r.TMean = file->IncToFloatTemp(std::uint16_t(acc[1].sum / acc[1].n));
+    }
+    return r;
+}
