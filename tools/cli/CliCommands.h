@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QStringList>
+#include <functional>
+
+// Exit codes of tarvo-cli.
+constexpr int ExitOk = 0;
+constexpr int ExitDeviceError = 1; // the instrument or the link failed
+constexpr int ExitUsage = 2;       // wrong usage, or a file that cannot be read or written
+
+// One subcommand. Arguments exclude the program and the command name.
+struct CliCommand {
+    const char* Name;
+    const char* Usage;   // e.g. "info FILE.tvl"
+    const char* Summary; // one line for --help
+    std::function<int(const QStringList& Args)> Run;
+};
+
+// Registers a subcommand; each source file of the tool registers its own with a static
+// CliRegistrar, so adding a command needs no change elsewhere.
+struct CliRegistrar {
+    explicit CliRegistrar(CliCommand Command);
+};
+const std::vector<CliCommand>& CliCommandList();
+
+// Writes "tarvo-cli: " + Text to stderr and returns Code.
+int CliFail(int Code, const QString& Text);
+// Answers the message seam on the console: messages go to stderr as one line each and
+// the most cautious button is taken. Installed by main() before any command runs.
+void InstallConsoleResponder();
+// The last message that went through the console responder (for one-line failures).
+QString LastConsoleMessage();
