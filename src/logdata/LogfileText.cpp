@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "logdata/LogfileText.h"
+
+#include "protocol/DateTime.h"
+
+namespace LogfileText {
+const QString NoValue = QStringLiteral("- - -");
+
+bool HasPressure(const TLogfile& File) { return File.Measurands() == 0 || File.Measurands() == 2; }
+bool HasTemperature(const TLogfile& File) {
+    return File.Measurands() == 1 || File.Measurands() == 2;
+}
+
+QString PressureRange(const TLogfile& File) {
+    if (File.Measurands() == 1) return NoValue;
+    return File.PressToStr(File.PMIN_Unit()) + QStringLiteral(" ... ") +
+           File.PressToStr(File.PMAX_Unit()) + u' ' + File.PressUnitStr();
+}
+
+QString PressureType(const TLogfile& File) {
+    if (File.Measurands() == 1) return NoValue;
+    switch (File.Presstype()) {
+    case 0: return QStringLiteral("Relative");
+    case 1: return QStringLiteral("Absolute");
+    case 2: return QStringLiteral("Absolute (tared)");
+    default: return QString();
+    }
+}
+
+QString TemperatureRange(const TLogfile& File) {
+    if (File.Measurands() == 0) return NoValue;
+    return File.TempToStr(File.TMIN_Unit()) + QStringLiteral(" ... ") +
+           File.TempToStr(File.TMAX_Unit()) + u' ' + File.TempUnitStr();
+}
+
+QString Samplerate(const TLogfile& File) {
+    return QString::number(File.IntervalMs()) + QStringLiteral(" ms");
+}
+
+QString Measurands(const TLogfile& File) {
+    switch (File.Measurands()) {
+    case 0: return QStringLiteral("Pressure");
+    case 1: return QStringLiteral("Temperature");
+    case 2: return QStringLiteral("Pressure and temperature");
+    default: return QStringLiteral("Unknown (%1)").arg(File.Measurands());
+    }
+}
+} // namespace LogfileText
+
+TSampleClock::TSampleClock(const TLogfile& File)
+    : fTime(File.StartTime()), fStep(File.IntervalMs() / MSecsPerDay) {}

@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// File commands of tarvo-cli: info, dump and make-demo.
+#include "CliCommands.h"
+
+#include "logdata/LogfileText.h"
+#include "protocol/DateTime.h"
+#include "protocol/Tarvo.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+// Reads a .tvl file; on failure returns the exit code, having told the user why.
+int ReadFile(TTarvo& Tarvo, const QString& Name) {
+    QString reason;
+    switch (Tarvo.ReadFromFile(Name, &reason)) {
+    case frOk: return ExitOk;
+    case frOpenError: return CliFail(ExitUsage, QStringLiteral("cannot open %1: %2").arg(Name, reason));
+    case frIoError: return ExitUsage; // the container has reported it already
+    }
+    return ExitUsage;
+}
+
+QTextStream& Out() {
+    static QTextStream out(stdout);
+    return out;
+}
+
+int Info(const QStringList& Args) {
+    if (Args.size() != 1) return CliFail(ExitUsage, QStringLiteral("usage: tarvo-cli info FILE.tvl"));
+    TTarvo tarvo;
+    if (const int rc = ReadFile(tarvo, Args[0])) return rc;
+    QTextStream& out = Out();
+    out << "File: " << QFileInfo(Args[0]).fileName() << '\n'
+        << "Device: " << tarvo.DeviceId() << '\n'
+        << "Software Rev.: " << tarvo.SoftwareRev() << '\n'
+        << "Serial No.: " << tarvo.Serial() << '\n'
+        << "Logfiles: " << tarvo.LoadedFileCount() << '\n';
+    for (int i = 0; i < tarvo.LoadedFileCount(); ++i) {
+        const TLogfile& f = *tarvo.GetFile(i);
+        out << '#' << i << "  Start time: " << DateTimeToStr(f.StartTime())
+            << "  End time: " << DateTimeToStr(f.EndTime())
+            << "  Measurands: " << LogfileText::Measurands(f)
+            << "  Units: " << (LogfileText::HasPressure(f) ? f.PressUnitStr() : LogfileText::NoValue)
+            << ", " << (LogfileText::HasTemperature(f) ? f.TempUnitStr() : LogfileText::NoValue)
+            << "  Pressure Range: " << LogfileText::PressureRange(f)
+            << "  Temperature Range: " << LogfileText::TemperatureRange(f)
+            << "  Sensor Serial No.: " << f.SensorSerialNo() << "  Values: " << f.Count()
+            << "  Samplerate: " << LogfileText::Samplerate(f) << '\n';
+    }
+    out.flush();
+    return ExitOk;
+}
+
+int Dump(const QStringList& Args) {
+    QString file;
+    int index = 0;
+    for (int i = 0; i < Args.size(); ++i) {
+        if (Args[i] == QLatin1String("--logfile") && i + 1 < Args.size()) {
+            bool ok = false;
+            index = Args[++i].toInt(&ok);
+            if (!ok) return CliFail(ExitUsage, QStringLiteral("--logfile needs a number"));
+        } else if (file.isEmpty()) {
+            file = Args[i];
+        } else {
+            return CliFail(ExitUsage, QStringLiteral("usage: tarvo-cli dump FILE.tvl [--logfile N]"));
+        }
+    }
+    if (file.isEmpty()) return CliFail(ExitUsage, QStringLiteral("usage: tarvo-cli dump FILE.tvl [--logfile N]"));
+    TTarvo tarvo;
+    if (const int rc = ReadFile(tarvo, file)) return rc;
+    if (index < 0 || index >= tarvo.LoadedFileCount())
+        return CliFail(ExitUsage, QStringLiteral("%1 holds %2 logfile(s); there is no logfile %3")
+                                      .arg(file).arg(tarvo.LoadedFileCount()).arg(index));
+    const TLogfile& f = *tarvo.GetFile(index);
+    QTextStream& out = Out();
+    out << "#\tDate/Time\tPressure [" << f.PressUnitStr() << "]\tTemperature [" << f.TempUnitStr()
+        << "]\n";
+    const TPressScale scale = f.PressScale();
+    TSampleClock clock(f);
+    const std::int32_t count = f.Count();
+    const int m = f.Measurands();
+    const int step = m >= 2 ? 2 : 1;
+    const std::int32_t points = m >= 2 ? count / 2 : count;
+    for (std::int32_t k = 0; k < points; ++k, clock.Advance()) {
+        const std::int32_t i = k * step;
+        QString press = LogfileText::NoValue, temp = LogfileText::NoValue;
+        if (m == 0 || m == 2) press = f.PressToStr(scale.Apply(f.GetData(i)));
+        if (m == 1) temp = f.TempToStr(f.IncToFloatTemp(f.GetData(i)));
+        if (m == 2) temp = f.TempToStr(f.IncToFloatTemp(f.GetData(i + 1)));
+        out << (k + 1) << '\t' << DateTimeToStr(clock.Time()) << '\t' << press << '\t' << temp
+            << '\n';
+    }
+    out.flush();
+    return ExitOk;
+}
+
+// A small recording of each kind, for trying the program without an instrument.
+int MakeDemo(const QStringList& Args) {
+    if (Args.size() != 1) return CliFail(ExitUsage, QStringLiteral("usage: tarvo-cli make-demo FILE.tvl"));
+    TTarvo tarvo;
+    tarvo.SetDeviceId(QStringLiteral("TARVO LOG"));
+    tarvo.SetSoftwareRev(QStringLiteral("L01 1.05"));
+    tarvo.SetSerial(20261212);
+    TDateTime start = 0;
+    TryEncodeDateTime({2026, 3, 14, 9, 30, 0, 0}, start);
+    struct Spec {
+        std::uint8_t measurands, rate, unit, type;
+        int points;
+        double pmax;
+    };
+    const Spec specs[] = {{0, 2, 0, 0, 1200, 10.0}, {1, 5, 0, 0, 600, 10.0}, {2, 4, 1, 1, 900, 2.0}};
+    int slot = 0;
+    for (const Spec& s : specs) {
+        TLogfile& f = *tarvo.GetFile(slot);
+        f.SetMeasurands(s.measurands);
+        f.SetSamplerate(s.rate);
+        f.SetPressunit(s.unit);
+        f.SetPresstype(s.type);
+        f.SetTempunit(0);
+        f.SetSensorSerialNo(4711 + slot);
+        f.SetUserUnitFactor(1.0L);
+        f.SetUserUnitString(QStringLiteral("USERUNIT"));
+        f.SetPMIN(0);
+        f.SetPMAX(s.pmax);
+        f.SetTMIN(-40);
+        f.SetTMAX(85);
+        for (int k = 0; k < s.points; ++k) {
+            const double phase = 2 * M_PI * k / 400.0;
+            const auto press = std::uint16_t(6554 + 26213 + 20000 * std::sin(phase));
+            const auto temp = std::uint16_t(33000 + 3000 * std::cos(phase / 3));
+            if (s.measurands != 1) f.AddData(press);
+            if (s.measurands != 0) f.AddData(temp);
+        }
+        f.SetStartTime(start + slot);
+        ++slot;
+    }
+    tarvo.SetLoadedFileCount(std::uint8_t(slot));
+    QString reason;
+    const TFileResult r = tarvo.SaveToFile(0, true, Args[0], &reason);
+    if (r == frOpenError) return CliFail(ExitUsage, QStringLiteral("cannot create %1: %2").arg(Args[0], reason));
+    return r == frOk ? ExitOk : ExitUsage;
+}
+
+const CliRegistrar kInfo({"info", "info FILE.tvl", "instrument fields and one line per logfile", Info});
+const CliRegistrar kDump({"dump", "dump FILE.tvl [--logfile N]",
+                          "the points of logfile N (default 0) in engineering units", Dump});
+const CliRegistrar kDemo({"make-demo", "make-demo FILE.tvl",
+                          "writes a small recording of each kind", MakeDemo});
+} // namespace
