@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace {
 struct PressUnit {
@@ -98,26 +100,53 @@ QString FormatFixed(long double Value, int Decimals) {
     if (std::isnan(Value)) return QStringLiteral("NAN");
     if (std::isinf(Value)) return Value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     Decimals = std::clamp(Decimals, 0, 18);
-    // Round to 15 significant digits first: what lies beyond them is shown as zeros.
-    // std::to_chars and std::from_chars ignore the C locale, which Qt sets from the user's.
-    char buf[512];
-    auto res = std::to_chars(buf, buf + sizeof buf, Value, std::chars_format::scientific, 14);
-    long double rounded = Value;
-    std::from_chars(buf, res.ptr, rounded, std::chars_format::scientific);
-    std::chars_format format = std::chars_format::fixed;
-    int precision = Decimals;
-    if (std::fabs(rounded) >= 1e15L) { // too large for fixed notation at this precision
-        format = std::chars_format::scientific;
-        precision = 14;
-    }
-    res = std::to_chars(buf, buf + sizeof buf, rounded, format, precision);
-    QString text = QString::fromLatin1(buf, int(res.ptr - buf));
-    // A value that rounds to zero carries no sign.
-    if (text.startsWith(u'-') && !std::any_of(text.begin() + 1, text.end(), [](QChar c) {
-            return c >= u'1' && c <= u'9';
-        }))
-        text.remove(0, 1);
     const QString point = QLocale().decimalPoint();
-    if (point != QLatin1String(".")) text.replace(u'.', point);
-    return text;
+    // The 15 significant digits of the value; std::to_chars ignores the C locale, which Qt
+    // sets from the user's.
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Value),
+                                   std::chars_format::scientific, 14);
+    const std::string sci(buf, res.ptr); // d.ddddddddddddde+XX
+    const int exp10 = std::atoi(sci.c_str() + sci.find('e') + 1);
+    if (exp10 >= 15) { // too large for fixed notation at this precision
+        QString text = QString::fromStdString(sci).toUpper();
+        text.replace(u'.', point);
+        return Value < 0 ? u'-' + text : text;
+    }
+    std::string digits = sci.substr(0, 1) + sci.substr(2, 14);
+    int intDigits = exp10 + 1; // digits before the decimal point
+    // Round half away from zero at the last decimal shown, on the decimal digits.
+    const int keep = intDigits + Decimals;
+    if (keep < 0) {
+        digits.clear();
+    } else if (keep < int(digits.size())) {
+        const bool up = digits[std::size_t(keep)] >= '5';
+        digits.resize(std::size_t(keep));
+        int i = keep - 1;
+        for (; up && i >= 0; --i) {
+            if (digits[std::size_t(i)] != '9') {
+                ++digits[std::size_t(i)];
+                break;
+            }
+            digits[std::size_t(i)] = '0';
+        }
+        if (up && i < 0) { // carried past the first digit
+            digits.insert(digits.begin(), '1');
+            ++intDigits;
+        }
+    }
+    auto digitAt = [&](int i) {
+        return i >= 0 && i < int(digits.size()) ? QChar(digits[std::size_t(i)]) : QChar(u'0');
+    };
+    QString text;
+    for (int i = 0; i < intDigits; ++i) text += digitAt(i);
+    if (text.isEmpty()) text = QStringLiteral("0");
+    if (Decimals > 0) {
+        text += point;
+        for (int j = 0; j < Decimals; ++j) text += digitAt(intDigits + j);
+    }
+    // A value that rounds to zero carries no sign.
+    const bool nonZero = std::any_of(text.begin(), text.end(),
+                                     [](QChar c) { return c >= u'1' && c <= u'9'; });
+    return Value < 0 && nonZero ? u'-' + text : text;
 }

@@ -1,0 +1,303 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "device/DeviceOps.h"
+
+#include "device/ComLogBridge.h"
+#include "protocol/Messages.h"
+#include "protocol/Tarvo.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+void TConsoleHost::ShowProgress(const QString& Title, const QString& Action) {
+    if (!fVerbose) return;
+    if (!Title.isEmpty()) std::fprintf(stderr, "%s\n", qUtf8Printable(Title));
+    if (!Action.isEmpty()) std::fprintf(stderr, "%s\n", qUtf8Printable(Action));
+}
+
+void TConsoleHost::SetProgressAction(const QString& Action) {
+    if (fVerbose && !Action.isEmpty()) std::fprintf(stderr, "%s\n", qUtf8Printable(Action));
+}
+
+void TConsoleHost::ProcessEvents() { QCoreApplication::processEvents(); }
+
+TDeviceOps::TDeviceOps(IDeviceHost& Host, IDeviceLink& Link, TTarvo& Tarvo)
+    : fHost(Host), fLink(Link), fTarvo(Tarvo) {}
+
+void TDeviceOps::ApplyDisconnectMask() {
+    fHost.SetAppState(fHost.AppState() & ~DisconnectMask);
+    fHost.SwitchAppState();
+}
+
+void TDeviceOps::SendEscape() {
+    fLink.WriteString(QStringLiteral("ESC\r"));
+    fComLog.append(QStringLiteral("TxD > ") + ComLogEscape(fLink.LastCommand()));
+}
+
+void TDeviceOps::WriteComLog() {
+    if (!fHost.DoComLog()) return;
+    QString cmd, reply;
+    fLink.TakeLastExchange(cmd, reply);
+    fComLog.append(QStringLiteral("TxD > ") + ComLogEscape(cmd));
+    fComLog.append(QStringLiteral("RxD < ") + ComLogEscape(reply));
+}
+
+QString TDeviceOps::SaveComLog() {
+    if (!fHost.DoComLog()) return QString();
+    const QString file = ComLogSave(fComLog);
+    if (!file.isEmpty()) fLastComLogFile = file;
+    return file;
+}
+
+void TDeviceOps::StartReceiver() {
+    fLink.StartReceiver([this] { OnEventChar(); });
+}
+
+TSerialError TDeviceOps::Connect(const QString& Port, int PortNumber) {
+    if (Port.isEmpty()) {
+        RaiseComError(seNoCom);
+        return seNoCom;
+    }
+    fPortNumber = PortNumber & 0xFF;
+    if (!fLink.Open(Port)) {
+        RaiseComError(seComOpenError);
+        return seComOpenError;
+    }
+    fHost.SetAppState(fHost.AppState() | asBusy);
+    fHost.SwitchAppState();
+    fHost.ShowProgress(QStringLiteral("Connecting Device"), QString());
+    fLink.StopReceiver();
+
+    // A rejected command or a missing reply is tried again; anything else ends at once.
+    QString reply;
+    TSerialError err = seNone;
+    int attempts = 0;
+    do {
+        err = fLink.SendCommand(QStringLiteral("GDI\r"), reply);
+        WriteComLog();
+        ++attempts;
+        fHost.ProcessEvents();
+        if (LinkLost()) return seNoCom;
+    } while ((err == seBadCommand || err == seComTimeout) && attempts < IdentifyAttempts);
+    if (err == seNone) err = fTarvo.DecodeParamStr(reply);
+    // The instrument has room for 12 sensor records; more cannot be identified.
+    if (err == seNone && fTarvo.HasLogger() && fTarvo.SensorCount() > MaxSensors)
+        err = seRangeError;
+    if (err != seNone) {
+        RaiseComError(err);
+        return err;
+    }
+
+    fHost.SetProgressTitle(QStringLiteral("Reading Sensor Data"));
+    if (fTarvo.HasLogger()) {
+        for (int i = 0; i < fTarvo.SensorCount(); ++i) {
+            err = fLink.SendCommand(QStringLiteral("GSI%1\r").arg(i), reply);
+            WriteComLog();
+            if (err == seNone) err = fTarvo.DecodeSensorInfo(reply, std::uint8_t(i));
+            if (err != seNone) {
+                RaiseComError(err);
+                return err;
+            }
+            fHost.ProcessEvents();
+            if (LinkLost()) return seNoCom;
+        }
+    }
+
+    std::uint8_t state = fHost.AppState() | asConnected;
+    state = fTarvo.HasLogger() ? (state | asHasLogger) : (state & ~asHasLogger);
+    fHost.SetAppState(state);
+    fHost.HideProgress();
+    fHost.SetAppState(fHost.AppState() & ~asBusy);
+    fHost.SwitchAppState();
+    fHost.Connected();
+    StartReceiver();
+    return seNone;
+}
+
+void TDeviceOps::Disconnect() {
+    fHost.StopMeasTimer();
+    ApplyDisconnectMask();
+    if (fLink.IsOpen()) SendEscape();
+    SaveComLog();
+    fLink.Close();
+}
+
+void TDeviceOps::CloseSerial() {
+    fHost.StopMeasTimer();
+    if (fLink.IsOpen()) SendEscape();
+    fLink.Close();
+    fHost.ClearData();
+    ApplyDisconnectMask();
+    SaveComLog();
+}
+
+void TDeviceOps::OnEventChar() {
+    if (!fLink.IsOpen()) return;
+    const QString text = fLink.ReadInput().trimmed();
+    // Any other line is consumed; the receiver has ended with this notification.
+    if (text != QLatin1String("ESC")) return;
+    fHost.StopMeasTimer();
+    ApplyDisconnectMask();
+    SaveComLog();
+    fLink.Close();
+}
+
+void TDeviceOps::RaiseComError(TSerialError ErrType) {
+    fHost.HideProgress();
+    if (ErrType == seNone) return;
+    const QString message = SerialErrorMessage(ErrType);
+    fHost.StopMeasTimer();
+    ApplyDisconnectMask();
+    if (fLink.IsOpen()) {
+        SendEscape();
+        fComLog.append(QStringLiteral("MSG > ") + message);
+        SaveComLog();
+        fLink.Close();
+    }
+    MessageDlg(message, mtError, mbOKOnly);
+}
+
+void TDeviceOps::DeviceRemoved() {
+    if (!fLink.IsOpen()) return;
+    fHost.StopMeasTimer();
+    fLink.Close();
+    ApplyDisconnectMask();
+    SaveComLog();
+    fHost.HideProgress();
+    MessageDlg(QStringLiteral("Device Removed. Closing Connection!"), mtInformation, mbOKOnly);
+}
+
+void TDeviceOps::CloseForExit() {
+    if (!fLink.IsOpen()) return;
+    SendEscape();
+    fLink.Close();
+    SaveComLog();
+}
+
+TSerialError TDeviceOps::ReadSettings() {
+    fHost.SetAppState(fHost.AppState() | asBusy);
+    fHost.SwitchAppState();
+    fHost.ShowProgress(QStringLiteral("Reading device settings"), QString());
+    fLink.StopReceiver();
+    QString reply;
+    TSerialError err = fLink.SendCommand(QStringLiteral("GDI\r"), reply);
+    WriteComLog();
+    fHost.SetAppState(fHost.AppState() & ~asBusy);
+    fHost.SwitchAppState();
+    fHost.HideProgress();
+    if (err == seNone) err = fTarvo.DecodeParamStr(reply);
+    if (err != seNone) {
+        RaiseComError(err);
+        return err;
+    }
+    StartReceiver();
+    return seNone;
+}
+
+TSerialError TDeviceOps::TransferSettings(const QString& Command) {
+    fHost.SetAppState(fHost.AppState() | asBusy);
+    fHost.SwitchAppState();
+    fHost.ShowProgress(QString(), QStringLiteral("Transfering settings"));
+    fLink.StopReceiver();
+    QString reply;
+    TSerialError err = fLink.SendCommand(Command, reply);
+    WriteComLog();
+    if (err != seNone) {
+        RaiseComError(err);
+        return err;
+    }
+    fHost.SetAppState(fHost.AppState() & ~asBusy);
+    fHost.SwitchAppState();
+    fHost.HideProgress();
+    if (reply != QLatin1String("ACKSDP")) {
+        RaiseComError(seSetParams);
+        return seSetParams;
+    }
+    MessageDlg(QStringLiteral("Device Parameters sucessfully transfered"), mtInformation,
+               mbOKOnly);
+    StartReceiver();
+    return seNone;
+}
+
+TSerialError TDeviceOps::ReadLoggerMemory() {
+    // The instrument record has 16 slots; files beyond them stay in the instrument.
+    const int reported = fTarvo.MemoryFileCount();
+    const int count = std::min(reported, MaxLogfiles);
+    fHost.SetAppState(fHost.AppState() | asBusy);
+    fHost.SwitchAppState();
+    fHost.ShowProgress(QStringLiteral("Reading logger memory"),
+                       QStringLiteral("File 1 of %1 / Block 1").arg(count));
+    fLink.StopReceiver();
+
+    for (int f = 0; f < count; ++f) {
+        int blocks = 0;
+        std::int32_t address = 0;
+        bool eof = false;
+        fTarvo.GetFile(f)->Clear();
+        QString command = QStringLiteral("GLF%1\r").arg(f);
+        do {
+            QString reply;
+            TSerialError err = fLink.SendCommand(command, reply);
+            WriteComLog();
+            if (err == seNone) err = fTarvo.DecodeMemData(reply, std::uint8_t(f), address, eof);
+            if (err != seNone) {
+                RaiseComError(err);
+                return err;
+            }
+            ++blocks;
+            fHost.SetProgressAction(
+                QStringLiteral("File %1 of %2 / Block %3").arg(f + 1).arg(count).arg(blocks));
+            fHost.ProcessEvents();
+            if (LinkLost()) return seNoCom;
+            command = QStringLiteral("GNP\r");
+        } while (!eof);
+    }
+
+    fTarvo.SetLoadedFileCount(std::uint8_t(count));
+    fHost.HideProgress();
+    fHost.SetAppState((fHost.AppState() | asLogData) & ~asBusy);
+    fHost.SwitchAppState();
+    fHost.LogfilesLoaded();
+    fLink.ClearBuffers();
+    StartReceiver();
+    if (reported > count)
+        MessageDlg(QStringLiteral("Device memory contains %1 logfiles. Only the first %2 "
+                                  "logfiles were read out, the others remain in device memory.")
+                       .arg(reported)
+                       .arg(count),
+                   mtInformation, mbOKOnly);
+    return seNone;
+}
+
+TSerialError TDeviceOps::ClearLoggerMemory() {
+    if (fTarvo.MainVersion() != 0 || fTarvo.MinorVersion() >= 9) {
+        fHost.SetAppState(fHost.AppState() | asBusy);
+        fHost.SwitchAppState();
+        fHost.ShowProgress(QString(), QStringLiteral("Transfering settings"));
+        fLink.StopReceiver();
+        QString reply;
+        const TSerialError err =
+            fLink.SendCommand(QStringLiteral("DLM\r"), reply, ClearMemoryTimeout);
+        WriteComLog();
+        if (err != seNone) {
+            RaiseComError(err);
+            return err;
+        }
+        fHost.SetAppState(fHost.AppState() & ~asBusy);
+        fHost.SwitchAppState();
+        fHost.HideProgress();
+        if (fTarvo.MainVersion() > 0) {
+            if (reply == QLatin1String("ACKDLM"))
+                MessageDlg(QStringLiteral("Device Logger Memory Cleared"), mtInformation,
+                           mbOKOnly);
+            else
+                MessageDlg(QStringLiteral("Deleting Device Logger Memory failed"), mtError,
+                           mbOKOnly);
+        }
+        StartReceiver();
+    } else {
+        // Old firmware does not acknowledge; its answer reaches the idle receiver.
+        fLink.WriteString(QStringLiteral("DLM\r"));
+        fComLog.append(QStringLiteral("TxD > ") + ComLogEscape(fLink.LastCommand()));
+    }
+    return seNone;
+}

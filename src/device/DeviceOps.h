@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "device/AppState.h"
+#include "device/DeviceLink.h"
+#include "protocol/SerialError.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class TTarvo;
+
+// What the instrument operations need from the window that runs them. The operations change
+// the state flags and ask the host to apply them; they never touch a control.
+class IDeviceHost {
+public:
+    virtual ~IDeviceHost() = default;
+    virtual std::uint8_t AppState() const = 0;
+    virtual void SetAppState(std::uint8_t State) = 0;
+    // Derives every control's state from the flags.
+    virtual void SwitchAppState() = 0;
+    // The progress window: shown and painted at once, before the first blocking exchange.
+    virtual void ShowProgress(const QString& Title, const QString& Action) = 0;
+    virtual void SetProgressTitle(const QString& Title) = 0;
+    virtual void SetProgressAction(const QString& Action) = 0;
+    virtual void HideProgress() = 0;
+    // Lets pending window events run between exchanges.
+    virtual void ProcessEvents() = 0;
+    virtual void StopMeasTimer() = 0;
+    virtual bool DoComLog() const = 0;
+    // A connect succeeded: the controls show the instrument.
+    virtual void Connected() = 0;
+    // A download completed: the logfile list is rebuilt.
+    virtual void LogfilesLoaded() = 0;
+    // The loaded data is dropped (the window's Clear).
+    virtual void ClearData() = 0;
+};
+
+// A host without a window, for the command-line tool: it keeps the flags and nothing else.
+class TConsoleHost : public IDeviceHost {
+public:
+    std::uint8_t AppState() const override { return fState; }
+    void SetAppState(std::uint8_t State) override { fState = State; }
+    void SwitchAppState() override {}
+    void ShowProgress(const QString& Title, const QString& Action) override;
+    void SetProgressTitle(const QString&) override {}
+    void SetProgressAction(const QString& Action) override;
+    void HideProgress() override {}
+    void ProcessEvents() override;
+    void StopMeasTimer() override {}
+    bool DoComLog() const override { return fDoComLog; }
+    void Connected() override {}
+    void LogfilesLoaded() override {}
+    void ClearData() override {}
+
+    bool fDoComLog = false;
+    bool fVerbose = false; // progress texts to stderr
+
+private:
+    std::uint8_t fState = 0;
+};
+
+// The user-level operations on a connected instrument: connect, identify and disconnect,
+// read and transfer the settings, download and clear the logger memory. Every failure of
+// an exchange ends the connection through RaiseComError, which tells the user.
+class TDeviceOps {
+public:
+    TDeviceOps(IDeviceHost& Host, IDeviceLink& Link, TTarvo& Tarvo);
+    TDeviceOps(const TDeviceOps&) = delete;
+    TDeviceOps& operator=(const TDeviceOps&) = delete;
+
+    static constexpr int IdentifyAttempts = 3;
+
+    bool PortOpen() const { return fLink.IsOpen(); }
+    // The COM number of the open link, 0 for a device path without one.
+    int PortNumber() const { return fPortNumber; }
+
+    // Opens Port (a COM name or a device path), identifies the instrument and reads its
+    // sensors. seNone when connected; any other code has been reported already.
+    TSerialError Connect(const QString& Port, int PortNumber);
+    // The user ends the connection: "ESC" is sent, the log saved, the link closed.
+    void Disconnect();
+    // Before a log file is opened: as Disconnect, and the loaded data is dropped.
+    void CloseSerial();
+    // The instrument sent a line while idle; "ESC" ends the connection silently.
+    void OnEventChar();
+    // The one error reaction: the connection ends and the message is shown.
+    void RaiseComError(TSerialError ErrType);
+    // The port of the open link disappeared.
+    void DeviceRemoved();
+    // The device part of closing the window.
+    void CloseForExit();
+
+    TSerialError ReadSettings();
+    // Sends the settings command (from EncodeParamStr) and expects "ACKSDP".
+    TSerialError TransferSettings(const QString& Command);
+    // Downloads every logfile of the instrument's memory into the slots.
+    TSerialError ReadLoggerMemory();
+    // Erases the logger memory; the question is the caller's.
+    TSerialError ClearLoggerMemory();
+
+    // The communication log of the current connection.
+    const QStringList& ComLog() const { return fComLog; }
+    void WriteComLog();
+    void AddComLogLine(const QString& Line) { fComLog.append(Line); }
+    // Writes the log to a new file when recording is on and empties it; the file name
+    // (empty when nothing was written).
+    QString SaveComLog();
+    QString LastComLogFile() const { return fLastComLogFile; }
+
+    // Restarts the watch for lines the instrument sends on its own.
+    void StartReceiver();
+
+private:
+    void ApplyDisconnectMask();
+    void SendEscape();
+    // False when the link went away while events ran (the removal has told the user).
+    bool LinkLost() const { return !fLink.IsOpen(); }
+
+    IDeviceHost& fHost;
+    IDeviceLink& fLink;
+    TTarvo& fTarvo;
+    int fPortNumber = 0;
+    QStringList fComLog;
+    QString fLastComLogFile;
+};
