@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/DialogSeam.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
+#include <QFileDialog>
+#include <QStringList>
+#include <cstdio>
+
+namespace {
+IFileDialogResponder* gResponder = nullptr;
+}
+
+QString FileDialog(const TFileDialogRequest& Request) {
+    if (gResponder) return gResponder->Answer(Request);
+    std::fprintf(stderr, "%s: no dialog available\n", qUtf8Printable(Request.Title));
+    return QString();
+}
+
+IFileDialogResponder* SetFileDialogResponder(IFileDialogResponder* Responder) {
+    IFileDialogResponder* old = gResponder;
+    gResponder = Responder;
+    return old;
+}
+
+void OpenWithShell(const QString& Path) {
+    if (gResponder) gResponder->OpenDocument(Path);
+}
+
+void TQtFileDialogResponder::OpenDocument(const QString& Path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(Path));
+}
+
+QString QtFilterString(const QString& Filter) {
+    const QStringList parts = Filter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts[i];
+        const int paren = desc.indexOf(u'(');
+        if (paren >= 0) desc = desc.left(paren).trimmed();
+        QStringList patterns;
+        for (const QString& p : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            for (const QString& v : {p.toLower(), p.toUpper()})
+                if (!patterns.contains(v)) patterns << v;
+        }
+        out << desc + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+QString TQtFileDialogResponder::Answer(const TFileDialogRequest& Request) {
+    if (Request.Kind == fdFolder) {
+        return QFileDialog::getExistingDirectory(fParent, Request.Title, Request.Directory,
+                                                 QFileDialog::ShowDirsOnly);
+    }
+    QFileDialog dialog(fParent, Request.Title, Request.Directory, QtFilterString(Request.Filter));
+    dialog.setAcceptMode(Request.Kind == fdSave ? QFileDialog::AcceptSave
+                                                : QFileDialog::AcceptOpen);
+    dialog.setFileMode(Request.Kind == fdSave ? QFileDialog::AnyFile
+                                              : QFileDialog::ExistingFile);
+    if (!Request.DefaultExt.isEmpty()) dialog.setDefaultSuffix(Request.DefaultExt);
+    if (!Request.FileName.isEmpty()) dialog.selectFile(Request.FileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// Text and folder helpers of the communication log.
+
+// Control characters as <NAME>, DEL as <DEL>, bytes 128..255 as <XX>; only the low 8 bits
+// of each character count.
+QString EscapeControlChars(const QString& Text);
+// The user's temporary folder with a trailing separator.
+QString TempFolder();
+// True when the folder exists and may be entered (searched) by this process.
+bool FolderExists(const QString& Path);
+// Creates a new empty file Prefix + hexadecimal number + Extension in Folder (TempFolder()
+// when empty) that no other process can have created too, and returns its full path; empty
+// when no such file could be made. Extension includes the dot (".txt").
+QString UniqueFileName(const QString& Folder, const QString& Prefix, const QString& Extension);
+// TempFolder() + "TarvoComLogs".
+QString ComLogFolder();
+
+// The in-memory record of one connection's exchanges. Owned by whatever owns the
+// connection; written to a new file in ComLogFolder() at every end of a connection.
+class TComLog {
+public:
+    // Enabled reports the user's "Enable Communication Logging" setting at call time.
+    explicit TComLog(std::function<bool()> Enabled = {});
+
+    void SetEnabledSource(std::function<bool()> Enabled) { fEnabled = std::move(Enabled); }
+    bool Enabled() const { return fEnabled && fEnabled(); }
+
+    // Records the last exchange of the link (LastCommand, LastReply) and empties both.
+    // Does nothing while logging is off, so the two texts stay.
+    void WriteComLog();
+    // Records one exchange given explicitly (logging must be on).
+    void WriteExchange(const QString& Command, const QString& Reply);
+    // Lines added by the connection operations whether or not logging is on.
+    void AddCommand(const QString& Command) { fLines << "TxD > " + EscapeControlChars(Command); }
+    void AddMessage(const QString& Message) { fLines << "MSG > " + Message; }
+    void Add(const QString& Line) { fLines << Line; }
+
+    // Writes the lines to a new file and empties the log. Logging off: nothing happens.
+    // When the folder or the file cannot be made, the lines stay for the next save and
+    // false is returned; the caller goes on ending its connection.
+    bool SaveComLog(QString* FileName = nullptr);
+
+    const QStringList& Lines() const { return fLines; }
+    void Clear() { fLines.clear(); }
+
+private:
+    std::function<bool()> fEnabled;
+    QStringList fLines;
+};
