@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -17,7 +18,13 @@ class TTarvo;
 enum TFileSource : std::uint8_t { fsDevice = 0, fsLiveMeasurement = 1 };
 
 constexpr int FileInfoCount = 5;
-constexpr double UnsetBound = std::numeric_limits<double>::quiet_NaN();
+// An unset zoom bound: the quiet NaN with the bit pattern FFF8000000000000, as files hold it.
+inline const double UnsetBound = [] {
+    const std::uint64_t bits = 0xFFF8000000000000ull;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}();
 
 // Visible pressure, temperature and time ranges of a logfile; an unset bound is a NaN.
 class TZoom : public TPersistent {

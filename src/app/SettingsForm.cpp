@@ -1,0 +1,520 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/SettingsForm.h"
+
+#include "app/Controls.h"
+#include "app/DialogSeam.h"
+#include "device/ComLogBridge.h"
+#include "protocol/DateTime.h"
+#include "protocol/Messages.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+#include <cmath>
+
+QString DocumentsFolder() {
+    return QDir::toNativeSeparators(
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+namespace {
+const char* const DefaultNames[] = {"Serial No.", "Batch No.", "Job No.", "Inspector",
+                                    "Comments"};
+
+// Values are strings; a missing or non-decimal value gives the default.
+int ReadInt(const QSettings& s, const QString& Name, int Default) {
+    const QVariant v = s.value(Name);
+    if (!v.isValid()) return Default;
+    bool ok = false;
+    const int i = v.toString().trimmed().toInt(&ok, 10);
+    return ok ? i : Default;
+}
+bool ReadBool(const QSettings& s, const QString& Name, bool Default) {
+    return ReadInt(s, Name, Default ? 1 : 0) != 0;
+}
+QString ReadString(const QSettings& s, const QString& Name, const QString& Default) {
+    const QVariant v = s.value(Name);
+    return v.isValid() ? v.toString() : Default;
+}
+QString BoolStr(bool Value) { return Value ? QStringLiteral("1") : QStringLiteral("0"); }
+
+// Days and time of day of the pickers, without a detour through the local time zone.
+TDateTime PickerDateTime(const QDateEdit* Date, const QTimeEdit* Time) {
+    const QDate d = Date->date();
+    const QTime t = Time->time();
+    TDateTime value = 0;
+    TryEncodeDateTime({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()},
+                      value);
+    return value;
+}
+} // namespace
+
+TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr), oldZoom(nullptr) {
+    setObjectName(QStringLiteral("SettingsForm"));
+    setWindowTitle(QStringLiteral("Settings"));
+    fLastDir = DocumentsFolder();
+    auto* main = new QVBoxLayout(this);
+    fPages = new QTabWidget(this);
+    fPages->setObjectName(QStringLiteral("PageControl1"));
+    main->addWidget(fPages);
+
+    // ---- General Settings ----
+    auto* general = new QWidget;
+    general->setObjectName(QStringLiteral("GeneralSheet"));
+    auto* gl = new QVBoxLayout(general);
+    ClipboardSelect = new TRadioGroup(QStringLiteral("Clipboard Graphic Format"),
+                                      {QStringLiteral("Bitmap"), QStringLiteral("Metafile")});
+    ClipboardSelect->setObjectName(QStringLiteral("ClipboardSelect"));
+    connect(ClipboardSelect, &TRadioGroup::Clicked, this,
+            [this](int i) { fClipboardFormat = i == 1 ? ptMetafile : ptBitmap; });
+    gl->addWidget(ClipboardSelect);
+    auto* folderBox = new QGroupBox(QStringLiteral("Change Standard Folder"));
+    folderBox->setObjectName(QStringLiteral("FolderBox"));
+    auto* fl = new QGridLayout(folderBox);
+    StdFolderEdit = new QLineEdit(folderBox);
+    StdFolderEdit->setObjectName(QStringLiteral("StdFolderEdit"));
+    StdFolderEdit->setReadOnly(true);
+    ChangeDirButton = new QPushButton(QStringLiteral("Change"), folderBox);
+    ChangeDirButton->setObjectName(QStringLiteral("ChangeDirButton"));
+    RememberDirCheck = new QCheckBox(QStringLiteral("Remember last Folder"), folderBox);
+    RememberDirCheck->setObjectName(QStringLiteral("RememberDirCheck"));
+    fl->addWidget(StdFolderEdit, 0, 0);
+    fl->addWidget(ChangeDirButton, 0, 1);
+    fl->addWidget(RememberDirCheck, 1, 0, 1, 2);
+    connect(ChangeDirButton, &QPushButton::clicked, this, &TSettingsForm::ChangeDirButtonClick);
+    connect(RememberDirCheck, &QCheckBox::clicked, this, &TSettingsForm::RememberDirCheckClick);
+    gl->addWidget(folderBox);
+    auto* serialBox = new QGroupBox(QStringLiteral("Serial Communication"));
+    serialBox->setObjectName(QStringLiteral("SerialBox"));
+    auto* sl = new QHBoxLayout(serialBox);
+    ComLogCheck = new QCheckBox(QStringLiteral("Enable Communication Logging"), serialBox);
+    ComLogCheck->setObjectName(QStringLiteral("ComLogCheck"));
+    ShowComLogBtn = new QPushButton(QStringLiteral("Show Com Log"), serialBox);
+    ShowComLogBtn->setObjectName(QStringLiteral("ShowComLogBtn"));
+    sl->addWidget(ComLogCheck, 1);
+    sl->addWidget(ShowComLogBtn);
+    connect(ComLogCheck, &QCheckBox::clicked, this, [this](bool on) { fDoLog = on; });
+    connect(ShowComLogBtn, &QPushButton::clicked, this, &TSettingsForm::ShowComLogBtnClick);
+    gl->addWidget(serialBox);
+    gl->addStretch();
+    fPages->addTab(general, QStringLiteral("General Settings"));
+
+    // ---- Custom File Information ----
+    auto* info = new QWidget;
+    info->setObjectName(QStringLiteral("UserInfoSheet"));
+    auto* il = new QVBoxLayout(info);
+    AddInfoCheck = new QCheckBox(QStringLiteral("Always add Values below to new Logger Files"));
+    AddInfoCheck->setObjectName(QStringLiteral("AddInfoCheck"));
+    connect(AddInfoCheck, &QCheckBox::clicked, this, [this](bool on) {
+        fAddUserInfo = on;
+        AddInfoCheckClick();
+    });
+    il->addWidget(AddInfoCheck);
+    UserInfoPanel = new QGroupBox(info);
+    UserInfoPanel->setObjectName(QStringLiteral("UserInfoPanel"));
+    auto* ul = new QGridLayout(UserInfoPanel);
+    auto* nameHead = new QLabel(QStringLiteral("Name"), UserInfoPanel);
+    nameHead->setObjectName(QStringLiteral("NameHeadLabel"));
+    auto* valueHead = new QLabel(QStringLiteral("Value"), UserInfoPanel);
+    valueHead->setObjectName(QStringLiteral("ValueHeadLabel"));
+    ul->addWidget(nameHead, 0, 1);
+    ul->addWidget(valueHead, 0, 2);
+    for (int i = 0; i < UserInfoRows; ++i) {
+        fEnabled[i] = new QCheckBox(UserInfoPanel);
+        fEnabled[i]->setObjectName(QStringLiteral("Enabled%1").arg(i));
+        fName[i] = new QLineEdit(QString::fromLatin1(DefaultNames[i]), UserInfoPanel);
+        fName[i]->setObjectName(QStringLiteral("Name%1").arg(i));
+        fValue[i] = new QLineEdit(QStringLiteral("NA"), UserInfoPanel);
+        fValue[i]->setObjectName(QStringLiteral("Value%1").arg(i));
+        ul->addWidget(fEnabled[i], i + 1, 0);
+        ul->addWidget(fName[i], i + 1, 1);
+        ul->addWidget(fValue[i], i + 1, 2);
+        connect(fEnabled[i], &QCheckBox::clicked, this, &TSettingsForm::UpdateRowStates);
+    }
+    ul->setColumnStretch(1, 1);
+    ul->setColumnStretch(2, 2);
+    il->addWidget(UserInfoPanel);
+    il->addStretch();
+    fPages->addTab(info, QStringLiteral("Custom File Information"));
+
+    // ---- Chart Settings ----
+    auto* chart = new QWidget;
+    chart->setObjectName(QStringLiteral("ChartSheet"));
+    auto* cl = new QGridLayout(chart);
+    auto* pressColorLabel = new QLabel(QStringLiteral("Colour Pressure Channel"));
+    ColorsPress = new TColorList;
+    ColorsPress->setObjectName(QStringLiteral("ColorsPress"));
+    auto* tempColorLabel = new QLabel(QStringLiteral("Colour Temperature Channel"));
+    ColorsTemp = new TColorList;
+    ColorsTemp->setObjectName(QStringLiteral("ColorsTemp"));
+    connect(ColorsPress, qOverload<int>(&QComboBox::activated), this,
+            [this](int) { fPColor = ColorsPress->SelectedColor(); });
+    connect(ColorsTemp, qOverload<int>(&QComboBox::activated), this,
+            [this](int) { fTColor = ColorsTemp->SelectedColor(); });
+    cl->addWidget(pressColorLabel, 0, 0);
+    cl->addWidget(ColorsPress, 1, 0);
+    cl->addWidget(tempColorLabel, 0, 1);
+    cl->addWidget(ColorsTemp, 1, 1);
+    SmoothCheck = new QCheckBox(QStringLiteral("Smooth Scale edges"));
+    SmoothCheck->setObjectName(QStringLiteral("SmoothCheck"));
+    connect(SmoothCheck, &QCheckBox::clicked, this, [this](bool on) { fSmooth = on; });
+    cl->addWidget(SmoothCheck, 2, 0);
+    auto* printBox = new QGroupBox(QStringLiteral("Print Details"));
+    printBox->setObjectName(QStringLiteral("PrintBox"));
+    auto* pl = new QHBoxLayout(printBox);
+    PrintDetailBar = new QSlider(Qt::Horizontal, printBox);
+    PrintDetailBar->setObjectName(QStringLiteral("PrintDetailBar"));
+    PrintDetailBar->setRange(0, 50);
+    PrintDetailBar->setTickInterval(10);
+    PrintDetailBar->setTickPosition(QSlider::TicksBelow);
+    connect(PrintDetailBar, &QSlider::valueChanged, this,
+            [this](int pos) { fPrintRes = 50 - pos; });
+    pl->addWidget(new QLabel(QStringLiteral("Low"), printBox));
+    pl->addWidget(PrintDetailBar, 1);
+    pl->addWidget(new QLabel(QStringLiteral("High"), printBox));
+    cl->addWidget(printBox, 2, 1);
+    ZoomBox = new QGroupBox(QStringLiteral("Manual Zoom"));
+    ZoomBox->setObjectName(QStringLiteral("ZoomBox"));
+    auto* zl = new QGridLayout(ZoomBox);
+    zl->addWidget(new QLabel(QStringLiteral("Scale Min."), ZoomBox), 0, 1);
+    zl->addWidget(new QLabel(QStringLiteral("Scale Max."), ZoomBox), 0, 2);
+    auto edit = [this](const char* name) {
+        auto* e = new QLineEdit(ZoomBox);
+        e->setObjectName(QString::fromLatin1(name));
+        return e;
+    };
+    PressMin = edit("PressMin");
+    PressMax = edit("PressMax");
+    TempMin = edit("TempMin");
+    TempMax = edit("TempMax");
+    auto timeEdit = [this](const char* name) {
+        auto* e = new QTimeEdit(ZoomBox);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        return e;
+    };
+    auto dateEdit = [this](const char* name) {
+        auto* e = new QDateEdit(ZoomBox);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMinimumDate(QDate(1899, 12, 30));
+        e->setCalendarPopup(true);
+        return e;
+    };
+    TimeMin = timeEdit("TimeMin");
+    TimeMax = timeEdit("TimeMax");
+    DateMin = dateEdit("DateMin");
+    DateMax = dateEdit("DateMax");
+    zl->addWidget(new QLabel(QStringLiteral("Pressure"), ZoomBox), 1, 0);
+    zl->addWidget(PressMin, 1, 1);
+    zl->addWidget(PressMax, 1, 2);
+    zl->addWidget(new QLabel(QStringLiteral("Temperatur"), ZoomBox), 2, 0);
+    zl->addWidget(TempMin, 2, 1);
+    zl->addWidget(TempMax, 2, 2);
+    zl->addWidget(new QLabel(QStringLiteral("Time / Date"), ZoomBox), 3, 0);
+    zl->addWidget(TimeMin, 3, 1);
+    zl->addWidget(TimeMax, 3, 2);
+    zl->addWidget(DateMin, 4, 1);
+    zl->addWidget(DateMax, 4, 2);
+    Button1 = new QPushButton(QStringLiteral("Apply"), ZoomBox);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    connect(Button1, &QPushButton::clicked, this, &TSettingsForm::ApplyClick);
+    zl->addWidget(Button1, 5, 2, Qt::AlignRight);
+    cl->addWidget(ZoomBox, 3, 0, 1, 2);
+    cl->setRowStretch(4, 1);
+    fPages->addTab(chart, QStringLiteral("Chart Settings"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    OkBtn = new QPushButton(QStringLiteral("OK"));
+    OkBtn->setObjectName(QStringLiteral("OkBtn"));
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"));
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    OkBtn->setAutoDefault(false);
+    connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(OkBtn);
+    buttons->addWidget(CancelBtn);
+    main->addLayout(buttons);
+    resize(520, 430);
+    DisableZoom();
+}
+
+TSettingsForm::~TSettingsForm() = default;
+
+void TSettingsForm::LoadDefaults() {
+    QSettings s(QStringLiteral("QUENOR"), QStringLiteral("TarvoView"));
+    if (s.status() != QSettings::NoError) {
+        fLastCom = -1;
+        fLastDir = DocumentsFolder();
+        fMeasFreq = 500;
+        fTColor = 255;
+        fPColor = 16711680;
+        fPrintRes = 25;
+        fClipboardFormat = ptBitmap;
+        fDoLog = false;
+        fSmooth = true;
+        fRememberDir = true;
+        fAddUserInfo = false;
+        return;
+    }
+    fLastCom = ReadInt(s, QStringLiteral("LastComPort"), -1);
+    fLastDir = ReadString(s, QStringLiteral("LastSaveDir"), DocumentsFolder());
+    fMeasFreq = ReadInt(s, QStringLiteral("MeasFrequency"), 500);
+    fTColor = ReadInt(s, QStringLiteral("TempColor"), 255);
+    fPColor = ReadInt(s, QStringLiteral("PressColor"), 16711680);
+    fPrintRes = ReadInt(s, QStringLiteral("PrintRes"), 25);
+    fClipboardFormat =
+        ReadInt(s, QStringLiteral("ClipboardFormat"), 0) == 1 ? ptMetafile : ptBitmap;
+    fDoLog = ReadBool(s, QStringLiteral("ComLog"), false);
+    fSmooth = ReadBool(s, QStringLiteral("SmoothScales"), true);
+    fRememberDir = ReadBool(s, QStringLiteral("RememberDir"), true);
+    fAddUserInfo = ReadBool(s, QStringLiteral("AddUserInfo"), false);
+    for (int i = 0; i < UserInfoRows; ++i) {
+        const bool on = ReadBool(s, QStringLiteral("UserEnabled%1").arg(i), false);
+        fEnabled[i]->setChecked(on);
+        if (on) {
+            fName[i]->setText(
+                ReadString(s, QStringLiteral("UserName%1").arg(i), QStringLiteral("Name%1").arg(i)));
+            fValue[i]->setText(ReadString(s, QStringLiteral("UserValue%1").arg(i),
+                                          QStringLiteral("Value%1").arg(i)));
+        }
+    }
+}
+
+void TSettingsForm::SaveDefaults() {
+    QSettings s(QStringLiteral("QUENOR"), QStringLiteral("TarvoView"));
+    if (s.status() != QSettings::NoError || !s.isWritable()) return;
+    s.setValue(QStringLiteral("LastComPort"), QString::number(fLastCom));
+    s.setValue(QStringLiteral("LastSaveDir"), fLastDir);
+    s.setValue(QStringLiteral("MeasFrequency"), QString::number(fMeasFreq));
+    s.setValue(QStringLiteral("TempColor"), QString::number(fTColor));
+    s.setValue(QStringLiteral("PressColor"), QString::number(fPColor));
+    s.setValue(QStringLiteral("PrintRes"), QString::number(fPrintRes));
+    s.setValue(QStringLiteral("ClipboardFormat"), QString::number(int(fClipboardFormat)));
+    s.setValue(QStringLiteral("ComLog"), BoolStr(fDoLog));
+    s.setValue(QStringLiteral("SmoothScales"), BoolStr(fSmooth));
+    s.setValue(QStringLiteral("RememberDir"), BoolStr(fRememberDir));
+    s.setValue(QStringLiteral("AddUserInfo"), BoolStr(fAddUserInfo));
+    if (fAddUserInfo) {
+        for (int i = 0; i < UserInfoRows; ++i) {
+            s.setValue(QStringLiteral("UserEnabled%1").arg(i), BoolStr(fEnabled[i]->isChecked()));
+            if (fEnabled[i]->isChecked()) {
+                s.setValue(QStringLiteral("UserName%1").arg(i), fName[i]->text());
+                s.setValue(QStringLiteral("UserValue%1").arg(i), fValue[i]->text());
+            }
+        }
+    }
+    s.sync();
+}
+
+QString TSettingsForm::GetUserInfo(int Index) const {
+    if (Index < 0 || Index >= UserInfoRows) return QString();
+    if (fEnabled[Index]->isChecked())
+        return QStringLiteral("1;") + fName[Index]->text() + u';' + fValue[Index]->text();
+    return QStringLiteral("0;Name;Value");
+}
+
+void TSettingsForm::UpdateRowStates() {
+    for (int i = 0; i < UserInfoRows; ++i) {
+        fName[i]->setEnabled(fEnabled[i]->isChecked());
+        fValue[i]->setEnabled(fEnabled[i]->isChecked());
+    }
+}
+
+void TSettingsForm::AddInfoCheckClick() {
+    fAddUserInfo = AddInfoCheck->isChecked();
+    UserInfoPanel->setEnabled(fAddUserInfo);
+    EnableChildren(UserInfoPanel);
+    UpdateRowStates();
+}
+
+void TSettingsForm::RememberDirCheckClick() {
+    fRememberDir = RememberDirCheck->isChecked();
+    StdFolderEdit->setEnabled(!fRememberDir);
+    ChangeDirButton->setEnabled(!fRememberDir);
+    if (!fRememberDir) StdFolderEdit->setText(fLastDir);
+}
+
+void TSettingsForm::ChangeDirButtonClick() {
+    TFileDialogRequest r;
+    r.Kind = fdFolder;
+    r.Title = QStringLiteral("Select a directory");
+    r.Directory = fLastDir;
+    const QString folder = FileDialog(r);
+    if (folder.isEmpty()) return;
+    fLastDir = folder;
+    StdFolderEdit->setText(fLastDir);
+}
+
+void TSettingsForm::ShowComLogBtnClick() {
+    const QString folder = ComLogFolder();
+    QDir().mkpath(folder);
+    TFileDialogRequest r;
+    r.Kind = fdOpen;
+    r.Title = QStringLiteral("Open Com Log");
+    r.Directory = folder;
+    r.Filter = QStringLiteral("Textfiles (*.txt)|*.TXT");
+    r.DefaultExt = QStringLiteral("txt");
+    const QString file = FileDialog(r);
+    if (!file.isEmpty()) OpenWithShell(file);
+}
+
+void TSettingsForm::PrepareShow() {
+    oldTColor = fTColor;
+    oldPColor = fPColor;
+    oldSmooth = fSmooth;
+    oldPrintRes = fPrintRes;
+    oldDoLog = fDoLog;
+    oldRememberDir = fRememberDir;
+    oldAddUserInfo = fAddUserInfo;
+    oldClipboardFormat = fClipboardFormat;
+    oldZoom.AssignBounds(fZoom);
+    UpdateRowStates();
+    ColorsPress->Fill();
+    ColorsTemp->Fill();
+    ColorsTemp->SelectColor(fTColor);
+    ColorsPress->SelectColor(fPColor);
+    AddInfoCheck->setChecked(fAddUserInfo);
+    AddInfoCheckClick();
+    StdFolderEdit->setText(fLastDir);
+    RememberDirCheck->setChecked(fRememberDir);
+    StdFolderEdit->setEnabled(!fRememberDir);
+    ChangeDirButton->setEnabled(!fRememberDir);
+    SmoothCheck->setChecked(fSmooth);
+    {
+        const int res = fPrintRes;
+        PrintDetailBar->setValue(50 - res);
+        fPrintRes = res; // the slider's own clamp must not change the setting
+    }
+    ComLogCheck->setChecked(fDoLog);
+    ClipboardSelect->SetItemIndex(int(fClipboardFormat));
+    CancelBtn->setFocus();
+}
+
+int TSettingsForm::ShowModalOn(TPage Page) {
+    fPages->setCurrentIndex(int(Page));
+    PrepareShow();
+    CancelBtn->setDefault(false);
+    return exec();
+}
+
+void TSettingsForm::RestoreSettings() {
+    fTColor = oldTColor;
+    fPColor = oldPColor;
+    fSmooth = oldSmooth;
+    fPrintRes = oldPrintRes;
+    fDoLog = oldDoLog;
+    fRememberDir = oldRememberDir;
+    fAddUserInfo = oldAddUserInfo;
+    fClipboardFormat = oldClipboardFormat;
+    fZoom.AssignBounds(oldZoom);
+}
+
+void TSettingsForm::ShowZoomValue(QLineEdit* Edit, double Value) {
+    if (std::isnan(Value)) {
+        Edit->setText(QStringLiteral("NA"));
+        Edit->setEnabled(false);
+    } else {
+        Edit->setText(FloatToStrG(Value));
+        Edit->setEnabled(true);
+    }
+}
+
+void TSettingsForm::ShowZoomTime(QTimeEdit* Time, QDateEdit* Date, double Value) {
+    const bool set = !std::isnan(Value);
+    const TDateParts p = DecodeDateTime(set ? Value : 0.0);
+    Time->setTime(QTime(p.Hour, p.Minute, p.Second, p.MSec));
+    Date->setDate(QDate(p.Year, p.Month, p.Day));
+    Time->setEnabled(set);
+    Date->setEnabled(set);
+}
+
+void TSettingsForm::SetZoom(const TZoom& Value) {
+    fZoom.AssignBounds(Value);
+    oldZoom.AssignBounds(Value);
+    ZoomBox->setEnabled(true);
+    for (QWidget* w : ZoomBox->findChildren<QWidget*>()) w->setEnabled(true);
+    ShowZoomValue(PressMin, fZoom.PressMin());
+    ShowZoomValue(PressMax, fZoom.PressMax());
+    ShowZoomValue(TempMin, fZoom.TempMin());
+    ShowZoomValue(TempMax, fZoom.TempMax());
+    ShowZoomTime(TimeMin, DateMin, fZoom.TimeMin());
+    ShowZoomTime(TimeMax, DateMax, fZoom.TimeMax());
+}
+
+void TSettingsForm::DisableZoom() {
+    for (QLineEdit* e : {PressMin, PressMax, TempMin, TempMax}) e->setText(QStringLiteral("NA"));
+    ZoomBox->setEnabled(false);
+}
+
+bool TSettingsForm::CheckPair(QLineEdit* MinEdit, QLineEdit* MaxEdit, double& Min, double& Max) {
+    if (!TryStrToFloat(MinEdit->text(), Min)) {
+        ShowError(MinEdit->text() + QStringLiteral(" is not a valid floating-point number"));
+        return false;
+    }
+    if (!TryStrToFloat(MaxEdit->text(), Max)) {
+        ShowError(MaxEdit->text() + QStringLiteral(" is not a valid floating-point number"));
+        return false;
+    }
+    if (Max < Min) {
+        ShowError(QStringLiteral("Minimum Value must be less than Maximum Value "));
+        return false;
+    }
+    return true;
+}
+
+bool TSettingsForm::ReadTimeRange(double& Start, double& End) const {
+    Start = PickerDateTime(DateMin, TimeMin);
+    End = PickerDateTime(DateMax, TimeMax);
+    return true;
+}
+
+void TSettingsForm::ApplyClick() {
+    double lo = 0, hi = 0;
+    if (PressMin->isEnabled() && PressMax->isEnabled()) {
+        if (!CheckPair(PressMin, PressMax, lo, hi)) return;
+        fZoom.SetPressMin(lo);
+        fZoom.SetPressMax(hi);
+    }
+    if (TempMin->isEnabled() && TempMax->isEnabled()) {
+        if (!CheckPair(TempMin, TempMax, lo, hi)) return;
+        fZoom.SetTempMin(lo);
+        fZoom.SetTempMax(hi);
+    }
+    double start = 0, end = 0;
+    ReadTimeRange(start, end);
+    if (end > start) {
+        fZoom.SetTimeMin(start);
+        fZoom.SetTimeMax(end);
+        if (OnApply) OnApply();
+    } else {
+        ShowError(QStringLiteral("Start Time must be earlier than End Time"));
+    }
+}
+
+bool TSettingsForm::CheckForm() {
+    double lo = 0, hi = 0;
+    if (PressMin->isEnabled() && PressMax->isEnabled() && !CheckPair(PressMin, PressMax, lo, hi))
+        return false;
+    if (TempMin->isEnabled() && TempMax->isEnabled() && !CheckPair(TempMin, TempMax, lo, hi))
+        return false;
+    double start = 0, end = 0;
+    ReadTimeRange(start, end);
+    if (end < start) {
+        ShowError(QStringLiteral("Start Time must be earlier than End Time"));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "serial/ComPort.h"
+
+#include "serial/PortList.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
+EComPort::EComPort(int Code, int WinCode) : fCode(Code), fWinCode(WinCode)
+{
+    fMessage = CodeText(Code);
+    if (WinCode != -1)
+        fMessage += QStringLiteral(" (Error: %1)").arg(WinCode);
+    fWhat = fMessage.toLocal8Bit();
+}
+
+QString EComPort::CodeText(int Code)
+{
+    switch (Code) {
+    case 1: return QStringLiteral("Unable to open com port");
+    case 2: return QStringLiteral("WriteFile function failed");
+    case 3: return QStringLiteral("ReadFile function failed");
+    case 5: return QStringLiteral("PurgeComm function failed");
+    case 6: return QStringLiteral("Unable to get async status");
+    case 7: return QStringLiteral("SetCommState function failed");
+    case 8: return QStringLiteral("SetCommTimeouts failed");
+    case 9: return QStringLiteral("SetupComm function failed");
+    case 10: return QStringLiteral("ClearCommError function failed");
+    case 14: return QStringLiteral("Cannot set property while connected");
+    case 20: return QStringLiteral("Cannot wait for event if event thread is created");
+    case 21: return QStringLiteral("WaitForEvent method failed");
+    case 24: return QStringLiteral("Port Not Open");
+    default: return QString();
+    }
+}
+
+TComPort::TComPort() = default;
+
+TComPort::~TComPort() { Close(); }
+
+void TComPort::SetPort(const QString& Port)
+{
+    if (Connected())
+        throw EComPort(CError_ConnChangeProp);
+    fPort = Port;
+}
+
+QString TComPort::SystemLocation() const
+{
+    if (fPort.startsWith(QLatin1String("COM"))) {
+        bool Ok = false;
+        const int Number = fPort.mid(3).toInt(&Ok);
+        return Ok ? ComPortLocation(Number) : QString();
+    }
+    return fPort;
+}
+
+void TComPort::Open()
+{
+    if (Connected())
+        return;
+    QString Location = SystemLocation();
+    if (Location.isEmpty())
+        throw EComPort(CError_OpenFailed);
+#ifdef Q_OS_UNIX
+    // Virtual ports are links to a pseudo-terminal; open the terminal itself so that two
+    // programs meet on the same lock whichever name they used.
+    const QString Target = QFileInfo(Location).canonicalFilePath();
+    if (Target.isEmpty())
+        throw EComPort(CError_OpenFailed);
+    Location = Target;
+#endif
+    auto Device = std::make_unique<QSerialPort>();
+    Device->setPortName(Location);
+    if (!Device->open(QIODevice::ReadWrite))
+        throw EComPort(CError_OpenFailed, int(Device->error()));
+    if (!Device->setBaudRate(BaudRate) || !Device->setDataBits(QSerialPort::Data8) ||
+        !Device->setParity(QSerialPort::NoParity) ||
+        !Device->setStopBits(QSerialPort::OneStop) ||
+        !Device->setFlowControl(QSerialPort::NoFlowControl)) {
+        const int Error = int(Device->error());
+        Device->close();
+        throw EComPort(CError_SetStateFailed, Error);
+    }
+    // No handshake: DTR and RTS stay low. Pseudo-terminals have no modem lines, so a
+    // refusal here is no reason to give up the link.
+    Device->setDataTerminalReady(false);
+    Device->setRequestToSend(false);
+    Device->clearError();
+    fDevice = std::move(Device);
+    fLost = false;
+}
+
+void TComPort::Close()
+{
+    if (!fDevice)
+        return;
+    std::unique_ptr<QSerialPort> Device = std::move(fDevice);
+    Device->disconnect();
+    if (Device->isOpen()) {
+        if (!fLost)
+            Device->clear(QSerialPort::AllDirections);
+        Device->close();
+    }
+}
+
+bool TComPort::Connected() const { return fDevice && fDevice->isOpen(); }
+
+int TComPort::InputCount()
+{
+    if (!Connected())
+        throw EComPort(CError_NotOpen);
+    return int(fDevice->bytesAvailable());
+}
+
+void TComPort::ClearBuffer(bool Input, bool Output)
+{
+    if (!Connected())
+        throw EComPort(CError_NotOpen);
+    QSerialPort::Directions Directions;
+    if (Input)
+        Directions |= QSerialPort::Input;
+    if (Output)
+        Directions |= QSerialPort::Output;
+    if (Directions && !fDevice->clear(Directions)) {
+        fDevice->clearError();
+        throw EComPort(CError_PurgeFailed);
+    }
+}
+
+int TComPort::WriteStr(const QString& Str)
+{
+    if (!Connected())
+        throw EComPort(CError_NotOpen);
+    if (Str.isEmpty())
+        return 0;
+    QByteArray Bytes(Str.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < Str.size(); ++i)
+        Bytes[i] = char(Str[i].unicode() & 0xFF);
+    if (fDevice->write(Bytes) != Bytes.size()) {
+        fDevice->clearError();
+        throw EComPort(CError_WriteFailed);
+    }
+    // Write time-out: 100 ms per character plus one second, as the line settings allow.
+    QDeadlineTimer Deadline(100 * qint64(Bytes.size()) + 1000);
+    fDevice->flush();
+    while (fDevice->bytesToWrite() > 0 && !fLost && !Deadline.hasExpired()) {
+        if (!fDevice->waitForBytesWritten(int(Deadline.remainingTime())))
+            break;
+    }
+    if (fLost)
+        throw EComPort(CError_WriteFailed);
+    const qint64 Pending = fDevice->bytesToWrite();
+    if (Pending > 0)
+        fDevice->clear(QSerialPort::Output);
+    fDevice->clearError();
+    return int(Bytes.size() - Pending);
+}
+
+int TComPort::ReadStr(QString& Str, int Count)
+{
+    if (!Connected())
+        throw EComPort(CError_NotOpen);
+    if (Count <= 0) {
+        Str.clear();
+        return 0;
+    }
+    const QByteArray Bytes = fDevice->read(Count);
+    Str = QString::fromLatin1(Bytes);
+    return int(Bytes.size());
+}
+
+bool TComPort::HungUp() const
+{
+#ifdef Q_OS_UNIX
+    pollfd Fd{int(fDevice->handle()), POLLIN, 0};
+    return ::poll(&Fd, 1, 0) == 1 && (Fd.revents & (POLLHUP | POLLERR | POLLNVAL));
+#else
+    return false;
+#endif
+}
+
+bool TComPort::WaitForEventChar(int Timeout)
+{
+    if (!Connected())
+        throw EComPort(CError_NotOpen);
+    QDeadlineTimer Deadline(Timeout);
+    for (;;) {
+        if (fDevice->canReadLine())
+            return true;
+        if (fLost)
+            throw EComPort(CError_WaitFailed);
+        const qint64 Remaining = Deadline.remainingTime();
+        if (Remaining == 0)
+            return false;
+        const qint64 Before = fDevice->bytesAvailable();
+        const bool Read = fDevice->waitForReadyRead(int(Remaining));
+        if (fDevice->error() == QSerialPort::TimeoutError)
+            fDevice->clearError();
+        // A hung-up terminal reads as "ready" with nothing to read; without this check the
+        // loop would spin until the time-out.
+        if (!fLost && (!Read || fDevice->bytesAvailable() == Before) && HungUp())
+            fLost = true;
+    }
+}

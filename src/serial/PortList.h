@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// Port discovery. Every port carries a COM number so that port numbers keep one meaning on
+// every platform: on Linux ttyS<k> is COM<k+1>, ttyUSB<k> COM<k+33>, ttyACM<k> COM<k+65>
+// (k below 32), and a virtual port (an entry COM<n> in VirtualPortFolder(), a symbolic link
+// to a pseudo-terminal) is COM<n>.
+
+// Environment variable that moves the virtual-port folder (tests, the simulator).
+constexpr const char* PortDirVariable = "TARVO_PORT_DIR";
+
+// The folder of virtual ports: $TARVO_PORT_DIR, else TarvoView/ports in the user's runtime
+// folder.
+QString VirtualPortFolder();
+// COM number of a device name ("ttyUSB0" or "/dev/ttyUSB0" gives 33); 0 when it has none.
+int ComNumberForDevice(const QString& DeviceName);
+// Number of a virtual-port entry name ("COM200" gives 200); 0 when it is none.
+int ComNumberForEntry(const QString& EntryName);
+
+// One present serial port.
+struct TSerialDevice {
+    QString PortName;       // "COM33"
+    QString FriendlyName;   // "FT232R USB UART - /dev/ttyUSB0 (COM33)"
+    QString Enumerator;     // "USB", "SERIAL", "VIRTUAL"
+    QString SystemLocation; // "/dev/ttyUSB0", or the virtual entry's path
+    // PortName|FriendlyName|Enumerator, the text by which the device list is sorted.
+    QString Entry() const;
+};
+
+// Present port names ("COM3"), sorted.
+QStringList GetComPortNames();
+// Present devices, sorted by Entry(): COM10 comes before COM2.
+QList<TSerialDevice> GetSerialDevices();
+// The device path of COM<Number>; empty when no such port is present.
+QString ComPortLocation(int Number);
+// Case-insensitive text order of the user's locale.
+bool PortTextLess(const QString& A, const QString& B);
+
+// The number at the end of a list item: the digits between the last "M" and the closing
+// parenthesis ("... (COM12)" gives 12). Ok is false (and 0 returned) when there is none.
+int GetPortNumber(const QString& Text, bool* Ok = nullptr);
+
+// Widget-free model of the port drop-down list: its items and selection. The window shows
+// Items() and Selected() and forwards the user's actions. Each action updates the link's
+// PortNumber as the serial panel requires.
+class TPortList {
+public:
+    const QStringList& Items() const { return fItems; }
+    int Selected() const { return fSelected; } // -1: none
+    QString SelectedText() const;
+
+    // Refills the items from the present ports; preselects the last item of LastCom.
+    void ReadPorts(std::uint8_t LastCom);
+    // Refill; the port of LastCom is selected and becomes PortNumber when present,
+    // otherwise the first item with PortNumber 0.
+    void UpdatePortList(std::uint8_t LastCom);
+    // The user opened the list: fresh items, the first selected, PortNumber 0.
+    void DropDown(std::uint8_t LastCom);
+    // The user picked Index: PortNumber becomes its number. False when the item carries no
+    // number (PortNumber is left alone then).
+    bool Change(int Index);
+
+    // For tests and other sources: replace the device enumeration.
+    using TSource = QList<TSerialDevice> (*)();
+    void SetSource(TSource Source) { fSource = Source; }
+
+private:
+    QStringList fItems;
+    int fSelected = -1;
+    TSource fSource = &GetSerialDevices;
+};
