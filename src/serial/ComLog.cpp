@@ -18,8 +18,7 @@ const char* const ControlNames[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", 
 
 } // namespace
 
-QString EscapeControlChars(const QString& Text)
-{
+QString EscapeControlChars(const QString& Text) {
     static const char Hex[] = "0123456789ABCDEF";
     QString Result;
     Result.reserve(Text.size());
@@ -41,66 +40,55 @@ QString EscapeControlChars(const QString& Text)
     return Result;
 }
 
-QString TempFolder()
-{
+QString TempFolder() {
     QString Path = QDir::tempPath();
-    if (!Path.endsWith(QLatin1Char('/')))
-        Path += QLatin1Char('/');
+    if (!Path.endsWith(QLatin1Char('/'))) Path += QLatin1Char('/');
     return Path;
 }
 
-bool FolderExists(const QString& Path)
-{
+bool FolderExists(const QString& Path) {
     // The same answer as trying to enter the folder, without touching the process-wide
     // current directory (other threads may rely on it).
     const QFileInfo Info(Path);
     return Info.isDir() && Info.isExecutable();
 }
 
-QString UniqueFileName(const QString& Folder, const QString& Prefix, const QString& Extension)
-{
+QString UniqueFileName(const QString& Folder, const QString& Prefix, const QString& Extension) {
     QString Dir = Folder.isEmpty() ? TempFolder() : Folder;
-    if (!Dir.endsWith(QLatin1Char('/')))
-        Dir += QLatin1Char('/');
+    if (!Dir.endsWith(QLatin1Char('/'))) Dir += QLatin1Char('/');
     // A random start keeps two programs apart from the first try; creating the file with
     // NewOnly (O_EXCL) makes the name ours even when they meet.
     const quint32 Start = QRandomGenerator::global()->bounded(0x10000u);
     for (quint32 i = 0; i < 0x10000u; ++i) {
         const quint32 Number = ((Start + i) & 0xFFFFu) ? ((Start + i) & 0xFFFFu) : 1u;
-        const QString Name =
-            Dir + Prefix + QString::number(Number, 16).toUpper() + Extension;
+        const QString Name = Dir + Prefix + QString::number(Number, 16).toUpper() + Extension;
         QFile File(Name);
-        if (File.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return Name;
-        if (File.exists())
-            continue;
+        if (File.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return Name;
+        if (File.exists()) continue;
         return QString(); // the folder refuses new files: trying other names is futile
     }
     return QString();
 }
 
-QString ComLogFolder() { return TempFolder() + QStringLiteral("TarvoComLogs"); }
+QString ComLogFolder() {
+    return TempFolder() + QStringLiteral("TarvoComLogs");
+}
 
 TComLog::TComLog(std::function<bool()> Enabled) : fEnabled(std::move(Enabled)) {}
 
-void TComLog::WriteComLog()
-{
-    if (!Enabled())
-        return;
+void TComLog::WriteComLog() {
+    if (!Enabled()) return;
     WriteExchange(LastCommand(), LastReply());
     ClearLastExchange();
 }
 
-void TComLog::WriteExchange(const QString& Command, const QString& Reply)
-{
+void TComLog::WriteExchange(const QString& Command, const QString& Reply) {
     fLines << "TxD > " + EscapeControlChars(Command);
     fLines << "RxD < " + EscapeControlChars(Reply);
 }
 
-bool TComLog::SaveComLog(QString* FileName)
-{
-    if (!Enabled())
-        return true;
+bool TComLog::SaveComLog(QString* FileName) {
+    if (!Enabled()) return true;
     const QString Folder = ComLogFolder();
     if (!FolderExists(Folder) && !QDir().mkpath(Folder)) {
         qWarning("Communication log not saved: cannot create %s", qPrintable(Folder));
@@ -117,17 +105,15 @@ bool TComLog::SaveComLog(QString* FileName)
         Data += "\r\n";
     }
     QFile File(Name);
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        File.write(Data) != Data.size() || !File.flush()) {
+    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate) || File.write(Data) != Data.size() ||
+        !File.flush()) {
         qWarning("Communication log not saved: cannot write %s", qPrintable(Name));
         File.close();
-        if (File.size() == 0)
-            File.remove();
+        if (File.size() == 0) File.remove();
         return false;
     }
     File.close();
     fLines.clear();
-    if (FileName)
-        *FileName = Name;
+    if (FileName) *FileName = Name;
     return true;
 }

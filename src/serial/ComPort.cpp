@@ -12,47 +12,57 @@
 #include <poll.h>
 #endif
 
-EComPort::EComPort(int Code, int WinCode) : fCode(Code), fWinCode(WinCode)
-{
+EComPort::EComPort(int Code, int WinCode) : fCode(Code), fWinCode(WinCode) {
     fMessage = CodeText(Code);
-    if (WinCode != -1)
-        fMessage += QStringLiteral(" (Error: %1)").arg(WinCode);
+    if (WinCode != -1) fMessage += QStringLiteral(" (Error: %1)").arg(WinCode);
     fWhat = fMessage.toLocal8Bit();
 }
 
-QString EComPort::CodeText(int Code)
-{
+QString EComPort::CodeText(int Code) {
     switch (Code) {
-    case 1: return QStringLiteral("Unable to open com port");
-    case 2: return QStringLiteral("WriteFile function failed");
-    case 3: return QStringLiteral("ReadFile function failed");
-    case 5: return QStringLiteral("PurgeComm function failed");
-    case 6: return QStringLiteral("Unable to get async status");
-    case 7: return QStringLiteral("SetCommState function failed");
-    case 8: return QStringLiteral("SetCommTimeouts failed");
-    case 9: return QStringLiteral("SetupComm function failed");
-    case 10: return QStringLiteral("ClearCommError function failed");
-    case 14: return QStringLiteral("Cannot set property while connected");
-    case 20: return QStringLiteral("Cannot wait for event if event thread is created");
-    case 21: return QStringLiteral("WaitForEvent method failed");
-    case 24: return QStringLiteral("Port Not Open");
-    default: return QString();
+    case 1:
+        return QStringLiteral("Unable to open com port");
+    case 2:
+        return QStringLiteral("WriteFile function failed");
+    case 3:
+        return QStringLiteral("ReadFile function failed");
+    case 5:
+        return QStringLiteral("PurgeComm function failed");
+    case 6:
+        return QStringLiteral("Unable to get async status");
+    case 7:
+        return QStringLiteral("SetCommState function failed");
+    case 8:
+        return QStringLiteral("SetCommTimeouts failed");
+    case 9:
+        return QStringLiteral("SetupComm function failed");
+    case 10:
+        return QStringLiteral("ClearCommError function failed");
+    case 14:
+        return QStringLiteral("Cannot set property while connected");
+    case 20:
+        return QStringLiteral("Cannot wait for event if event thread is created");
+    case 21:
+        return QStringLiteral("WaitForEvent method failed");
+    case 24:
+        return QStringLiteral("Port Not Open");
+    default:
+        return QString();
     }
 }
 
 TComPort::TComPort() = default;
 
-TComPort::~TComPort() { Close(); }
+TComPort::~TComPort() {
+    Close();
+}
 
-void TComPort::SetPort(const QString& Port)
-{
-    if (Connected())
-        throw EComPort(CError_ConnChangeProp);
+void TComPort::SetPort(const QString& Port) {
+    if (Connected()) throw EComPort(CError_ConnChangeProp);
     fPort = Port;
 }
 
-QString TComPort::SystemLocation() const
-{
+QString TComPort::SystemLocation() const {
     if (fPort.startsWith(QLatin1String("COM"))) {
         bool Ok = false;
         const int Number = fPort.mid(3).toInt(&Ok);
@@ -61,19 +71,15 @@ QString TComPort::SystemLocation() const
     return fPort;
 }
 
-void TComPort::Open()
-{
-    if (Connected())
-        return;
+void TComPort::Open() {
+    if (Connected()) return;
     QString Location = SystemLocation();
-    if (Location.isEmpty())
-        throw EComPort(CError_OpenFailed);
+    if (Location.isEmpty()) throw EComPort(CError_OpenFailed);
 #ifdef Q_OS_UNIX
     // Virtual ports are links to a pseudo-terminal; open the terminal itself so that two
     // programs meet on the same lock whichever name they used.
     const QString Target = QFileInfo(Location).canonicalFilePath();
-    if (Target.isEmpty())
-        throw EComPort(CError_OpenFailed);
+    if (Target.isEmpty()) throw EComPort(CError_OpenFailed);
     Location = Target;
 #endif
     auto Device = std::make_unique<QSerialPort>();
@@ -81,8 +87,7 @@ void TComPort::Open()
     if (!Device->open(QIODevice::ReadWrite))
         throw EComPort(CError_OpenFailed, int(Device->error()));
     if (!Device->setBaudRate(BaudRate) || !Device->setDataBits(QSerialPort::Data8) ||
-        !Device->setParity(QSerialPort::NoParity) ||
-        !Device->setStopBits(QSerialPort::OneStop) ||
+        !Device->setParity(QSerialPort::NoParity) || !Device->setStopBits(QSerialPort::OneStop) ||
         !Device->setFlowControl(QSerialPort::NoFlowControl)) {
         const int Error = int(Device->error());
         Device->close();
@@ -97,49 +102,39 @@ void TComPort::Open()
     fLost = false;
 }
 
-void TComPort::Close()
-{
-    if (!fDevice)
-        return;
+void TComPort::Close() {
+    if (!fDevice) return;
     std::unique_ptr<QSerialPort> Device = std::move(fDevice);
     Device->disconnect();
     if (Device->isOpen()) {
-        if (!fLost)
-            Device->clear(QSerialPort::AllDirections);
+        if (!fLost) Device->clear(QSerialPort::AllDirections);
         Device->close();
     }
 }
 
-bool TComPort::Connected() const { return fDevice && fDevice->isOpen(); }
+bool TComPort::Connected() const {
+    return fDevice && fDevice->isOpen();
+}
 
-int TComPort::InputCount()
-{
-    if (!Connected())
-        throw EComPort(CError_NotOpen);
+int TComPort::InputCount() {
+    if (!Connected()) throw EComPort(CError_NotOpen);
     return int(fDevice->bytesAvailable());
 }
 
-void TComPort::ClearBuffer(bool Input, bool Output)
-{
-    if (!Connected())
-        throw EComPort(CError_NotOpen);
+void TComPort::ClearBuffer(bool Input, bool Output) {
+    if (!Connected()) throw EComPort(CError_NotOpen);
     QSerialPort::Directions Directions;
-    if (Input)
-        Directions |= QSerialPort::Input;
-    if (Output)
-        Directions |= QSerialPort::Output;
+    if (Input) Directions |= QSerialPort::Input;
+    if (Output) Directions |= QSerialPort::Output;
     if (Directions && !fDevice->clear(Directions)) {
         fDevice->clearError();
         throw EComPort(CError_PurgeFailed);
     }
 }
 
-int TComPort::WriteStr(const QString& Str)
-{
-    if (!Connected())
-        throw EComPort(CError_NotOpen);
-    if (Str.isEmpty())
-        return 0;
+int TComPort::WriteStr(const QString& Str) {
+    if (!Connected()) throw EComPort(CError_NotOpen);
+    if (Str.isEmpty()) return 0;
     QByteArray Bytes(Str.size(), Qt::Uninitialized);
     for (qsizetype i = 0; i < Str.size(); ++i)
         Bytes[i] = char(Str[i].unicode() & 0xFF);
@@ -151,22 +146,17 @@ int TComPort::WriteStr(const QString& Str)
     QDeadlineTimer Deadline(100 * qint64(Bytes.size()) + 1000);
     fDevice->flush();
     while (fDevice->bytesToWrite() > 0 && !fLost && !Deadline.hasExpired()) {
-        if (!fDevice->waitForBytesWritten(int(Deadline.remainingTime())))
-            break;
+        if (!fDevice->waitForBytesWritten(int(Deadline.remainingTime()))) break;
     }
-    if (fLost)
-        throw EComPort(CError_WriteFailed);
+    if (fLost) throw EComPort(CError_WriteFailed);
     const qint64 Pending = fDevice->bytesToWrite();
-    if (Pending > 0)
-        fDevice->clear(QSerialPort::Output);
+    if (Pending > 0) fDevice->clear(QSerialPort::Output);
     fDevice->clearError();
     return int(Bytes.size() - Pending);
 }
 
-int TComPort::ReadStr(QString& Str, int Count)
-{
-    if (!Connected())
-        throw EComPort(CError_NotOpen);
+int TComPort::ReadStr(QString& Str, int Count) {
+    if (!Connected()) throw EComPort(CError_NotOpen);
     if (Count <= 0) {
         Str.clear();
         return 0;
@@ -176,8 +166,7 @@ int TComPort::ReadStr(QString& Str, int Count)
     return int(Bytes.size());
 }
 
-bool TComPort::HungUp() const
-{
+bool TComPort::HungUp() const {
 #ifdef Q_OS_UNIX
     pollfd Fd{int(fDevice->handle()), POLLIN, 0};
     return ::poll(&Fd, 1, 0) == 1 && (Fd.revents & (POLLHUP | POLLERR | POLLNVAL));
@@ -186,26 +175,19 @@ bool TComPort::HungUp() const
 #endif
 }
 
-bool TComPort::WaitForEventChar(int Timeout)
-{
-    if (!Connected())
-        throw EComPort(CError_NotOpen);
+bool TComPort::WaitForEventChar(int Timeout) {
+    if (!Connected()) throw EComPort(CError_NotOpen);
     QDeadlineTimer Deadline(Timeout);
     for (;;) {
-        if (fDevice->canReadLine())
-            return true;
-        if (fLost)
-            throw EComPort(CError_WaitFailed);
+        if (fDevice->canReadLine()) return true;
+        if (fLost) throw EComPort(CError_WaitFailed);
         const qint64 Remaining = Deadline.remainingTime();
-        if (Remaining == 0)
-            return false;
+        if (Remaining == 0) return false;
         const qint64 Before = fDevice->bytesAvailable();
         const bool Read = fDevice->waitForReadyRead(int(Remaining));
-        if (fDevice->error() == QSerialPort::TimeoutError)
-            fDevice->clearError();
+        if (fDevice->error() == QSerialPort::TimeoutError) fDevice->clearError();
         // A hung-up terminal reads as "ready" with nothing to read; without this check the
         // loop would spin until the time-out.
-        if (!fLost && (!Read || fDevice->bytesAvailable() == Before) && HungUp())
-            fLost = true;
+        if (!fLost && (!Read || fDevice->bytesAvailable() == Before) && HungUp()) fLost = true;
     }
 }

@@ -67,7 +67,7 @@ public:
     void Close(); // nothing when not connected
     bool Connected() const;
 
-    int InputCount();                     // bytes received and not yet read
+    int InputCount(); // bytes received and not yet read
     void ClearBuffer(bool Input, bool Output);
     int WriteStr(const QString& Str);     // bytes written; fewer on a write time-out
     int ReadStr(QString& Str, int Count); // up to Count waiting bytes

@@ -10,73 +10,58 @@
 #include <QStandardPaths>
 #include <algorithm>
 
-QString VirtualPortFolder()
-{
+QString VirtualPortFolder() {
     const QString Override = qEnvironmentVariable(PortDirVariable);
-    if (!Override.isEmpty())
-        return Override;
+    if (!Override.isEmpty()) return Override;
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
            QStringLiteral("/TarvoView/ports");
 }
 
-int ComNumberForDevice(const QString& DeviceName)
-{
+int ComNumberForDevice(const QString& DeviceName) {
     static const QRegularExpression Pattern(QStringLiteral("^(?:/dev/)?tty(S|USB|ACM)(\\d{1,2})$"));
     const QRegularExpressionMatch Match = Pattern.match(DeviceName);
-    if (!Match.hasMatch())
-        return 0;
+    if (!Match.hasMatch()) return 0;
     const int k = Match.captured(2).toInt();
-    if (k >= 32)
-        return 0;
+    if (k >= 32) return 0;
     const QString Kind = Match.captured(1);
-    if (Kind == QLatin1String("S"))
-        return k + 1;
-    if (Kind == QLatin1String("USB"))
-        return k + 33;
+    if (Kind == QLatin1String("S")) return k + 1;
+    if (Kind == QLatin1String("USB")) return k + 33;
     return k + 65;
 }
 
-int ComNumberForEntry(const QString& EntryName)
-{
+int ComNumberForEntry(const QString& EntryName) {
     static const QRegularExpression Pattern(QStringLiteral("^COM([1-9]\\d{0,2})$"));
     const QRegularExpressionMatch Match = Pattern.match(EntryName);
-    if (!Match.hasMatch())
-        return 0;
+    if (!Match.hasMatch()) return 0;
     const int n = Match.captured(1).toInt();
     return n <= 255 ? n : 0;
 }
 
-QString TSerialDevice::Entry() const
-{
+QString TSerialDevice::Entry() const {
     return PortName + QLatin1Char('|') + FriendlyName + QLatin1Char('|') + Enumerator;
 }
 
-bool PortTextLess(const QString& A, const QString& B)
-{
+bool PortTextLess(const QString& A, const QString& B) {
     return A.toCaseFolded().localeAwareCompare(B.toCaseFolded()) < 0;
 }
 
 namespace {
 
-QString FriendlyName(const QString& Readable, const QString& Location, int Number)
-{
+QString FriendlyName(const QString& Readable, const QString& Location, int Number) {
     return QStringLiteral("%1 - %2 (COM%3)").arg(Readable, Location).arg(Number);
 }
 
-QList<TSerialDevice> VirtualDevices()
-{
+QList<TSerialDevice> VirtualDevices() {
     QList<TSerialDevice> Result;
     const QDir Folder(VirtualPortFolder());
     const QFileInfoList Entries =
         Folder.entryInfoList(QStringList{QStringLiteral("COM*")}, QDir::System | QDir::Files);
     for (const QFileInfo& Entry : Entries) {
         const int Number = ComNumberForEntry(Entry.fileName());
-        if (!Number)
-            continue;
+        if (!Number) continue;
         // A stale entry (its terminal is gone) is no present port.
         const QString Target = Entry.canonicalFilePath();
-        if (Target.isEmpty())
-            continue;
+        if (Target.isEmpty()) continue;
         TSerialDevice Device;
         Device.PortName = QStringLiteral("COM%1").arg(Number);
         Device.FriendlyName = FriendlyName(QStringLiteral("Virtual Serial Port"), Target, Number);
@@ -89,8 +74,7 @@ QList<TSerialDevice> VirtualDevices()
 
 } // namespace
 
-QList<TSerialDevice> GetSerialDevices()
-{
+QList<TSerialDevice> GetSerialDevices() {
     QList<TSerialDevice> Result;
     const QList<QSerialPortInfo> Ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo& Info : Ports) {
@@ -99,13 +83,10 @@ QList<TSerialDevice> GetSerialDevices()
 #else
         const int Number = ComNumberForDevice(Info.portName());
 #endif
-        if (!Number)
-            continue;
+        if (!Number) continue;
         QString Readable = Info.description();
-        if (Readable.isEmpty())
-            Readable = Info.manufacturer();
-        if (Readable.isEmpty())
-            Readable = QStringLiteral("Communications Port");
+        if (Readable.isEmpty()) Readable = Info.manufacturer();
+        if (Readable.isEmpty()) Readable = QStringLiteral("Communications Port");
         TSerialDevice Device;
         Device.PortName = QStringLiteral("COM%1").arg(Number);
         Device.Enumerator =
@@ -128,70 +109,58 @@ QList<TSerialDevice> GetSerialDevices()
     return Result;
 }
 
-QStringList GetComPortNames()
-{
+QStringList GetComPortNames() {
     QStringList Names;
     for (const TSerialDevice& Device : GetSerialDevices())
-        if (!Names.contains(Device.PortName))
-            Names << Device.PortName;
+        if (!Names.contains(Device.PortName)) Names << Device.PortName;
     std::stable_sort(Names.begin(), Names.end(), PortTextLess);
     return Names;
 }
 
-QString ComPortLocation(int Number)
-{
+QString ComPortLocation(int Number) {
 #ifdef Q_OS_WIN
     return Number > 0 ? QStringLiteral("COM%1").arg(Number) : QString();
 #else
     const QString Name = QStringLiteral("COM%1").arg(Number);
     for (const TSerialDevice& Device : GetSerialDevices())
-        if (Device.PortName == Name)
-            return Device.SystemLocation;
+        if (Device.PortName == Name) return Device.SystemLocation;
     return QString();
 #endif
 }
 
-int GetPortNumber(const QString& Text, bool* Ok)
-{
+int GetPortNumber(const QString& Text, bool* Ok) {
     // Walk back from before the closing parenthesis to the "M" of "COM", keeping the
     // digits in their order.
     QString Digits;
     for (qsizetype i = Text.size() - 2; i >= 0 && Text[i] != QLatin1Char('M'); --i)
-        if (Text[i].isDigit() && Text[i].unicode() < 128)
-            Digits.prepend(Text[i]);
+        if (Text[i].isDigit() && Text[i].unicode() < 128) Digits.prepend(Text[i]);
     bool Converted = false;
     // Numbers too long for any port are no port number either.
     const int Number = Digits.size() <= 9 ? Digits.toInt(&Converted) : 0;
-    if (Ok)
-        *Ok = Converted;
+    if (Ok) *Ok = Converted;
     return Converted ? Number : 0;
 }
 
-QString TPortList::SelectedText() const
-{
+QString TPortList::SelectedText() const {
     return fSelected >= 0 && fSelected < fItems.size() ? fItems[fSelected] : QString();
 }
 
-void TPortList::ReadPorts(std::uint8_t LastCom)
-{
+void TPortList::ReadPorts(std::uint8_t LastCom) {
     fItems.clear();
     fSelected = -1;
     // Only ports that are present and named COM<n> are listed; the device list already
     // holds nothing else, and it is sorted by its entry text.
     const QList<TSerialDevice> Devices = fSource();
     for (const TSerialDevice& Device : Devices) {
-        if (!Device.PortName.startsWith(QLatin1String("COM")))
-            continue;
+        if (!Device.PortName.startsWith(QLatin1String("COM"))) continue;
         fItems << Device.FriendlyName;
         bool Ok = false;
         const int Number = GetPortNumber(fItems.last(), &Ok);
-        if (Ok && std::uint8_t(Number) == LastCom)
-            fSelected = int(fItems.size()) - 1;
+        if (Ok && std::uint8_t(Number) == LastCom) fSelected = int(fItems.size()) - 1;
     }
 }
 
-void TPortList::UpdatePortList(std::uint8_t LastCom)
-{
+void TPortList::UpdatePortList(std::uint8_t LastCom) {
     ReadPorts(LastCom);
     fSelected = fItems.isEmpty() ? -1 : 0;
     SetPortNumber(0);
@@ -205,22 +174,18 @@ void TPortList::UpdatePortList(std::uint8_t LastCom)
     }
 }
 
-void TPortList::DropDown(std::uint8_t LastCom)
-{
+void TPortList::DropDown(std::uint8_t LastCom) {
     ReadPorts(LastCom);
     fSelected = fItems.isEmpty() ? -1 : 0;
     SetPortNumber(0);
 }
 
-bool TPortList::Change(int Index)
-{
-    if (Index < 0 || Index >= fItems.size())
-        return false;
+bool TPortList::Change(int Index) {
+    if (Index < 0 || Index >= fItems.size()) return false;
     fSelected = Index;
     bool Ok = false;
     const int Number = GetPortNumber(fItems[Index], &Ok);
-    if (!Ok)
-        return false;
+    if (!Ok) return false;
     SetPortNumber(std::uint8_t(Number));
     return true;
 }

@@ -1,0 +1,278 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "serial/SerialUnit.h"
+
+#include "serial/ComPort.h"
+
+#include <QCoreApplication>
+#include <QSerialPort>
+#include <QThread>
+#include <memory>
+
+namespace {
+
+struct TLinkState {
+    std::unique_ptr<TComPort> SerialPort;
+    bool PortOpen = false;
+    std::uint8_t PortNumber = 0;
+    std::uint8_t OpenPortNumber = 0;
+    QString LastCommand;
+    QString LastReply;
+    // Every open and close starts a new link generation; a queued loss report of an
+    // earlier link is ignored.
+    quint64 LinkGeneration = 0;
+    bool LossQueued = false;
+    // Every start and stop starts a new receiver generation; a queued notification of an
+    // earlier receiver is dropped.
+    quint64 ReceiverGeneration = 0;
+    bool ReceiverActive = false;
+    TNotifyEvent OnReceive;
+};
+
+TLinkState& Link() {
+    static TLinkState State;
+    return State;
+}
+
+QString TrimControl(const QString& Text) {
+    qsizetype Begin = 0;
+    qsizetype End = Text.size();
+    while (Begin < End && Text[Begin].unicode() <= 32)
+        ++Begin;
+    while (End > Begin && Text[End - 1].unicode() <= 32)
+        --End;
+    return Text.mid(Begin, End - Begin);
+}
+
+} // namespace
+
+class TLinkPrivate {
+public:
+    static void OnReadyRead() {
+        TLinkState& L = Link();
+        if (L.ReceiverActive && IsComPortOpen() && L.SerialPort->Device()->canReadLine()) Notify();
+    }
+
+    static void Notify() {
+        TLinkState& L = Link();
+        L.ReceiverActive = false;
+        const quint64 Generation = L.ReceiverGeneration;
+        QMetaObject::invokeMethod(
+            SerialLink(),
+            [Generation] {
+                TLinkState& L = Link();
+                if (Generation != L.ReceiverGeneration) return;
+                ++L.ReceiverGeneration;
+                const TNotifyEvent Handler = std::move(L.OnReceive);
+                L.OnReceive = nullptr;
+                if (Handler) Handler();
+                emit SerialLink()->LineReceived();
+            },
+            Qt::QueuedConnection);
+    }
+
+    static void OnError(QSerialPort::SerialPortError Error) {
+        if (Error != QSerialPort::ReadError && Error != QSerialPort::ResourceError) return;
+        ++SerialLink()->fErrorReports;
+        TLinkState& L = Link();
+        if (L.SerialPort) L.SerialPort->SetLost();
+        QueueLoss();
+    }
+
+    // The device cannot be closed inside its own notification; the close follows at once
+    // through the event loop, before the hang-up can spin it more than once or twice.
+    static void QueueLoss() {
+        TLinkState& L = Link();
+        if (L.LossQueued) return;
+        L.LossQueued = true;
+        const quint64 Generation = L.LinkGeneration;
+        QMetaObject::invokeMethod(
+            SerialLink(), [Generation] { HandleLoss(Generation); }, Qt::QueuedConnection);
+    }
+
+    static void HandleLoss(quint64 Generation) {
+        TLinkState& L = Link();
+        L.LossQueued = false;
+        if (Generation != L.LinkGeneration) return;
+        ++L.ReceiverGeneration;
+        L.ReceiverActive = false;
+        L.OnReceive = nullptr;
+        if (L.SerialPort) L.SerialPort->Close();
+        if (L.PortOpen) emit SerialLink()->DeviceLost();
+    }
+
+    // Called where no notification of the device is running: closes it now.
+    static void LoseDevice() {
+        TLinkState& L = Link();
+        if (L.SerialPort) L.SerialPort->Close();
+        QueueLoss();
+    }
+};
+
+TSerialLink::TSerialLink(QObject* Parent) : QObject(Parent) {}
+
+TSerialLink* SerialLink() {
+    static TSerialLink* Instance = [] {
+        auto* Link = new TSerialLink;
+        if (QCoreApplication* App = QCoreApplication::instance()) {
+            Link->moveToThread(App->thread());
+            QObject::connect(App, &QObject::destroyed, [] { CloseComPort(); });
+        }
+        return Link;
+    }();
+    return Instance;
+}
+
+bool OpenComPort(std::uint8_t Port) {
+    TLinkState& L = Link();
+    CloseComPort();
+    try {
+        auto NewPort = std::make_unique<TComPort>();
+        NewPort->SetPort(QStringLiteral("COM%1").arg(Port));
+        NewPort->Open();
+        QSerialPort* Device = NewPort->Device();
+        QObject::connect(Device, &QSerialPort::readyRead, SerialLink(), &TLinkPrivate::OnReadyRead);
+        QObject::connect(Device, &QSerialPort::errorOccurred, SerialLink(), &TLinkPrivate::OnError);
+        L.SerialPort = std::move(NewPort);
+        L.PortOpen = true;
+        L.OpenPortNumber = Port;
+        ++L.LinkGeneration;
+        return true;
+    } catch (const EComPort& Error) {
+        qInfo("COM%d: %s", int(Port), Error.what());
+    } catch (const std::exception& Error) {
+        qWarning("COM%d: %s", int(Port), Error.what());
+    }
+    L.SerialPort.reset();
+    L.PortOpen = false;
+    return false;
+}
+
+void CloseComPort() {
+    TLinkState& L = Link();
+    L.PortOpen = false;
+    L.OpenPortNumber = 0;
+    ++L.LinkGeneration;
+    ++L.ReceiverGeneration;
+    L.ReceiverActive = false;
+    L.OnReceive = nullptr;
+    L.SerialPort.reset();
+}
+
+bool IsComPortOpen() {
+    const TLinkState& L = Link();
+    return L.SerialPort && L.SerialPort->Connected();
+}
+
+void ClearComBuffers() {
+    if (!IsComPortOpen()) return;
+    try {
+        Link().SerialPort->ClearBuffer(true, true);
+    } catch (const EComPort& Error) {
+        qWarning("%s", Error.what());
+    }
+}
+
+QString ReadComInput() {
+    if (!IsComPortOpen()) return QString();
+    try {
+        TComPort& Port = *Link().SerialPort;
+        QString Text;
+        Port.ReadStr(Text, Port.InputCount());
+        return Text;
+    } catch (const EComPort& Error) {
+        qWarning("%s", Error.what());
+        return QString();
+    }
+}
+
+bool WriteComString(const QString& Str) {
+    TLinkState& L = Link();
+    L.LastCommand = Str;
+    if (!IsComPortOpen()) return false;
+    try {
+        const bool Complete = L.SerialPort->WriteStr(Str) == Str.size();
+        if (L.SerialPort->Lost()) TLinkPrivate::LoseDevice();
+        return Complete;
+    } catch (const EComPort&) {
+        if (L.SerialPort && L.SerialPort->Lost()) TLinkPrivate::LoseDevice();
+        return false;
+    }
+}
+
+TSerialError SendCommand(const QString& Command, QString& Reply, int Timeout) {
+    TLinkState& L = Link();
+    if (!IsComPortOpen()) return seTxError;
+    QString Raw;
+    try {
+        TComPort& Port = *L.SerialPort;
+        Port.ClearBuffer(true, true);
+        L.LastCommand = Command;
+        Port.WriteStr(Command); // an incomplete write shows up as a missing reply
+        // The reply is buffered from the moment it arrives, so it cannot be missed however
+        // fast the instrument answers.
+        if (!Port.WaitForEventChar(Timeout)) return seComTimeout;
+        Port.ReadStr(Raw, Port.InputCount());
+    } catch (const EComPort&) {
+        if (L.SerialPort && L.SerialPort->Lost()) TLinkPrivate::LoseDevice();
+        return seTxError;
+    }
+    L.LastReply = Raw;
+    Reply = TrimControl(Raw);
+    if (Reply.size() < 3) return seLengthError;
+    if (Reply.startsWith(QLatin1String("Bad"))) return seBadCommand;
+    return seNone;
+}
+
+TSerialError SendCommand(const QString& Command, QString& Reply) {
+    return SendCommand(Command, Reply, DefaultTimeout);
+}
+
+void StartReceiver(TNotifyEvent OnReceive) {
+    if (!IsComPortOpen()) return;
+    TLinkState& L = Link();
+    ++L.ReceiverGeneration;
+    L.OnReceive = std::move(OnReceive);
+    L.ReceiverActive = true;
+    // A line that came while no one watched (between the last exchange and now) counts.
+    if (L.SerialPort->Device()->canReadLine()) TLinkPrivate::Notify();
+}
+
+void StopReceiver() {
+    TLinkState& L = Link();
+    ++L.ReceiverGeneration;
+    L.ReceiverActive = false;
+    L.OnReceive = nullptr;
+}
+
+bool ReceiverRunning() {
+    return Link().ReceiverActive;
+}
+
+bool PortOpen() {
+    return Link().PortOpen;
+}
+std::uint8_t PortNumber() {
+    return Link().PortNumber;
+}
+void SetPortNumber(std::uint8_t Value) {
+    Link().PortNumber = Value;
+}
+std::uint8_t OpenPortNumber() {
+    return Link().OpenPortNumber;
+}
+const QString& LastCommand() {
+    return Link().LastCommand;
+}
+const QString& LastReply() {
+    return Link().LastReply;
+}
+void SetLastCommand(const QString& Value) {
+    Link().LastCommand = Value;
+}
+void SetLastReply(const QString& Value) {
+    Link().LastReply = Value;
+}
+void ClearLastExchange() {
+    Link().LastCommand.clear();
+    Link().LastReply.clear();
+}
