@@ -3,7 +3,7 @@
 
 #include "app/Controls.h"
 #include "app/DialogSeam.h"
-#include "device/ComLogBridge.h"
+#include "serial/ComLog.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/DeviceOps.h"
 
-#include "device/ComLogBridge.h"
 #include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
+#include "serial/SerialUnit.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -21,7 +21,7 @@ void TConsoleHost::SetProgressAction(const QString& Action) {
 void TConsoleHost::ProcessEvents() { QCoreApplication::processEvents(); }
 
 TDeviceOps::TDeviceOps(IDeviceHost& Host, IDeviceLink& Link, TTarvo& Tarvo)
-    : fHost(Host), fLink(Link), fTarvo(Tarvo) {}
+    : fHost(Host), fLink(Link), fTarvo(Tarvo), fComLog([this] { return fHost.DoComLog(); }) {}
 
 void TDeviceOps::ApplyDisconnectMask() {
     fHost.SetAppState(fHost.AppState() & ~DisconnectMask);
@@ -30,34 +30,23 @@ void TDeviceOps::ApplyDisconnectMask() {
 
 void TDeviceOps::SendEscape() {
     fLink.WriteString(QStringLiteral("ESC\r"));
-    fComLog.append(QStringLiteral("TxD > ") + ComLogEscape(fLink.LastCommand()));
+    fComLog.AddCommand(fLink.LastCommand());
 }
 
-void TDeviceOps::WriteComLog() {
-    if (!fHost.DoComLog()) return;
-    QString cmd, reply;
-    fLink.TakeLastExchange(cmd, reply);
-    fComLog.append(QStringLiteral("TxD > ") + ComLogEscape(cmd));
-    fComLog.append(QStringLiteral("RxD < ") + ComLogEscape(reply));
-}
-
-QString TDeviceOps::SaveComLog() {
-    if (!fHost.DoComLog()) return QString();
-    const QString file = ComLogSave(fComLog);
-    if (!file.isEmpty()) fLastComLogFile = file;
-    return file;
+void TDeviceOps::SaveComLog() {
+    QString file;
+    if (fComLog.SaveComLog(&file) && !file.isEmpty()) fLastComLogFile = file;
 }
 
 void TDeviceOps::StartReceiver() {
     fLink.StartReceiver([this] { OnEventChar(); });
 }
 
-TSerialError TDeviceOps::Connect(const QString& Port, int PortNumber) {
-    if (Port.isEmpty()) {
+TSerialError TDeviceOps::Connect(std::uint8_t Port) {
+    if (Port == 0) {
         RaiseComError(seNoCom);
         return seNoCom;
     }
-    fPortNumber = PortNumber & 0xFF;
     if (!fLink.Open(Port)) {
         RaiseComError(seComOpenError);
         return seComOpenError;
@@ -72,7 +61,7 @@ TSerialError TDeviceOps::Connect(const QString& Port, int PortNumber) {
     TSerialError err = seNone;
     int attempts = 0;
     do {
-        err = fLink.SendCommand(QStringLiteral("GDI\r"), reply);
+        err = fLink.SendCommand(QStringLiteral("GDI\r"), reply, DefaultTimeout);
         WriteComLog();
         ++attempts;
         fHost.ProcessEvents();
@@ -90,7 +79,7 @@ TSerialError TDeviceOps::Connect(const QString& Port, int PortNumber) {
     fHost.SetProgressTitle(QStringLiteral("Reading Sensor Data"));
     if (fTarvo.HasLogger()) {
         for (int i = 0; i < fTarvo.SensorCount(); ++i) {
-            err = fLink.SendCommand(QStringLiteral("GSI%1\r").arg(i), reply);
+            err = fLink.SendCommand(QStringLiteral("GSI%1\r").arg(i), reply, DefaultTimeout);
             WriteComLog();
             if (err == seNone) err = fTarvo.DecodeSensorInfo(reply, std::uint8_t(i));
             if (err != seNone) {
@@ -144,12 +133,18 @@ void TDeviceOps::OnEventChar() {
 void TDeviceOps::RaiseComError(TSerialError ErrType) {
     fHost.HideProgress();
     if (ErrType == seNone) return;
+    // An exchange that failed because the device went away is that removal, not a fault of
+    // the instrument: the user gets the removal message once.
+    if (fLink.DeviceLost()) {
+        DeviceRemoved();
+        return;
+    }
     const QString message = SerialErrorMessage(ErrType);
     fHost.StopMeasTimer();
     ApplyDisconnectMask();
     if (fLink.IsOpen()) {
         SendEscape();
-        fComLog.append(QStringLiteral("MSG > ") + message);
+        fComLog.AddMessage(message);
         SaveComLog();
         fLink.Close();
     }
@@ -179,7 +174,7 @@ TSerialError TDeviceOps::ReadSettings() {
     fHost.ShowProgress(QStringLiteral("Reading device settings"), QString());
     fLink.StopReceiver();
     QString reply;
-    TSerialError err = fLink.SendCommand(QStringLiteral("GDI\r"), reply);
+    TSerialError err = fLink.SendCommand(QStringLiteral("GDI\r"), reply, DefaultTimeout);
     WriteComLog();
     fHost.SetAppState(fHost.AppState() & ~asBusy);
     fHost.SwitchAppState();
@@ -199,7 +194,7 @@ TSerialError TDeviceOps::TransferSettings(const QString& Command) {
     fHost.ShowProgress(QString(), QStringLiteral("Transfering settings"));
     fLink.StopReceiver();
     QString reply;
-    TSerialError err = fLink.SendCommand(Command, reply);
+    TSerialError err = fLink.SendCommand(Command, reply, DefaultTimeout);
     WriteComLog();
     if (err != seNone) {
         RaiseComError(err);
@@ -236,7 +231,7 @@ TSerialError TDeviceOps::ReadLoggerMemory() {
         QString command = QStringLiteral("GLF%1\r").arg(f);
         do {
             QString reply;
-            TSerialError err = fLink.SendCommand(command, reply);
+            TSerialError err = fLink.SendCommand(command, reply, DefaultTimeout);
             WriteComLog();
             if (err == seNone) err = fTarvo.DecodeMemData(reply, std::uint8_t(f), address, eof);
             if (err != seNone) {
@@ -276,7 +271,7 @@ TSerialError TDeviceOps::ClearLoggerMemory() {
         fLink.StopReceiver();
         QString reply;
         const TSerialError err =
-            fLink.SendCommand(QStringLiteral("DLM\r"), reply, ClearMemoryTimeout);
+            fLink.SendCommand(QStringLiteral("DLM\r"), reply, MemoryClearTimeout);
         WriteComLog();
         if (err != seNone) {
             RaiseComError(err);
@@ -297,7 +292,7 @@ TSerialError TDeviceOps::ClearLoggerMemory() {
     } else {
         // Old firmware does not acknowledge; its answer reaches the idle receiver.
         fLink.WriteString(QStringLiteral("DLM\r"));
-        fComLog.append(QStringLiteral("TxD > ") + ComLogEscape(fLink.LastCommand()));
+        fComLog.AddCommand(fLink.LastCommand());
     }
     return seNone;
 }

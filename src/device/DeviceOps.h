@@ -4,6 +4,7 @@
 #include "device/AppState.h"
 #include "device/DeviceLink.h"
 #include "protocol/SerialError.h"
+#include "serial/ComLog.h"
 
 #include <QString>
 #include <QStringList>
@@ -73,12 +74,9 @@ public:
     static constexpr int IdentifyAttempts = 3;
 
     bool PortOpen() const { return fLink.IsOpen(); }
-    // The COM number of the open link, 0 for a device path without one.
-    int PortNumber() const { return fPortNumber; }
 
-    // Opens Port (a COM name or a device path), identifies the instrument and reads its
-    // sensors. seNone when connected; any other code has been reported already.
-    TSerialError Connect(const QString& Port, int PortNumber);
+    // Opens COM<Port> (0: none selected), identifies the instrument and reads its sensors. seNone when connected; any other code has been reported already.
+    TSerialError Connect(std::uint8_t Port);
     // The user ends the connection: "ESC" is sent, the log saved, the link closed.
     void Disconnect();
     // Before a log file is opened: as Disconnect, and the loaded data is dropped.
@@ -101,12 +99,12 @@ public:
     TSerialError ClearLoggerMemory();
 
     // The communication log of the current connection.
-    const QStringList& ComLog() const { return fComLog; }
-    void WriteComLog();
-    void AddComLogLine(const QString& Line) { fComLog.append(Line); }
-    // Writes the log to a new file when recording is on and empties it; the file name
-    // (empty when nothing was written).
-    QString SaveComLog();
+    TComLog& ComLog() { return fComLog; }
+    const TComLog& ComLog() const { return fComLog; }
+    void WriteComLog() { fComLog.WriteComLog(); }
+    // Writes the log to a new file when recording is on and empties it.
+    void SaveComLog();
+    // The file of the last save (empty before the first).
     QString LastComLogFile() const { return fLastComLogFile; }
 
     // Restarts the watch for lines the instrument sends on its own.
@@ -121,7 +119,6 @@ private:
     IDeviceHost& fHost;
     IDeviceLink& fLink;
     TTarvo& fTarvo;
-    int fPortNumber = 0;
-    QStringList fComLog;
+    TComLog fComLog;
     QString fLastComLogFile;
 };

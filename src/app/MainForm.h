@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "device/DeviceOps.h"
+
+#include <QLocale>
+#include <QMainWindow>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTimeEdit;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TDataSet;
+class TRadioGroup;
+class TSettingsForm;
+class TTarvo;
+class TLogfile;
+class TWaitForm;
+
+// The program's main window. The state byte AppState drives every command's enabled state
+// and caption through SwitchAppState; the instrument operations run in TDeviceOps.
+class TMainForm : public QMainWindow, public IDeviceHost {
+    Q_OBJECT
+public:
+    // Link may be given by tests; without one the serial library's link is used.
+    explicit TMainForm(std::unique_ptr<IDeviceLink> Link = nullptr, QWidget* Parent = nullptr);
+    ~TMainForm() override;
+
+    TTarvo& Tarvo() { return *fTarvo; }
+    TSettingsForm& SettingsForm() { return *fSettingsForm; }
+    TWaitForm& WaitForm() { return *fWaitForm; }
+    TDeviceOps& Device() { return *fDevice; }
+    const QStringList& ComLog() const { return fDevice->ComLog(); }
+
+    // ---- IDeviceHost ----
+    std::uint8_t AppState() const override { return fAppState; }
+    void SetAppState(std::uint8_t State) override { fAppState = State; }
+    void SwitchAppState() override;
+    void ShowProgress(const QString& Title, const QString& Action) override;
+    void SetProgressTitle(const QString& Title) override;
+    void SetProgressAction(const QString& Action) override;
+    void HideProgress() override;
+    void ProcessEvents() override;
+    void StopMeasTimer() override;
+    bool DoComLog() const override;
+    void Connected() override;
+    void LogfilesLoaded() override { updateFileView(); }
+    void ClearData() override { Clear(); }
+
+    void UpdateControls();
+    void UpdateDeviceParams();
+    void Clear();
+    int GetIndex() const;
+    void updateFileView();
+
+    // The first showing: settings, rate list, port list, grid, command-line file.
+    void FormShow(const QStringList& Arguments);
+    bool FormCloseQuery();
+
+    // Port list (the serial library provides the ports).
+    void UpdatePortList();
+    void ReadPorts();
+    // A port disappeared or appeared; the present ports as COM names.
+    void DevicesChanged(bool Removal, const QStringList& PresentPorts);
+
+    // ---- handlers ----
+    void ConnectButtonClick();
+    void ReadButtonClick();
+    void TransferButtonClick();
+    void DateTimeCheckClick();
+    // Ctrl-clicks on "Serial No.:" and "Pressure Type:" reveal SerialEdit.
+    void Label4Click(bool CtrlHeld);
+    void ReadLogButtonClick();
+    void ClearLogButtonClick();
+    void OpenMenuItemClick();
+    void SaveMenuItemClick() { SaveLogdata(false); }
+    void SaveAllClick() { SaveLogdata(true); }
+    void MainSaveButtonClick();
+    void DeleteButtonClick();
+    void SettingsButtonClick();
+    void CloseClick();
+    void PageControl1Change(int Index);
+    void fileViewSelectItem(int Index);
+    void fileViewClick();
+    void OnLogfileLoad(TLogfile& Logfile);
+
+    bool SaveLogdata(bool All);
+    bool SaveLiveData();
+    bool CheckClearLogdata();
+    bool CheckClearLivedata();
+    bool CanDiscard();
+
+    // Selects the page as the user would (tab click).
+    void SetPage(int Index);
+    std::uint8_t LastFileIndex() const { return fLastFileIndex; }
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+signals:
+    // The current logfile changed: the chart and the table load it (-1: none).
+    void LoadDataView(int Index);
+    // The live panel is prepared for a new recording.
+    void ResetLivePanel();
+
+private:
+    void BuildMenus();
+    void BuildDevicePage(QWidget* Page);
+    void BuildLivePage(QWidget* Page);
+    void BuildListPanel(QWidget* Parent);
+    void FormResize();
+    void MoveDataView(QWidget* Page, int Top);
+    QString SaveFileName(const QString& Title, bool LiveFilter);
+    QString CurrentPortName() const;
+
+    std::unique_ptr<TTarvo> fTarvo;
+    std::unique_ptr<IDeviceLink> fLink;
+    std::unique_ptr<TDeviceOps> fDevice;
+    TSettingsForm* fSettingsForm = nullptr;
+    TWaitForm* fWaitForm = nullptr;
+    std::uint8_t fAppState = 0;
+    std::uint8_t fLastFileIndex = 0;
+    std::uint8_t fSerialEditClicks = 0;
+    QLocale fLocaleFormat;
+    bool fShown = false;
+    bool fClosing = false;
+    QString fSaveName; // the shared save dialog's last name
+    QString fSaveFilter;
+    QTimer* MeasTimer = nullptr;
+
+public:
+    // Components, by their names.
+    QMenu *FileMenu, *DeviceMenu, *HelpMenu;
+    QAction *OpenMenuItem, *SaveMenuItem, *Close, *ConnectMenuItem, *ReadMenuItem,
+        *TransferMenuItem, *ReadLogMenuItem, *ClearLogMenuItem, *SettingsMenuItem,
+        *TarvoViewManual1, *AboutMenu;
+    QToolBar* MainToolBar;
+    QToolButton *OpenButton, *MainSaveButton, *SettingsButton;
+    QTabWidget* PageControl1;
+    QWidget *TabSheet1, *TabSheet2, *TabSheet3;
+    QGroupBox *SerialPanel, *DeviceInfoPanel, *settingsPanel, *loggerPanel;
+    QComboBox* PortListBox;
+    QPushButton* ConnectButton;
+    QLabel *DeviceLabel, *SoftrevLabel, *PMinLabel, *PMaxLabel, *PresstypeLabel, *SerialLabel,
+        *SensorSerialLabel, *Label26, *Label4;
+    QSpinBox* SerialEdit;
+    QComboBox *DampingEdit, *SampleEdit, *SleepEdit, *PressunitEdit, *TempunitEdit, *DecimalEdit;
+    QLineEdit *userSymbolEdit, *userFactorEdit, *passwordEdit;
+    TRadioGroup* DateTimeCheck;
+    QFrame* Panel2;
+    QDateEdit* DateEdit;
+    QTimeEdit* TimeEdit;
+    QPushButton *ReadButton, *TransferButton;
+    QLabel *logLabel, *fileLabel;
+    QPushButton *ClearLogButton, *ReadLogButton;
+    TDataSet* DataSet;
+    QFrame* MeasurePanel;
+    QGroupBox *LivePanel, *PressPanel, *TempPanel, *StatusGroup;
+    QLabel *PressLabel, *TempLabel, *DurationLabel, *MeasCountLabel;
+    QComboBox* FrequencySelect;
+    QPushButton* MeasureButton;
+    QWidget* ListViewPanel;
+    QTreeWidget* fileView;
+    QToolBar* FileToolBar;
+    QAction *SaveButton, *SaveAllButton, *PropsButton, *DeleteButton;
+    QFrame* BorderShape1;
+    QFrame* LogfileInfoPanel;
+};
