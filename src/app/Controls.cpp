@@ -45,7 +45,9 @@ TRadioGroup::TRadioGroup(const QString& Title, const QStringList& Items, QWidget
     connect(fGroup, &QButtonGroup::idClicked, this, &TRadioGroup::Clicked);
 }
 
-int TRadioGroup::ItemIndex() const { return fGroup->checkedId(); }
+int TRadioGroup::ItemIndex() const {
+    return fGroup->checkedId();
+}
 
 void TRadioGroup::SetItemIndex(int Index) {
     if (QAbstractButton* b = fGroup->button(Index)) {
@@ -57,7 +59,9 @@ void TRadioGroup::SetItemIndex(int Index) {
     }
 }
 
-int WinColor(int R, int G, int B) { return R | (G << 8) | (B << 16); }
+int WinColor(int R, int G, int B) {
+    return R | (G << 8) | (B << 16);
+}
 
 QColor ColorFromWin(int Color) {
     return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
@@ -69,14 +73,16 @@ struct NamedColor {
     int R, G, B;
 };
 constexpr NamedColor StandardColors[] = {
-    {"Red", 255, 0, 0},     {"Blue", 0, 0, 255},     {"Green", 0, 128, 0},
+    {"Red", 255, 0, 0},      {"Blue", 0, 0, 255},     {"Green", 0, 128, 0},
     {"Yellow", 255, 255, 0}, {"Purple", 128, 0, 128}, {"Fuchsia", 255, 0, 255},
-    {"Lime", 0, 255, 0},    {"Navy", 0, 0, 128},     {"Olive", 128, 128, 0},
-    {"Maroon", 128, 0, 0},  {"Teal", 0, 128, 128},   {"Aqua", 0, 255, 255},
+    {"Lime", 0, 255, 0},     {"Navy", 0, 0, 128},     {"Olive", 128, 128, 0},
+    {"Maroon", 128, 0, 0},   {"Teal", 0, 128, 128},   {"Aqua", 0, 255, 255},
 };
 } // namespace
 
-TColorList::TColorList(QWidget* Parent) : QComboBox(Parent) { Fill(); }
+TColorList::TColorList(QWidget* Parent) : QComboBox(Parent) {
+    Fill();
+}
 
 void TColorList::Fill() {
     clear();
@@ -92,7 +98,9 @@ void TColorList::Fill() {
     setCurrentIndex(-1);
 }
 
-void TColorList::SelectColor(int Color) { setCurrentIndex(findData(Color)); }
+void TColorList::SelectColor(int Color) {
+    setCurrentIndex(findData(Color));
+}
 
 int TColorList::SelectedColor() const {
     return currentIndex() < 0 ? -1 : currentData().toInt();

@@ -3,9 +3,9 @@
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QUrl>
 #include <QFileDialog>
 #include <QStringList>
+#include <QUrl>
 #include <cstdio>
 
 namespace {
@@ -57,8 +57,7 @@ QString TQtFileDialogResponder::Answer(const TFileDialogRequest& Request) {
     QFileDialog dialog(fParent, Request.Title, Request.Directory, QtFilterString(Request.Filter));
     dialog.setAcceptMode(Request.Kind == fdSave ? QFileDialog::AcceptSave
                                                 : QFileDialog::AcceptOpen);
-    dialog.setFileMode(Request.Kind == fdSave ? QFileDialog::AnyFile
-                                              : QFileDialog::ExistingFile);
+    dialog.setFileMode(Request.Kind == fdSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!Request.DefaultExt.isEmpty()) dialog.setDefaultSuffix(Request.DefaultExt);
     if (!Request.FileName.isEmpty()) dialog.selectFile(Request.FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();

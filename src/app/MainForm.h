@@ -46,7 +46,7 @@ public:
     TSettingsForm& SettingsForm() { return *fSettingsForm; }
     TWaitForm& WaitForm() { return *fWaitForm; }
     TDeviceOps& Device() { return *fDevice; }
-    const QStringList& ComLog() const { return fDevice->ComLog(); }
+    const QStringList& ComLog() const { return fDevice->ComLog().Lines(); }
 
     // ---- IDeviceHost ----
     std::uint8_t AppState() const override { return fAppState; }

@@ -8,13 +8,20 @@
 TMsgDlgBtn TMessageBoxResponder::Answer(const TMessage& Message) {
     QMessageBox::Icon icon = QMessageBox::Information;
     switch (Message.Kind) {
-    case mtError: icon = QMessageBox::Critical; break;
-    case mtWarning: icon = QMessageBox::Warning; break;
-    case mtConfirmation: icon = QMessageBox::Question; break;
-    case mtInformation: icon = QMessageBox::Information; break;
+    case mtError:
+        icon = QMessageBox::Critical;
+        break;
+    case mtWarning:
+        icon = QMessageBox::Warning;
+        break;
+    case mtConfirmation:
+        icon = QMessageBox::Question;
+        break;
+    case mtInformation:
+        icon = QMessageBox::Information;
+        break;
     }
-    QMessageBox box(icon, MessageTitle(Message.Kind), Message.Text, QMessageBox::NoButton,
-                    fParent);
+    QMessageBox box(icon, MessageTitle(Message.Kind), Message.Text, QMessageBox::NoButton, fParent);
     QMap<QAbstractButton*, TMsgDlgBtn> buttons;
     const struct {
         TMsgDlgBtn Btn;

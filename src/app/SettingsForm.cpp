@@ -3,9 +3,9 @@
 
 #include "app/Controls.h"
 #include "app/DialogSeam.h"
-#include "serial/ComLog.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
+#include "serial/ComLog.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -30,8 +30,7 @@ QString DocumentsFolder() {
 }
 
 namespace {
-const char* const DefaultNames[] = {"Serial No.", "Batch No.", "Job No.", "Inspector",
-                                    "Comments"};
+const char* const DefaultNames[] = {"Serial No.", "Batch No.", "Job No.", "Inspector", "Comments"};
 
 // Values are strings; a missing or non-decimal value gives the default.
 int ReadInt(const QSettings& s, const QString& Name, int Default) {
@@ -48,7 +47,9 @@ QString ReadString(const QSettings& s, const QString& Name, const QString& Defau
     const QVariant v = s.value(Name);
     return v.isValid() ? v.toString() : Default;
 }
-QString BoolStr(bool Value) { return Value ? QStringLiteral("1") : QStringLiteral("0"); }
+QString BoolStr(bool Value) {
+    return Value ? QStringLiteral("1") : QStringLiteral("0");
+}
 
 // Days and time of day of the pickers, without a detour through the local time zone.
 TDateTime PickerDateTime(const QDateEdit* Date, const QTimeEdit* Time) {
@@ -285,8 +286,8 @@ void TSettingsForm::LoadDefaults() {
         const bool on = ReadBool(s, QStringLiteral("UserEnabled%1").arg(i), false);
         fEnabled[i]->setChecked(on);
         if (on) {
-            fName[i]->setText(
-                ReadString(s, QStringLiteral("UserName%1").arg(i), QStringLiteral("Name%1").arg(i)));
+            fName[i]->setText(ReadString(s, QStringLiteral("UserName%1").arg(i),
+                                         QStringLiteral("Name%1").arg(i)));
             fValue[i]->setText(ReadString(s, QStringLiteral("UserValue%1").arg(i),
                                           QStringLiteral("Value%1").arg(i)));
         }
@@ -445,7 +446,8 @@ void TSettingsForm::SetZoom(const TZoom& Value) {
     fZoom.AssignBounds(Value);
     oldZoom.AssignBounds(Value);
     ZoomBox->setEnabled(true);
-    for (QWidget* w : ZoomBox->findChildren<QWidget*>()) w->setEnabled(true);
+    for (QWidget* w : ZoomBox->findChildren<QWidget*>())
+        w->setEnabled(true);
     ShowZoomValue(PressMin, fZoom.PressMin());
     ShowZoomValue(PressMax, fZoom.PressMax());
     ShowZoomValue(TempMin, fZoom.TempMin());
@@ -455,7 +457,8 @@ void TSettingsForm::SetZoom(const TZoom& Value) {
 }
 
 void TSettingsForm::DisableZoom() {
-    for (QLineEdit* e : {PressMin, PressMax, TempMin, TempMax}) e->setText(QStringLiteral("NA"));
+    for (QLineEdit* e : {PressMin, PressMax, TempMin, TempMax})
+        e->setText(QStringLiteral("NA"));
     ZoomBox->setEnabled(false);
 }
 

@@ -9,7 +9,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-TActivityIndicator::TActivityIndicator(QWidget* Parent) : QWidget(Parent), fTimer(new QTimer(this)) {
+TActivityIndicator::TActivityIndicator(QWidget* Parent)
+    : QWidget(Parent), fTimer(new QTimer(this)) {
     setObjectName(QStringLiteral("Indicator"));
     fTimer->setInterval(80);
     connect(fTimer, &QTimer::timeout, this, [this] {
@@ -18,10 +19,16 @@ TActivityIndicator::TActivityIndicator(QWidget* Parent) : QWidget(Parent), fTime
     });
 }
 
-bool TActivityIndicator::Animating() const { return fTimer->isActive(); }
+bool TActivityIndicator::Animating() const {
+    return fTimer->isActive();
+}
 
-void TActivityIndicator::showEvent(QShowEvent*) { fTimer->start(); }
-void TActivityIndicator::hideEvent(QHideEvent*) { fTimer->stop(); }
+void TActivityIndicator::showEvent(QShowEvent*) {
+    fTimer->start();
+}
+void TActivityIndicator::hideEvent(QHideEvent*) {
+    fTimer->stop();
+}
 
 void TActivityIndicator::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -76,12 +83,16 @@ TWaitForm::TWaitForm(QWidget* MainWindow)
     layout->addWidget(fActionLabel);
 }
 
-QString TWaitForm::TitleStr() const { return fTitleLabel->text(); }
+QString TWaitForm::TitleStr() const {
+    return fTitleLabel->text();
+}
 void TWaitForm::SetTitleStr(const QString& Value) {
     fTitleLabel->setText(Value);
     if (isVisible()) fTitleLabel->repaint();
 }
-QString TWaitForm::ActionStr() const { return fActionLabel->text(); }
+QString TWaitForm::ActionStr() const {
+    return fActionLabel->text();
+}
 void TWaitForm::SetActionStr(const QString& Value) {
     fActionLabel->setText(Value);
     if (isVisible()) fActionLabel->repaint();

@@ -49,6 +49,10 @@ QCursor CreateZoomCursor() {
     return QCursor(image, mask, 7, 6);
 }
 
-void RegisterCursor(int Number, const QCursor& Cursor) { Cursors().insert(Number, Cursor); }
+void RegisterCursor(int Number, const QCursor& Cursor) {
+    Cursors().insert(Number, Cursor);
+}
 
-QCursor CustomCursor(int Number) { return Cursors().value(Number, QCursor(Qt::ArrowCursor)); }
+QCursor CustomCursor(int Number) {
+    return Cursors().value(Number, QCursor(Qt::ArrowCursor));
+}

@@ -18,7 +18,9 @@ void TConsoleHost::SetProgressAction(const QString& Action) {
     if (fVerbose && !Action.isEmpty()) std::fprintf(stderr, "%s\n", qUtf8Printable(Action));
 }
 
-void TConsoleHost::ProcessEvents() { QCoreApplication::processEvents(); }
+void TConsoleHost::ProcessEvents() {
+    QCoreApplication::processEvents();
+}
 
 TDeviceOps::TDeviceOps(IDeviceHost& Host, IDeviceLink& Link, TTarvo& Tarvo)
     : fHost(Host), fLink(Link), fTarvo(Tarvo), fComLog([this] { return fHost.DoComLog(); }) {}
@@ -207,8 +209,7 @@ TSerialError TDeviceOps::TransferSettings(const QString& Command) {
         RaiseComError(seSetParams);
         return seSetParams;
     }
-    MessageDlg(QStringLiteral("Device Parameters sucessfully transfered"), mtInformation,
-               mbOKOnly);
+    MessageDlg(QStringLiteral("Device Parameters sucessfully transfered"), mtInformation, mbOKOnly);
     StartReceiver();
     return seNone;
 }
@@ -282,8 +283,7 @@ TSerialError TDeviceOps::ClearLoggerMemory() {
         fHost.HideProgress();
         if (fTarvo.MainVersion() > 0) {
             if (reply == QLatin1String("ACKDLM"))
-                MessageDlg(QStringLiteral("Device Logger Memory Cleared"), mtInformation,
-                           mbOKOnly);
+                MessageDlg(QStringLiteral("Device Logger Memory Cleared"), mtInformation, mbOKOnly);
             else
                 MessageDlg(QStringLiteral("Deleting Device Logger Memory failed"), mtError,
                            mbOKOnly);

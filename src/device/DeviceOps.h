@@ -75,7 +75,8 @@ public:
 
     bool PortOpen() const { return fLink.IsOpen(); }
 
-    // Opens COM<Port> (0: none selected), identifies the instrument and reads its sensors. seNone when connected; any other code has been reported already.
+    // Opens COM<Port> (0: none selected), identifies the instrument and reads its sensors. seNone
+    // when connected; any other code has been reported already.
     TSerialError Connect(std::uint8_t Port);
     // The user ends the connection: "ESC" is sent, the log saved, the link closed.
     void Disconnect();

@@ -1,0 +1,1296 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/MainForm.h"
+
+#include "app/Controls.h"
+#include "app/DialogSeam.h"
+#include "app/SettingsForm.h"
+#include "app/WaitForm.h"
+#include "app/ZoomCursor.h"
+#include "protocol/DateTime.h"
+#include "protocol/Messages.h"
+#include "protocol/Tarvo.h"
+#include "protocol/Units.h"
+#include "serial/PortList.h"
+#include "serial/SerialUnit.h"
+#include "view/DataSet.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <climits>
+
+namespace {
+const char* const FrequencyItems[] = {"50 ms",  "75 ms",  "100 ms", "125 ms", "200 ms", "250 ms",
+                                      "333 ms", "500 ms", "1 s",    "2 s",    "3 s",    "4 s",
+                                      "5 s",    "10 s",   "15 s",   "20 s",   "30 s",   "45 s",
+                                      "60 s",   "90 s",   "120 s",  "150 s"};
+constexpr int FrequencyCount = int(sizeof(FrequencyItems) / sizeof(FrequencyItems[0]));
+// Entries 0..2 are the fast codes 21..23, the rest count from code 0.
+int FrequencyCode(int Index) {
+    return Index <= 2 ? Index + 21 : Index - 3;
+}
+
+QLabel* MakeLabel(const QString& Name, const QString& Text, QWidget* Parent) {
+    auto* l = new QLabel(Text, Parent);
+    l->setObjectName(Name);
+    return l;
+}
+
+QComboBox* MakeList(const QString& Name, const QStringList& Items, QWidget* Parent) {
+    auto* c = new QComboBox(Parent);
+    c->setObjectName(Name);
+    c->addItems(Items);
+    c->setCurrentIndex(-1);
+    return c;
+}
+
+// The value labels of a group: its label children whose name does not begin with "Label".
+QList<QLabel*> ValueLabels(QWidget* Group) {
+    QList<QLabel*> result;
+    for (QLabel* l : Group->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!l->objectName().startsWith(QLatin1String("Label"))) result << l;
+    return result;
+}
+
+QString FolderOf(const QString& File) {
+    QString dir = QDir::toNativeSeparators(QFileInfo(File).absolutePath());
+    if (!dir.endsWith(QDir::separator())) dir += QDir::separator();
+    return dir;
+}
+
+// The port drop-down tells when the user opens it, so that it can be refilled first.
+class TPortListBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> OnDropDown;
+    void showPopup() override {
+        if (OnDropDown) OnDropDown();
+        QComboBox::showPopup();
+    }
+};
+} // namespace
+
+TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
+    : QMainWindow(Parent), fLink(std::move(Link)) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("TarvoView PC Interface"));
+    if (!fLink) fLink = std::make_unique<TSerialUnitLink>();
+
+    BuildMenus();
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("CentralWidget"));
+    auto* cl = new QVBoxLayout(central);
+    cl->setContentsMargins(4, 4, 4, 0);
+    PageControl1 = new QTabWidget(central);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    TabSheet3 = new QWidget;
+    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("Device Settings"));
+    PageControl1->setTabToolTip(0, QStringLiteral("Device Settings and Logdata Download"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("Logger Memory"));
+    PageControl1->setTabToolTip(1, QStringLiteral("Display downloaded Logdata"));
+    PageControl1->addTab(TabSheet3, QStringLiteral("Live Measurement"));
+    PageControl1->setTabToolTip(2, QStringLiteral("Capture data via USB and display "));
+    BuildDevicePage(TabSheet1);
+    auto* p2 = new QVBoxLayout(TabSheet2);
+    p2->setContentsMargins(4, 4, 4, 4);
+    DataSet = new TDataSet(TabSheet2);
+    p2->addWidget(DataSet);
+    // The measuring read-out strip floats over the data view.
+    MeasurePanel = new QFrame(TabSheet2);
+    MeasurePanel->setObjectName(QStringLiteral("MeasurePanel"));
+    MeasurePanel->hide();
+    BuildLivePage(TabSheet3);
+    cl->addWidget(PageControl1, 1);
+    ListViewPanel = new QWidget(central);
+    BuildListPanel(ListViewPanel);
+    cl->addWidget(ListViewPanel);
+    setCentralWidget(central);
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(status);
+    connect(PageControl1, &QTabWidget::tabBarClicked, this, [this](int i) {
+        // A click on the tab of the page already shown changes nothing.
+        if (i >= 0 && i != PageControl1->currentIndex()) SetPage(i);
+    });
+
+    MeasTimer = new QTimer(this);
+    MeasTimer->setObjectName(QStringLiteral("MeasTimer"));
+
+    // FormCreate
+    fLocaleFormat = QLocale();
+    RegisterCursor(crZoom, CreateZoomCursor());
+    SwitchAppState();
+    fTarvo = std::make_unique<TTarvo>();
+    fTarvo->SetOnFileLoad([this](TLogfile& Logfile) { OnLogfileLoad(Logfile); });
+    fSettingsForm = new TSettingsForm(this);
+    fWaitForm = new TWaitForm(this);
+    fDevice = std::make_unique<TDeviceOps>(*this, *fLink, *fTarvo);
+    connect(SerialLink(), &TSerialLink::DeviceLost, this,
+            [this] { DevicesChanged(true, GetComPortNames()); });
+    resize(1024, 700);
+}
+
+TMainForm::~TMainForm() {
+    fTarvo->SetOnFileLoad({});
+}
+
+void TMainForm::BuildMenus() {
+    FileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    OpenMenuItem = FileMenu->addAction(QStringLiteral("Open"), this, &TMainForm::OpenMenuItemClick);
+    OpenMenuItem->setObjectName(QStringLiteral("OpenMenuItem"));
+    FileMenu->addSeparator();
+    SaveMenuItem = FileMenu->addAction(QStringLiteral("Save"), this, &TMainForm::SaveMenuItemClick);
+    SaveMenuItem->setObjectName(QStringLiteral("SaveMenuItem"));
+    FileMenu->addSeparator();
+    Close = FileMenu->addAction(QStringLiteral("Close"), this, &TMainForm::CloseClick);
+    Close->setObjectName(QStringLiteral("Close"));
+
+    DeviceMenu = menuBar()->addMenu(QStringLiteral("Device"));
+    DeviceMenu->setObjectName(QStringLiteral("DeviceMenu"));
+    ConnectMenuItem =
+        DeviceMenu->addAction(QStringLiteral("Connect"), this, &TMainForm::ConnectButtonClick);
+    ConnectMenuItem->setObjectName(QStringLiteral("ConnectMenuItem"));
+    DeviceMenu->addSeparator();
+    ReadMenuItem =
+        DeviceMenu->addAction(QStringLiteral("Read settings"), this, &TMainForm::ReadButtonClick);
+    ReadMenuItem->setObjectName(QStringLiteral("ReadMenuItem"));
+    TransferMenuItem = DeviceMenu->addAction(QStringLiteral("Transfer settings"), this,
+                                             &TMainForm::TransferButtonClick);
+    TransferMenuItem->setObjectName(QStringLiteral("TransferMenuItem"));
+    DeviceMenu->addSeparator();
+    ReadLogMenuItem = DeviceMenu->addAction(QStringLiteral("Read out Logger Memory"), this,
+                                            &TMainForm::ReadLogButtonClick);
+    ReadLogMenuItem->setObjectName(QStringLiteral("ReadLogMenuItem"));
+    ClearLogMenuItem = DeviceMenu->addAction(QStringLiteral("Clear Logger Memory"), this,
+                                             &TMainForm::ClearLogButtonClick);
+    ClearLogMenuItem->setObjectName(QStringLiteral("ClearLogMenuItem"));
+
+    SettingsMenuItem = menuBar()->addAction(QStringLiteral("Settings"));
+    SettingsMenuItem->setObjectName(QStringLiteral("SettingsMenuItem"));
+    connect(SettingsMenuItem, &QAction::triggered, this, &TMainForm::SettingsButtonClick);
+
+    HelpMenu = menuBar()->addMenu(QStringLiteral("Help"));
+    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+    TarvoViewManual1 = HelpMenu->addAction(QStringLiteral("TarvoView Help"));
+    TarvoViewManual1->setObjectName(QStringLiteral("TarvoViewManual1"));
+    HelpMenu->addSeparator();
+    AboutMenu = HelpMenu->addAction(QStringLiteral("About"));
+    AboutMenu->setObjectName(QStringLiteral("AboutMenu"));
+
+    // The small tool bar at the top right, beside the menu.
+    MainToolBar = new QToolBar(this);
+    MainToolBar->setObjectName(QStringLiteral("MainToolBar"));
+    MainToolBar->setIconSize(QSize(18, 18));
+    auto tool = [this](const char* name, QStyle::StandardPixmap icon, const char* hint) {
+        auto* b = new QToolButton(MainToolBar);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolTip(QString::fromLatin1(hint));
+        b->setAutoRaise(true);
+        MainToolBar->addWidget(b);
+        return b;
+    };
+    OpenButton = tool("OpenButton", QStyle::SP_DialogOpenButton, "Open TarvoView File (.tvl)");
+    MainSaveButton = tool("MainSaveButton", QStyle::SP_DialogSaveButton,
+                          "Save Logger Memory or Live Measurement Recordings");
+    SettingsButton =
+        tool("SettingsButton", QStyle::SP_FileDialogDetailedView, "Open Application Settings");
+    connect(OpenButton, &QToolButton::clicked, this, &TMainForm::OpenMenuItemClick);
+    connect(MainSaveButton, &QToolButton::clicked, this, &TMainForm::MainSaveButtonClick);
+    connect(SettingsButton, &QToolButton::clicked, this, &TMainForm::SettingsButtonClick);
+    menuBar()->setCornerWidget(MainToolBar, Qt::TopRightCorner);
+}
+
+void TMainForm::BuildDevicePage(QWidget* Page) {
+    auto* grid = new QGridLayout(Page);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setHorizontalSpacing(10);
+
+    // Serial Interface
+    SerialPanel = new QGroupBox(QStringLiteral("Serial Interface"), Page);
+    SerialPanel->setObjectName(QStringLiteral("SerialPanel"));
+    auto* sl = new QHBoxLayout(SerialPanel);
+    auto* ports = new TPortListBox(SerialPanel);
+    ports->OnDropDown = [this] {
+        TPortList list;
+        list.DropDown(std::uint8_t(fSettingsForm->LastCom()));
+        PortListBox->clear();
+        PortListBox->addItems(list.Items());
+        PortListBox->setCurrentIndex(list.Selected());
+    };
+    PortListBox = ports;
+    PortListBox->setObjectName(QStringLiteral("PortListBox"));
+    PortListBox->setMinimumWidth(220);
+    PortListBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    connect(PortListBox, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        bool ok = false;
+        const int n = GetPortNumber(PortListBox->itemText(i), &ok);
+        if (ok) SetPortNumber(std::uint8_t(n));
+    });
+    ConnectButton = new QPushButton(QStringLiteral("Connect"), SerialPanel);
+    ConnectButton->setObjectName(QStringLiteral("ConnectButton"));
+    connect(ConnectButton, &QPushButton::clicked, this, &TMainForm::ConnectButtonClick);
+    sl->addWidget(PortListBox, 1);
+    sl->addWidget(ConnectButton);
+
+    // Device Info
+    DeviceInfoPanel = new QGroupBox(QStringLiteral("Device Info"), Page);
+    DeviceInfoPanel->setObjectName(QStringLiteral("DeviceInfoPanel"));
+    auto* dl = new QGridLayout(DeviceInfoPanel);
+    dl->setColumnStretch(1, 1);
+    auto infoRow = [&](int row, const QString& captionName, const QString& caption,
+                       const QString& valueName) {
+        QLabel* c = MakeLabel(captionName, caption, DeviceInfoPanel);
+        QLabel* v = MakeLabel(valueName, QString(), DeviceInfoPanel);
+        v->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        dl->addWidget(c, row, 0);
+        dl->addWidget(v, row, 1);
+        return std::make_pair(c, v);
+    };
+    DeviceLabel = infoRow(0, QStringLiteral("Label1"), QStringLiteral("Device:"),
+                          QStringLiteral("DeviceLabel"))
+                      .second;
+    SoftrevLabel = infoRow(1, QStringLiteral("Label2"), QStringLiteral("Software Rev.:"),
+                           QStringLiteral("SoftrevLabel"))
+                       .second;
+    PMinLabel =
+        infoRow(2, QStringLiteral("Label3"), QStringLiteral("P-Min:"), QStringLiteral("PMinLabel"))
+            .second;
+    PMaxLabel =
+        infoRow(3, QStringLiteral("Label5"), QStringLiteral("P-Max:"), QStringLiteral("PMaxLabel"))
+            .second;
+    auto pt = infoRow(4, QStringLiteral("Label26"), QStringLiteral("Pressure Type:"),
+                      QStringLiteral("PresstypeLabel"));
+    Label26 = pt.first;
+    PresstypeLabel = pt.second;
+    auto sn = infoRow(5, QStringLiteral("Label4"), QStringLiteral("Serial No.:"),
+                      QStringLiteral("SerialLabel"));
+    Label4 = sn.first;
+    SerialLabel = sn.second;
+    SensorSerialLabel = infoRow(6, QStringLiteral("Label6"), QStringLiteral("SensorSerial No.:"),
+                                QStringLiteral("SensorSerialLabel"))
+                            .second;
+    SerialEdit = new QSpinBox(DeviceInfoPanel);
+    SerialEdit->setObjectName(QStringLiteral("SerialEdit"));
+    SerialEdit->setRange(INT_MIN, INT_MAX);
+    SerialEdit->hide();
+    dl->addWidget(SerialEdit, 5, 1, Qt::AlignLeft);
+    Label4->installEventFilter(this);
+    Label26->installEventFilter(this);
+    dl->setRowStretch(7, 1);
+
+    // Settings
+    settingsPanel = new QGroupBox(QStringLiteral(" Settings "), Page);
+    settingsPanel->setObjectName(QStringLiteral("settingsPanel"));
+    auto* st = new QGridLayout(settingsPanel);
+    st->setColumnStretch(1, 1);
+    st->setColumnStretch(3, 1);
+    st->setHorizontalSpacing(8);
+    DampingEdit =
+        MakeList(QStringLiteral("DampingEdit"), {"Off", "2x", "4x", "8x", "16x"}, settingsPanel);
+    SampleEdit = MakeList(QStringLiteral("SampleEdit"),
+                          {"125 ms", "200 ms", "250 ms", "1/3 s", "0.5 s", "1 s"}, settingsPanel);
+    SleepEdit = MakeList(QStringLiteral("SleepEdit"),
+                         {"Off", "15 s", "30 s", "1 Min", "2 Min", "5 Min", "10 Min", "15 Min",
+                          "30 Min", "1 h", "2 h", "4 h", "8 h", "12 h"},
+                         settingsPanel);
+    QStringList units;
+    for (int i = 0; i < PressUnitCount; ++i)
+        units << PressUnitName(std::uint8_t(i));
+    units << QStringLiteral("User Unit");
+    PressunitEdit = MakeList(QStringLiteral("PressunitEdit"), units, settingsPanel);
+    TempunitEdit = MakeList(
+        QStringLiteral("TempunitEdit"),
+        {QStringLiteral("°C"), QStringLiteral("°F"), QStringLiteral("Off (Not displayed)")},
+        settingsPanel);
+    DecimalEdit = MakeList(QStringLiteral("DecimalEdit"),
+                           {"None", "0000.0", "000.00", "00.000", "0.0000"}, settingsPanel);
+    userSymbolEdit = new QLineEdit(QStringLiteral("USERUNIT"), settingsPanel);
+    userSymbolEdit->setObjectName(QStringLiteral("userSymbolEdit"));
+    userSymbolEdit->setMaxLength(8);
+    userFactorEdit = new QLineEdit(QStringLiteral("1"), settingsPanel);
+    userFactorEdit->setObjectName(QStringLiteral("userFactorEdit"));
+    userFactorEdit->setMaxLength(10);
+    passwordEdit = new QLineEdit(QStringLiteral("0000"), settingsPanel);
+    passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
+    passwordEdit->setMaxLength(4);
+    passwordEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,4}")), passwordEdit));
+    auto row = [&](int r, int c, const char* name, const char* caption, QWidget* w) {
+        st->addWidget(
+            MakeLabel(QString::fromLatin1(name), QString::fromUtf8(caption), settingsPanel), r, c);
+        st->addWidget(w, r, c + 1);
+    };
+    row(0, 0, "Label7", "Damping:", DampingEdit);
+    row(0, 2, "Label8", "Samplerate:", SampleEdit);
+    row(1, 0, "Label9", "Sleep Timer:", SleepEdit);
+    row(1, 2, "Label10", "Decimal Places:", DecimalEdit);
+    row(2, 0, "Label11", "Pressure Unit:", PressunitEdit);
+    row(2, 2, "Label12", "Temperature Unit:", TempunitEdit);
+    row(3, 0, "Label13", "User Unit Symbol:", userSymbolEdit);
+    row(3, 2, "Label14", "User Unit Factor:", userFactorEdit);
+    row(4, 0, "Label15", "Password (0000 = Off)", passwordEdit);
+    DateTimeCheck =
+        new TRadioGroup(QStringLiteral("Date / Time"),
+                        {QStringLiteral("Do not change"), QStringLiteral("Use System Time"),
+                         QStringLiteral("Use Settings")},
+                        settingsPanel);
+    DateTimeCheck->setObjectName(QStringLiteral("DateTimeCheck"));
+    DateTimeCheck->SetItemIndex(0);
+    connect(DateTimeCheck, &TRadioGroup::Clicked, this, &TMainForm::DateTimeCheckClick);
+    Panel2 = new QFrame(settingsPanel);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    auto* p2 = new QVBoxLayout(Panel2);
+    p2->setContentsMargins(0, 8, 0, 0);
+    DateEdit = new QDateEdit(Panel2);
+    DateEdit->setObjectName(QStringLiteral("DateEdit"));
+    DateEdit->setMinimumDate(QDate(2020, 1, 1));
+    DateEdit->setCalendarPopup(true);
+    DateEdit->setEnabled(false);
+    TimeEdit = new QTimeEdit(Panel2);
+    TimeEdit->setObjectName(QStringLiteral("TimeEdit"));
+    TimeEdit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    TimeEdit->setEnabled(false);
+    p2->addWidget(DateEdit);
+    p2->addWidget(TimeEdit);
+    p2->addStretch();
+    st->addWidget(DateTimeCheck, 5, 0, 1, 2);
+    st->addWidget(Panel2, 5, 2, 1, 2);
+    ReadButton = new QPushButton(QStringLiteral("Read Settings"), settingsPanel);
+    ReadButton->setObjectName(QStringLiteral("ReadButton"));
+    TransferButton = new QPushButton(QStringLiteral("Transfer Settings"), settingsPanel);
+    TransferButton->setObjectName(QStringLiteral("TransferButton"));
+    connect(ReadButton, &QPushButton::clicked, this, &TMainForm::ReadButtonClick);
+    connect(TransferButton, &QPushButton::clicked, this, &TMainForm::TransferButtonClick);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ReadButton);
+    buttons->addWidget(TransferButton);
+    st->addLayout(buttons, 6, 0, 1, 4);
+    st->setRowStretch(7, 1);
+
+    // Datalogger
+    loggerPanel = new QGroupBox(QStringLiteral("Datalogger (Device Memory)"), Page);
+    loggerPanel->setObjectName(QStringLiteral("loggerPanel"));
+    auto* ll = new QGridLayout(loggerPanel);
+    ll->addWidget(
+        MakeLabel(QStringLiteral("Label16"), QStringLiteral("No. of logged values:"), loggerPanel),
+        0, 0);
+    logLabel = MakeLabel(QStringLiteral("logLabel"), QString(), loggerPanel);
+    ll->addWidget(logLabel, 0, 1);
+    ll->addWidget(
+        MakeLabel(QStringLiteral("Label17"), QStringLiteral("No. of logfiles:"), loggerPanel), 1,
+        0);
+    fileLabel = MakeLabel(QStringLiteral("fileLabel"), QString(), loggerPanel);
+    ll->addWidget(fileLabel, 1, 1);
+    ll->setColumnStretch(1, 1);
+    ClearLogButton = new QPushButton(QStringLiteral("Clear Logger Memory"), loggerPanel);
+    ClearLogButton->setObjectName(QStringLiteral("ClearLogButton"));
+    ReadLogButton = new QPushButton(QStringLiteral("Read out Logger Memory"), loggerPanel);
+    ReadLogButton->setObjectName(QStringLiteral("ReadLogButton"));
+    connect(ClearLogButton, &QPushButton::clicked, this, &TMainForm::ClearLogButtonClick);
+    connect(ReadLogButton, &QPushButton::clicked, this, &TMainForm::ReadLogButtonClick);
+    auto* lb = new QHBoxLayout;
+    lb->addWidget(ClearLogButton);
+    lb->addWidget(ReadLogButton);
+    ll->addLayout(lb, 2, 0, 1, 2);
+
+    grid->addWidget(SerialPanel, 0, 0);
+    grid->addWidget(DeviceInfoPanel, 1, 0);
+    grid->addWidget(loggerPanel, 2, 0);
+    grid->addWidget(settingsPanel, 0, 1, 3, 1);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 3);
+    grid->setRowStretch(1, 1);
+}
+
+void TMainForm::BuildLivePage(QWidget* Page) {
+    auto* pl = new QVBoxLayout(Page);
+    pl->setContentsMargins(4, 4, 4, 4);
+    LivePanel = new QGroupBox(QStringLiteral("Live Measurement"), Page);
+    LivePanel->setObjectName(QStringLiteral("LivePanel"));
+    auto* ll = new QHBoxLayout(LivePanel);
+    auto readout = [this](const char* panelName, const char* title, const char* labelName) {
+        auto* panel = new QGroupBox(QString::fromLatin1(title), LivePanel);
+        panel->setObjectName(QString::fromLatin1(panelName));
+        auto* l = new QVBoxLayout(panel);
+        auto* value = new QLabel(panel);
+        value->setObjectName(QString::fromLatin1(labelName));
+        QFont big = value->font();
+        big.setPointSize(26);
+        big.setBold(true);
+        value->setFont(big);
+        value->setAlignment(Qt::AlignCenter);
+        value->setMinimumWidth(200);
+        l->addWidget(value);
+        return std::make_pair(panel, value);
+    };
+    auto press = readout("PressPanel", " Pressure ", "PressLabel");
+    PressPanel = press.first;
+    PressLabel = press.second;
+    auto temp = readout("TempPanel", " Temperature", "TempLabel");
+    TempPanel = temp.first;
+    TempLabel = temp.second;
+    ll->addWidget(PressPanel, 2);
+    ll->addWidget(TempPanel, 2);
+    auto* controls = new QVBoxLayout;
+    controls->addWidget(MakeLabel(QStringLiteral("Label18"),
+                                  QStringLiteral("Select Measurement Frequency"), LivePanel));
+    FrequencySelect = new QComboBox(LivePanel);
+    FrequencySelect->setObjectName(QStringLiteral("FrequencySelect"));
+    FrequencySelect->setEditable(true);
+    for (const char* item : FrequencyItems)
+        FrequencySelect->addItem(QString::fromLatin1(item));
+    controls->addWidget(FrequencySelect);
+    MeasureButton = new QPushButton(QStringLiteral("Start live measuring"), LivePanel);
+    MeasureButton->setObjectName(QStringLiteral("MeasureButton"));
+    controls->addWidget(MeasureButton);
+    controls->addStretch();
+    ll->addLayout(controls, 1);
+    StatusGroup = new QGroupBox(QStringLiteral("Status: Stopped"), LivePanel);
+    StatusGroup->setObjectName(QStringLiteral("StatusGroup"));
+    auto* sg = new QGridLayout(StatusGroup);
+    sg->addWidget(MakeLabel(QStringLiteral("Label19"), QStringLiteral("Duration:"), StatusGroup), 0,
+                  0);
+    DurationLabel = MakeLabel(QStringLiteral("DurationLabel"), QString(), StatusGroup);
+    sg->addWidget(DurationLabel, 0, 1);
+    sg->addWidget(
+        MakeLabel(QStringLiteral("Label20"), QStringLiteral("Measurements:"), StatusGroup), 1, 0);
+    MeasCountLabel = MakeLabel(QStringLiteral("MeasCountLabel"), QString(), StatusGroup);
+    sg->addWidget(MeasCountLabel, 1, 1);
+    sg->setColumnStretch(1, 1);
+    sg->setRowStretch(2, 1);
+    ll->addWidget(StatusGroup, 1);
+    pl->addWidget(LivePanel);
+    pl->addStretch(1);
+}
+
+void TMainForm::BuildListPanel(QWidget* Parent) {
+    Parent->setObjectName(QStringLiteral("ListViewPanel"));
+    auto* vl = new QVBoxLayout(Parent);
+    vl->setContentsMargins(2, 2, 2, 4);
+    vl->setSpacing(2);
+    vl->addWidget(
+        MakeLabel(QStringLiteral("Label21"), QStringLiteral("Choose logfile to display"), Parent));
+    auto* hl = new QHBoxLayout;
+    hl->setSpacing(0);
+    fileView = new QTreeWidget(Parent);
+    fileView->setObjectName(QStringLiteral("fileView"));
+    fileView->setRootIsDecorated(false);
+    fileView->setItemsExpandable(false);
+    fileView->setUniformRowHeights(true);
+    fileView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    fileView->setSelectionMode(QAbstractItemView::SingleSelection);
+    fileView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    fileView->setSortingEnabled(false);
+    fileView->header()->setSectionsClickable(false);
+    fileView->header()->setStretchLastSection(false);
+    fileView->setHeaderLabels({"Start time", "End time", "Pressure Range", "Pressure Type",
+                               "Temperature Range", "Sensor Serial No.", "Values", "Samplerate"});
+    const int widths[] = {130, 130, 160, 100, 140, 100, 75, 75};
+    for (int i = 0; i < 8; ++i)
+        fileView->setColumnWidth(i, widths[i]);
+    // The selection stays visible when the list has no focus.
+    QPalette pal = fileView->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                 pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    fileView->setPalette(pal);
+    fileView->setMinimumHeight(110);
+    connect(fileView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& Selected, const QItemSelection& Deselected) {
+                for (const QModelIndex& i : Deselected.indexes())
+                    if (i.column() == 0) fileViewSelectItem(i.row());
+                for (const QModelIndex& i : Selected.indexes())
+                    if (i.column() == 0) fileViewSelectItem(i.row());
+            });
+    fileView->viewport()->installEventFilter(this);
+    hl->addWidget(fileView, 1);
+    FileToolBar = new QToolBar(Parent);
+    FileToolBar->setObjectName(QStringLiteral("FileToolBar"));
+    FileToolBar->setOrientation(Qt::Vertical);
+    FileToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    FileToolBar->setIconSize(QSize(16, 16));
+    FileToolBar->setContentsMargins(2, 0, 2, 0);
+    auto action = [this](const char* name, QStyle::StandardPixmap icon, const char* text,
+                         const char* hint) {
+        QAction* a = FileToolBar->addAction(style()->standardIcon(icon), QString::fromLatin1(text));
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(QString::fromLatin1(hint));
+        if (QWidget* w = FileToolBar->widgetForAction(a)) {
+            w->setObjectName(QString::fromLatin1(name) + QStringLiteral("Tool"));
+            w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        }
+        return a;
+    };
+    SaveButton = action("SaveButton", QStyle::SP_DialogSaveButton, "Save File",
+                        "Save only selected File as TarvoView File (.tvl)");
+    SaveAllButton = action("SaveAllButton", QStyle::SP_DriveFDIcon, "Save All ",
+                           "Save all Files in one TarvoView File (.tvl)");
+    PropsButton =
+        action("PropsButton", QStyle::SP_FileDialogInfoView, "Properties", "Show File Properties");
+    DeleteButton =
+        action("DeleteButton", QStyle::SP_TrashIcon, "Delete File", "Delete selected File");
+    connect(SaveButton, &QAction::triggered, this, &TMainForm::SaveMenuItemClick);
+    connect(SaveAllButton, &QAction::triggered, this, &TMainForm::SaveAllClick);
+    connect(DeleteButton, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
+    hl->addWidget(FileToolBar);
+    vl->addLayout(hl, 1);
+
+    BorderShape1 = new QFrame(Parent);
+    BorderShape1->setObjectName(QStringLiteral("BorderShape1"));
+    BorderShape1->setFrameShape(QFrame::Box);
+    BorderShape1->setFrameShadow(QFrame::Plain);
+    BorderShape1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    BorderShape1->lower();
+
+    LogfileInfoPanel = new QFrame(Parent);
+    LogfileInfoPanel->setObjectName(QStringLiteral("LogfileInfoPanel"));
+    LogfileInfoPanel->setFrameShape(QFrame::Box);
+    LogfileInfoPanel->setAutoFillBackground(true);
+    QPalette info = LogfileInfoPanel->palette();
+    info.setColor(QPalette::Window, info.color(QPalette::ToolTipBase));
+    info.setColor(QPalette::WindowText, info.color(QPalette::ToolTipText));
+    LogfileInfoPanel->setPalette(info);
+    auto* il = new QHBoxLayout(LogfileInfoPanel);
+    auto* icon = new QLabel(LogfileInfoPanel);
+    icon->setObjectName(QStringLiteral("InfoIcon"));
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    auto* text =
+        new QLabel(QStringLiteral("Instrument memory contains files of logged measurement data.\n"
+                                  "Click \"Read out Logger Memory\" to download."),
+                   LogfileInfoPanel);
+    text->setObjectName(QStringLiteral("InfoText"));
+    il->addWidget(icon);
+    il->addWidget(text, 1);
+    LogfileInfoPanel->adjustSize();
+    LogfileInfoPanel->hide();
+    Parent->installEventFilter(this);
+}
+
+// ---------------------------------------------------------------- state
+
+void TMainForm::SwitchAppState() {
+    const bool C = fAppState & asConnected;
+    const bool L = fAppState & asHasLogger;
+    const bool B = fAppState & asBusy;
+    const bool M = fAppState & asMeasuring;
+    const bool D = fAppState & asLogData;
+    const bool V = fAppState & asLiveData;
+    // The file count is only known, and only read, for a connected logger.
+    const bool F = C && L && fTarvo && fTarvo->MemoryFileCount() > 0;
+
+    SerialPanel->setEnabled(!B);
+    PressPanel->setEnabled(C);
+    TempPanel->setEnabled(C);
+    DeviceInfoPanel->setEnabled(C);
+    loggerPanel->setEnabled(C && L && F && !B && !M);
+    settingsPanel->setEnabled(C && !B && !M);
+    LogfileInfoPanel->setVisible(C && L && F && !D);
+    FileMenu->menuAction()->setEnabled(!B && !M);
+    DeviceMenu->menuAction()->setEnabled(!B && !M);
+    HelpMenu->menuAction()->setEnabled(!B && !M);
+    MeasureButton->setEnabled(C);
+    OpenButton->setEnabled(!B && !M);
+    OpenMenuItem->setEnabled(!B && !M);
+    MainSaveButton->setEnabled((D || V) && !B && !M);
+    SaveMenuItem->setEnabled((D || V) && !B && !M);
+    SettingsButton->setEnabled(!B && !M);
+    SettingsMenuItem->setEnabled(!B && !M);
+    for (QAction* a : {ReadMenuItem, TransferMenuItem})
+        a->setEnabled(C && !B && !M);
+    ReadButton->setEnabled(C && !B && !M);
+    TransferButton->setEnabled(C && !B && !M);
+    ReadLogButton->setEnabled(C && L && F && !B && !M);
+    ClearLogButton->setEnabled(C && L && F && !B && !M);
+    ReadLogMenuItem->setEnabled(C && L && F && !B && !M);
+    ClearLogMenuItem->setEnabled(C && L && F && !B && !M);
+    PageControl1->setTabVisible(0, !M);
+    PageControl1->setTabVisible(1, L && D && !M);
+    PageControl1->setTabVisible(2, C || V);
+    DataSet->ChartToolBar()->setEnabled(!M);
+    FrequencySelect->setEnabled(!M);
+    DataSet->setEnabled(!M);
+    FileToolBar->setVisible(D);
+    for (QWidget* g : std::initializer_list<QWidget*>{SerialPanel, PressPanel, TempPanel,
+                                                      settingsPanel, loggerPanel, DeviceInfoPanel})
+        EnableChildren(g);
+
+    const QColor grey(128, 128, 128);
+    auto setColor = [](QLabel* l, const QColor& c) {
+        QPalette p = l->palette();
+        p.setColor(QPalette::WindowText, c);
+        l->setPalette(p);
+    };
+    if (M) {
+        MeasureButton->setText(QStringLiteral("Stop measuring"));
+        StatusGroup->setTitle(QStringLiteral("Status: Active"));
+        PressPanel->setTitle(QStringLiteral("Pressure [") + PressunitEdit->currentText() + u']');
+        TempPanel->setTitle(TempunitEdit->currentIndex() == 1 ? QStringLiteral("Temperature [°F]")
+                                                              : QStringLiteral("Temperature [°C]"));
+        setColor(PressLabel, Qt::black);
+        setColor(TempLabel, Qt::black);
+    } else {
+        MeasureButton->setText(QStringLiteral("Start measuring"));
+        StatusGroup->setTitle(QStringLiteral("Status: Stopped"));
+        const QString sep = fLocaleFormat.decimalPoint();
+        PressPanel->setTitle(QStringLiteral("Pressure"));
+        PressLabel->setText(QStringLiteral("0") + sep + QStringLiteral("0000"));
+        TempPanel->setTitle(QStringLiteral("Temperature"));
+        TempLabel->setText(QStringLiteral("0") + sep + QStringLiteral("0"));
+        setColor(PressLabel, grey);
+        setColor(TempLabel, grey);
+    }
+
+    if (C) {
+        ConnectButton->setText(QStringLiteral("Disconnect"));
+        ConnectButton->repaint();
+        ConnectMenuItem->setText(QStringLiteral("Disconnect"));
+        if (!L)
+            for (QLabel* l : ValueLabels(loggerPanel))
+                l->setText(QStringLiteral("Not available"));
+    } else {
+        ConnectButton->setText(QStringLiteral("Connect"));
+        ConnectMenuItem->setText(QStringLiteral("Connect"));
+        for (QComboBox* c :
+             settingsPanel->findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly))
+            c->setCurrentIndex(-1);
+        for (QLineEdit* e :
+             settingsPanel->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
+            e->clear();
+        for (QLabel* l : ValueLabels(DeviceInfoPanel))
+            l->setText(QStringLiteral("Not connected"));
+        for (QLabel* l : ValueLabels(loggerPanel))
+            l->setText(QStringLiteral("Not connected"));
+    }
+    FormResize();
+    QCoreApplication::processEvents();
+}
+
+void TMainForm::UpdateControls() {
+    if (!(fAppState & asConnected)) return;
+    TTarvo& t = *fTarvo;
+    DampingEdit->setCurrentIndex(t.Damping() < DampingEdit->count() ? t.Damping() : -1);
+    SampleEdit->setCurrentIndex(t.Samplerate() < SampleEdit->count() ? t.Samplerate() : -1);
+    SleepEdit->setCurrentIndex(t.Sleeptimer() < SleepEdit->count() ? t.Sleeptimer() : -1);
+    PressunitEdit->setCurrentIndex(t.Pressunit() < PressunitEdit->count() ? t.Pressunit() : -1);
+    TempunitEdit->setCurrentIndex(t.Tempunit() < TempunitEdit->count() ? t.Tempunit() : -1);
+    DecimalEdit->setCurrentIndex(t.Decimalplace() < DecimalEdit->count() ? t.Decimalplace() : -1);
+    QString symbol = t.UserUnitString().trimmed();
+    TTarvo::DecodeChars(symbol);
+    userSymbolEdit->setText(symbol);
+    userFactorEdit->setText(FloatToStrG(t.UserUnitFactor()));
+    passwordEdit->setText(QStringLiteral("%1").arg(t.Password(), 4, 10, QLatin1Char('0')));
+    if (fAppState & asHasLogger) {
+        const QDateTime dt = DateTimeToQt(t.DateTime());
+        DateEdit->setDate(dt.date());
+        TimeEdit->setTime(dt.time());
+    }
+    DeviceLabel->setText(t.DeviceId());
+    SoftrevLabel->setText(t.SoftwareRev());
+    auto range = [&t](Extended Bar, Extended Unit) {
+        if (t.Pressunit() != 0)
+            return t.PressToStr(Unit) + u' ' + t.PressUnitStr() + QStringLiteral(" (") +
+                   t.PressToStr(Bar) + QStringLiteral(" bar)");
+        return t.PressToStr(Bar) + QStringLiteral(" bar");
+    };
+    PMinLabel->setText(range(t.PMIN(), t.PMIN_Unit()));
+    PMaxLabel->setText(range(t.PMAX(), t.PMAX_Unit()));
+    if (t.Presstype() <= 2) PresstypeLabel->setText(PresstypeName(t.Presstype()));
+    SensorSerialLabel->setText(QString::number(t.SensorSerial()));
+    SerialLabel->setText(QString::number(t.Serial()));
+    SerialEdit->setValue(t.Serial());
+    logLabel->setText(QString::number(t.ValueCount()));
+    fileLabel->setText(QString::number(t.MemoryFileCount()));
+}
+
+void TMainForm::UpdateDeviceParams() {
+    TTarvo& t = *fTarvo;
+    t.SetDamping(std::uint8_t(DampingEdit->currentIndex()));
+    t.SetSamplerate(std::uint8_t(SampleEdit->currentIndex()));
+    t.SetSleeptimer(std::uint8_t(SleepEdit->currentIndex()));
+    t.SetPressunit(std::uint8_t(PressunitEdit->currentIndex()));
+    t.SetTempunit(std::uint8_t(TempunitEdit->currentIndex()));
+    t.SetDecimalplace(std::uint8_t(DecimalEdit->currentIndex()));
+    t.SetUserUnitString(userSymbolEdit->text());
+    double factor = 0;
+    if (TryStrToFloat(userFactorEdit->text(), factor)) t.SetUserUnitFactor(factor);
+    t.SetPassword(passwordEdit->text().toInt());
+    if (!SerialEdit->isHidden()) t.SetSerial(SerialEdit->value());
+}
+
+void TMainForm::Clear() {
+    fileView->clear();
+    fTarvo->Clear();
+    fTarvo->SetLoadedFileCount(0);
+    DataSet->ClearGrid();
+    fAppState &= ~asLogData;
+    SwitchAppState();
+}
+
+void TMainForm::FormResize() {
+    const QRect list = fileView->geometry();
+    const int barWidth = FileToolBar->isVisible() ? FileToolBar->width() : 0;
+    const QMargins m = FileToolBar->contentsMargins();
+    BorderShape1->setGeometry(list.left() - 1, list.top() - 1,
+                              list.width() + barWidth + m.left() + m.right() + 2,
+                              list.height() + 2);
+    LogfileInfoPanel->adjustSize();
+    LogfileInfoPanel->move(list.left() + list.width() / 2 - LogfileInfoPanel->width() / 2,
+                           list.top() + list.height() / 2 - LogfileInfoPanel->height() / 2 + 15);
+    LogfileInfoPanel->raise();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* Event) {
+    QMainWindow::resizeEvent(Event);
+    FormResize();
+}
+
+bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == ListViewPanel &&
+        (Event->type() == QEvent::Resize || Event->type() == QEvent::LayoutRequest ||
+         Event->type() == QEvent::Show)) {
+        QTimer::singleShot(0, this, [this] { FormResize(); });
+    } else if ((Watched == Label4 || Watched == Label26) &&
+               Event->type() == QEvent::MouseButtonRelease) {
+        auto* me = static_cast<QMouseEvent*>(Event);
+        if (me->button() == Qt::LeftButton) Label4Click(me->modifiers() & Qt::ControlModifier);
+    } else if (Watched == fileView->viewport() && Event->type() == QEvent::MouseButtonRelease) {
+        QTimer::singleShot(0, this, [this] { fileViewClick(); });
+    }
+    return QMainWindow::eventFilter(Watched, Event);
+}
+
+void TMainForm::SetPage(int Index) {
+    PageControl1->setCurrentIndex(Index);
+    PageControl1Change(Index);
+}
+
+void TMainForm::MoveDataView(QWidget* Page, int Top) {
+    if (DataSet->parentWidget() != Page) {
+        auto* layout = static_cast<QBoxLayout*>(Page->layout());
+        DataSet->setParent(Page);
+        if (Page == TabSheet3) {
+            // Below the live panel, in place of the stretch.
+            layout->removeItem(layout->itemAt(layout->count() - 1));
+            layout->addWidget(DataSet, 1);
+        } else {
+            layout->addWidget(DataSet);
+        }
+        DataSet->show();
+        MeasurePanel->setParent(Page);
+    }
+    MeasurePanel->move(MeasurePanel->x(), Top);
+    MeasurePanel->raise();
+}
+
+void TMainForm::PageControl1Change(int Index) {
+    if (Index == 0) {
+        ListViewPanel->show();
+        fSettingsForm->DisableZoom();
+    } else if (Index == 1) {
+        ListViewPanel->show();
+        MoveDataView(TabSheet2, 8);
+        QTreeWidgetItem* current = fileView->currentItem();
+        const int sel =
+            current && current->isSelected() ? fileView->indexOfTopLevelItem(current) : -1;
+        if ((sel < 0 || sel >= fTarvo->LoadedFileCount()) && fileView->topLevelItemCount() > 0)
+            fileView->setCurrentItem(fileView->topLevelItem(0));
+        emit LoadDataView(GetIndex());
+    } else if (Index == 2) {
+        ListViewPanel->hide();
+        const QMargins m = TabSheet3->layout()->contentsMargins();
+        MoveDataView(TabSheet3, LivePanel->height() + m.top() + m.bottom() + 8);
+        if (fTarvo->LiveData().Changed())
+            emit LoadDataView(LiveFileIndex);
+        else
+            emit ResetLivePanel();
+    }
+}
+
+int TMainForm::GetIndex() const {
+    switch (PageControl1->currentIndex()) {
+    case 0:
+        return -1;
+    case 1: {
+        const QList<QTreeWidgetItem*> sel = fileView->selectedItems();
+        return sel.isEmpty() ? -1 : fileView->indexOfTopLevelItem(sel.first());
+    }
+    default:
+        return LiveFileIndex;
+    }
+}
+
+// ---------------------------------------------------------------- IDeviceHost
+
+void TMainForm::ShowProgress(const QString& Title, const QString& Action) {
+    fWaitForm->SetTitleStr(Title);
+    fWaitForm->SetActionStr(Action);
+    fWaitForm->ShowNow();
+}
+void TMainForm::SetProgressTitle(const QString& Title) {
+    fWaitForm->SetTitleStr(Title);
+}
+void TMainForm::SetProgressAction(const QString& Action) {
+    fWaitForm->SetActionStr(Action);
+}
+void TMainForm::HideProgress() {
+    fWaitForm->hide();
+}
+void TMainForm::ProcessEvents() {
+    QCoreApplication::processEvents();
+}
+void TMainForm::StopMeasTimer() {
+    MeasTimer->stop();
+}
+bool TMainForm::DoComLog() const {
+    return fSettingsForm->DoComLog();
+}
+
+void TMainForm::Connected() {
+    UpdateControls();
+    fSettingsForm->SetLastCom(OpenPortNumber());
+}
+
+// ---------------------------------------------------------------- ports
+
+void TMainForm::ReadPorts() {
+    TPortList list;
+    list.ReadPorts(std::uint8_t(fSettingsForm->LastCom()));
+    PortListBox->clear();
+    PortListBox->addItems(list.Items());
+    PortListBox->setCurrentIndex(list.Selected());
+}
+
+void TMainForm::UpdatePortList() {
+    TPortList list;
+    list.UpdatePortList(std::uint8_t(fSettingsForm->LastCom()));
+    PortListBox->clear();
+    PortListBox->addItems(list.Items());
+    PortListBox->setCurrentIndex(list.Selected());
+}
+
+void TMainForm::DevicesChanged(bool Removal, const QStringList& PresentPorts) {
+    UpdatePortList();
+    if (!Removal || !fDevice->PortOpen()) return;
+    const int open = OpenPortNumber();
+    if (fLink->DeviceLost() || !PresentPorts.contains(QStringLiteral("COM%1").arg(open)))
+        fDevice->DeviceRemoved();
+}
+
+QString TMainForm::CurrentPortName() const {
+    return PortListBox->currentText();
+}
+
+// ---------------------------------------------------------------- device commands
+
+void TMainForm::ConnectButtonClick() {
+    if (fDevice->PortOpen()) {
+        fDevice->Disconnect();
+        return;
+    }
+    if (PortListBox->currentIndex() < 0) {
+        fDevice->RaiseComError(seNoCom);
+        return;
+    }
+    bool ok = false;
+    const int number = GetPortNumber(CurrentPortName(), &ok);
+    if (!ok) return; // an item without a port number opens nothing
+    SetPortNumber(std::uint8_t(number));
+    fDevice->Connect(std::uint8_t(number));
+}
+
+void TMainForm::ReadButtonClick() {
+    if (!fDevice->PortOpen()) return;
+    fDevice->ReadSettings();
+}
+
+void TMainForm::DateTimeCheckClick() {
+    const int i = DateTimeCheck->ItemIndex();
+    DateEdit->setEnabled(i == 2);
+    TimeEdit->setEnabled(i == 2);
+    if (i == 1) {
+        const QDateTime now = QDateTime::currentDateTime();
+        DateEdit->setDate(now.date());
+        TimeEdit->setTime(now.time());
+    }
+}
+
+void TMainForm::Label4Click(bool CtrlHeld) {
+    if (!CtrlHeld) return;
+    if (++fSerialEditClicks >= 4) {
+        SerialLabel->hide();
+        SerialEdit->show();
+        fSerialEditClicks = 0;
+    }
+}
+
+void TMainForm::TransferButtonClick() {
+    if (!fDevice->PortOpen()) return;
+    bool passed = true;
+    fTarvo->SetUserUnitString(userSymbolEdit->text());
+    if (!TTarvo::CheckString(userSymbolEdit->text(),
+                             QStringLiteral("in field \"User unit symbol\"")))
+        passed = false;
+    if (userSymbolEdit->text().isEmpty()) userSymbolEdit->setText(QStringLiteral("USERUNIT"));
+    if (passwordEdit->text().isEmpty()) passwordEdit->setText(QStringLiteral("0000"));
+    double factor = 0;
+    if (!TryStrToFloat(userFactorEdit->text(), factor)) {
+        ShowError(QStringLiteral("Invalid number in field \"User unit factor\""));
+        userFactorEdit->setText(QStringLiteral("1"));
+        passed = false;
+    } else if (factor > 9999) {
+        ShowError(QStringLiteral("Value in field \"User unit factor\" too high (>= 10000)"));
+        userFactorEdit->setText(QStringLiteral("1"));
+        passed = false;
+    }
+    static const struct {
+        int MaxDamping;
+        const char* Message;
+    } limits[] = {{0, "Turn damping off for selected samplerate"},
+                  {1, "Lower damping to max 2x for selected samplerate"},
+                  {3, "Lower damping to max 8x for selected samplerate"}};
+    const int rate = SampleEdit->currentIndex();
+    if (rate >= 0 && rate < 3 && DampingEdit->currentIndex() > limits[rate].MaxDamping) {
+        ShowError(QString::fromLatin1(limits[rate].Message));
+        DampingEdit->setCurrentIndex(limits[rate].MaxDamping);
+        passed = false;
+    }
+    if (!passed) return;
+
+    UpdateDeviceParams();
+    bool withTime = false;
+    TDateTime moment = 0;
+    if (DateTimeCheck->ItemIndex() == 1) {
+        const QDateTime now = QDateTime::currentDateTime();
+        DateEdit->setDate(now.date());
+        TimeEdit->setTime(now.time());
+    }
+    if (DateTimeCheck->ItemIndex() == 1 || DateTimeCheck->ItemIndex() == 2) {
+        const QDate d = DateEdit->date();
+        const QTime t = TimeEdit->time();
+        TryEncodeDateTime({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), 0},
+                          moment);
+        withTime = true;
+    }
+    const QString command = fTarvo->EncodeParamStr(!SerialEdit->isHidden(), withTime, moment);
+    fDevice->TransferSettings(command);
+}
+
+void TMainForm::ReadLogButtonClick() {
+    if (!fDevice->PortOpen()) return;
+    if (!CheckClearLogdata()) return;
+    fDevice->ReadLoggerMemory();
+}
+
+void TMainForm::ClearLogButtonClick() {
+    if (!fDevice->PortOpen()) return;
+    if (MessageDlg(QStringLiteral("Delete all logging data in device memory?"), mtWarning,
+                   mbOK | mbCancel) != mbOK)
+        return;
+    fDevice->ClearLoggerMemory();
+}
+
+void TMainForm::OnLogfileLoad(TLogfile& Logfile) {
+    if (!fSettingsForm->AddUserInfo()) return;
+    for (int i = 0; i < FileInfoCount; ++i)
+        Logfile.SetFileInfo(i, fSettingsForm->GetUserInfo(i));
+}
+
+// ---------------------------------------------------------------- logfile list
+
+void TMainForm::updateFileView() {
+    fileView->clear();
+    const int count = std::min<int>(fTarvo->LoadedFileCount(), MaxLogfiles);
+    try {
+        for (int i = 0; i < count; ++i) {
+            const TLogfile& f = *fTarvo->GetFile(i);
+            const QString none = QStringLiteral("- - -");
+            QString pressType;
+            switch (f.Presstype()) {
+            case 0:
+                pressType = QStringLiteral("Relative");
+                break;
+            case 1:
+                pressType = QStringLiteral("Absolute");
+                break;
+            case 2:
+                pressType = QStringLiteral("Absolute (tared)");
+                break;
+            default:
+                pressType = QStringLiteral("Unknown (%1)").arg(f.Presstype());
+                break;
+            }
+            const QStringList cells{
+                DateTimeToStr(f.StartTime()),
+                DateTimeToStr(f.EndTime()),
+                f.Measurands() == 1 ? none
+                                    : f.PressToStr(f.PMIN_Unit()) + QStringLiteral(" ... ") +
+                                          f.PressToStr(f.PMAX_Unit()) + u' ' + f.PressUnitStr(),
+                f.Measurands() == 1 ? none : pressType,
+                f.Measurands() == 0 ? none
+                                    : f.TempToStr(f.TMIN_Unit()) + QStringLiteral(" ... ") +
+                                          f.TempToStr(f.TMAX_Unit()) + u' ' + f.TempUnitStr(),
+                QString::number(f.SensorSerialNo()),
+                QString::number(f.Count()),
+                QString::number(f.IntervalMs()) + QStringLiteral(" ms"),
+            };
+            auto* item = new QTreeWidgetItem(cells);
+            for (int c : {5, 6, 7})
+                item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+            fileView->addTopLevelItem(item);
+        }
+    } catch (const std::exception&) {
+        ShowError(QStringLiteral("Error writing file list"));
+    }
+    const int n = fileView->topLevelItemCount();
+    if (n > 0) {
+        fileView->setCurrentItem(fileView->topLevelItem(n - 1));
+        fLastFileIndex = std::uint8_t(n - 1);
+    }
+    fileViewClick();
+}
+
+void TMainForm::fileViewSelectItem(int Index) {
+    fLastFileIndex = std::uint8_t(Index);
+    emit LoadDataView(Index);
+}
+
+void TMainForm::fileViewClick() {
+    const int n = fileView->topLevelItemCount();
+    if (fileView->selectedItems().isEmpty() && n > 0)
+        fileView->setCurrentItem(fileView->topLevelItem(std::min<int>(fLastFileIndex, n - 1)));
+}
+
+// ---------------------------------------------------------------- files
+
+QString TMainForm::SaveFileName(const QString& Title, bool LiveFilter) {
+    TFileDialogRequest r;
+    r.Kind = fdSave;
+    r.Title = Title;
+    r.Directory = fSettingsForm->LastDir();
+    r.DefaultExt = QStringLiteral("tvl");
+    if (LiveFilter) {
+        fSaveFilter = QStringLiteral("TVL files (*.tvl)|*.TVL");
+        r.FileName = fSaveName;
+    } else {
+        r.FileName = fSaveName.endsWith(QLatin1String(".tvl"), Qt::CaseInsensitive)
+                         ? fSaveName
+                         : fSaveName + QStringLiteral(".tvl");
+    }
+    r.Filter = fSaveFilter;
+    const QString file = FileDialog(r);
+    if (!file.isEmpty()) fSaveName = file;
+    return file;
+}
+
+bool TMainForm::SaveLogdata(bool All) {
+    const QString file = SaveFileName(QStringLiteral("Save Device Data as TarvoView File"), false);
+    if (file.isEmpty()) return false;
+    QString error;
+    TFileResult result = frOk;
+    if (All) {
+        result = fTarvo->SaveToFile(0, true, file, &error);
+    } else {
+        const QList<QTreeWidgetItem*> sel = fileView->selectedItems();
+        // Without a selected logfile the only data that can be held is the live recording.
+        const int index = sel.isEmpty() ? LiveFileIndex : fileView->indexOfTopLevelItem(sel[0]);
+        result = fTarvo->SaveToFile(index, false, file, &error);
+    }
+    if (result == frOpenError) ShowError(error);
+    fSettingsForm->SetLastDir(FolderOf(file));
+    return true;
+}
+
+bool TMainForm::SaveLiveData() {
+    const QString file = SaveFileName(QStringLiteral("Save Live Data as TarvoView File"), true);
+    if (file.isEmpty()) return false;
+    QString error;
+    const TFileResult result = fTarvo->SaveToFile(LiveFileIndex, false, file, &error);
+    if (result == frOpenError) ShowError(error);
+    if (result != frOk) return false;
+    fSettingsForm->SetLastDir(FolderOf(file));
+    return true;
+}
+
+bool TMainForm::CheckClearLogdata() {
+    if (!(fAppState & asLogData) || !fTarvo->Changed()) return true;
+    switch (MessageDlg(QStringLiteral("Save loaded Device Logger Memory Data?"), mtConfirmation,
+                       mbYesNoCancel)) {
+    case mbYes:
+        return SaveLogdata(true);
+    case mbNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TMainForm::CheckClearLivedata() {
+    if (!fTarvo->LiveData().Changed()) return true;
+    switch (MessageDlg(QStringLiteral("Save loaded Live Data?"), mtConfirmation, mbYesNoCancel)) {
+    case mbYes:
+        return SaveLiveData();
+    case mbNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TMainForm::CanDiscard() {
+    return CheckClearLogdata() && CheckClearLivedata();
+}
+
+void TMainForm::MainSaveButtonClick() {
+    const int index = GetIndex();
+    if (index < 0) {
+        if (fAppState & asLogData) CheckClearLogdata();
+        if (fAppState & asLiveData) CheckClearLivedata();
+    } else if (index < LiveFileIndex) {
+        SaveLogdata(true);
+    } else {
+        SaveLiveData();
+    }
+}
+
+void TMainForm::OpenMenuItemClick() {
+    if (!CheckClearLogdata()) return;
+    TFileDialogRequest r;
+    r.Kind = fdOpen;
+    r.Title = QStringLiteral("Open TarvoView file");
+    r.Directory = fSettingsForm->LastDir();
+    r.Filter = QStringLiteral("TVL files (*.tvl)|*.TVL");
+    const QString file = FileDialog(r);
+    if (file.isEmpty()) return;
+    if (fDevice->PortOpen()) fDevice->CloseSerial();
+    Clear();
+    QString error;
+    if (fTarvo->ReadFromFile(file, &error) == frOpenError) {
+        ShowError(error);
+        return;
+    }
+    UpdateControls();
+    fAppState |= asLogData | asHasLogger;
+    SwitchAppState();
+    updateFileView();
+    fSettingsForm->SetLastDir(FolderOf(file));
+}
+
+void TMainForm::DeleteButtonClick() {
+    if (fTarvo->LoadedFileCount() > 1) {
+        const QList<QTreeWidgetItem*> sel = fileView->selectedItems();
+        if (sel.isEmpty()) return;
+        fTarvo->DeleteFile(std::uint8_t(fileView->indexOfTopLevelItem(sel.first())));
+        updateFileView();
+        if (fileView->topLevelItemCount() > 0) fileView->setCurrentItem(fileView->topLevelItem(0));
+        return;
+    }
+    if (MessageDlg(QStringLiteral(
+                       "If all Logfiles are deleted the full Dataset will be discarded. Continue?"),
+                   mtWarning, mbYes | mbAbort) != mbYes)
+        return;
+    for (int i = 0; i < MaxLogfiles; ++i)
+        fTarvo->GetFile(i)->Clear();
+    fTarvo->SetLoadedFileCount(0);
+    fileView->clear();
+    fAppState &= ~asLogData;
+    SetPage(0);
+    SwitchAppState();
+}
+
+void TMainForm::SettingsButtonClick() {
+    fSettingsForm->ShowModalOn(TSettingsForm::pgGeneral);
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void TMainForm::FormShow(const QStringList& Arguments) {
+    if (fShown) return;
+    fShown = true;
+    fSettingsForm->LoadDefaults();
+    int entry = -1;
+    for (int i = 0; i < FrequencyCount; ++i)
+        if (SamplerateToMs(std::uint8_t(FrequencyCode(i))) == fSettingsForm->MeasFreq()) entry = i;
+    FrequencySelect->setCurrentIndex(entry >= 0 ? entry : 8);
+    UpdatePortList();
+    QTableWidget* grid = DataSet->StringGrid();
+    const int widths[] = {75, 160, 120, 120};
+    for (int i = 0; i < 4; ++i)
+        grid->setColumnWidth(i, widths[i]);
+
+    if (Arguments.isEmpty() || Arguments.first() == QLatin1String("/FR82665")) return;
+    const QString file = Arguments.first();
+    if (!QFileInfo(file).isFile()) return;
+    QString error;
+    if (fTarvo->ReadFromFile(file, &error) == frOpenError) {
+        ShowError(QStringLiteral("Error opening file ") + file);
+        Clear();
+        return;
+    }
+    UpdateControls();
+    fAppState |= asLogData | asHasLogger;
+    SwitchAppState();
+    updateFileView();
+}
+
+bool TMainForm::FormCloseQuery() {
+    if (fAppState & asBusy) return false;
+    if (!CanDiscard()) return false;
+    if (fAppState & asMeasuring) {
+        // Stopping the recording belongs to the live measurement; here it ends without data.
+        MeasTimer->stop();
+        fAppState &= ~asMeasuring;
+        SwitchAppState();
+    }
+    fSettingsForm->SaveDefaults();
+    fDevice->CloseForExit();
+    return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* Event) {
+    if (fClosing || FormCloseQuery()) {
+        Event->accept();
+        fWaitForm->hide();
+    } else {
+        Event->ignore();
+    }
+}
+
+void TMainForm::CloseClick() {
+    // Ends the program at once: no questions, no settings written, nothing sent.
+    fClosing = true;
+    QCoreApplication::exit(0);
+}

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/ScreenGrab.h"
+
+#include "app/MainForm.h"
+#include "app/SettingsForm.h"
+#include "app/WaitForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+
+namespace {
+void Save(QWidget* W, const QString& Folder, const QString& Name) {
+    QApplication::processEvents();
+    W->grab().save(QDir(Folder).filePath(Name + QStringLiteral(".png")));
+}
+} // namespace
+
+void GrabScreens(TMainForm& Form, const QString& Folder) {
+    QDir().mkpath(Folder);
+    for (int page = 0; page < 3; ++page) {
+        if (!Form.PageControl1->isTabVisible(page)) continue;
+        Form.SetPage(page);
+        Save(&Form, Folder, QStringLiteral("main-page%1").arg(page));
+    }
+    Form.SetPage(0);
+    TSettingsForm& s = Form.SettingsForm();
+    auto* pages = s.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+    s.PrepareShow();
+    s.show();
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        Save(&s, Folder, QStringLiteral("settings-page%1").arg(i));
+    }
+    s.hide();
+    Form.ShowProgress(QStringLiteral("Reading logger memory"),
+                      QStringLiteral("File 2 of 5 / Block 3"));
+    Save(&Form.WaitForm(), Folder, QStringLiteral("waitform"));
+    Form.HideProgress();
+}
