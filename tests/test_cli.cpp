@@ -1,0 +1,105 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tarvo-cli as a user runs it: info, dump, exit codes and one-line failures.
+#include "protocol/Tarvo.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+struct Run {
+    int code;
+    QString out, err;
+};
+
+Run Cli(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "de_DE.UTF-8"); // Qt's own locale data: decimal comma, dd.MM.yyyy
+    env.insert("LANG", "de_DE.UTF-8");
+    env.insert("TZ", "Europe/Berlin");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TARVO_CLI), args);
+    p.waitForFinished(30000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+private slots:
+    void infoAndDump();
+    void failures_data();
+    void failures();
+};
+
+void TestCli::infoAndDump() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("demo.tvl");
+    QCOMPARE(Cli({"make-demo", name}).code, 0);
+
+    const Run info = Cli({"info", name});
+    QCOMPARE(info.code, 0);
+    QVERIFY2(info.err.isEmpty(), qPrintable(info.err));
+    const QStringList lines = info.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 8);
+    QCOMPARE(lines[1], QStringLiteral("Device: TARVO LOG"));
+    QCOMPARE(lines[4], QStringLiteral("Logfiles: 3"));
+    QVERIFY2(lines[5].startsWith(QStringLiteral("#0  Start time: 14.03.2026 09:30:00  End time: 14.03.2026 09:35:00")),
+             qPrintable(lines[5]));
+    QVERIFY(lines[5].contains(QStringLiteral("Pressure Range: 0,000 ... 10,000 bar")));
+    QVERIFY(lines[5].contains(QStringLiteral("Values: 1200  Samplerate: 250 ms")));
+    QVERIFY(lines[7].contains(QStringLiteral("Temperature Range: -40,0 ... 85,0 \u00B0C")));
+    QVERIFY(lines[7].contains(QStringLiteral("Pressure and temperature")));
+
+    const Run dump = Cli({"dump", name, "--logfile", "2"});
+    QCOMPARE(dump.code, 0);
+    const QStringList rows = dump.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 1 + 900); // header and one row per pair
+    QCOMPARE(rows[0], QStringLiteral("#\tDate/Time\tPressure [mbar]\tTemperature [\u00B0C]"));
+    const QStringList first = rows[1].split(u'\t');
+    QCOMPARE(first[0], QStringLiteral("1"));
+    QCOMPARE(first[1], QStringLiteral("16.03.2026 09:30:00"));
+    QCOMPARE(first[2], QStringLiteral("1000,0"));
+    QCOMPARE(rows[3].split(u'\t')[1], QStringLiteral("16.03.2026 09:30:01"));
+    const Run pressureOnly = Cli({"dump", name});
+    QCOMPARE(pressureOnly.out.split(u'\n', Qt::SkipEmptyParts)[1].split(u'\t')[3], QStringLiteral("- - -"));
+}
+
+void TestCli::failures_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << QStringList{"info", "/nonexistent/x.tvl"} << "cannot open /nonexistent/x.tvl";
+    QTest::newRow("damaged file") << QStringList{"info", "@damaged"} << "Error reading file ";
+    QTest::newRow("no such logfile") << QStringList{"dump", "@demo", "--logfile", "7"} << "there is no logfile 7";
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << "unknown command";
+    QTest::newRow("no arguments") << QStringList{"info"} << "usage: tarvo-cli info";
+}
+
+void TestCli::failures() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString damaged = dir.filePath("damaged.tvl");
+    QFile f(damaged);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromHex("0E000000540056004C00"));
+    f.close();
+    const QString demo = dir.filePath("demo.tvl");
+    QCOMPARE(Cli({"make-demo", demo}).code, 0);
+    args.replaceInStrings("@damaged", damaged);
+    args.replaceInStrings("@demo", demo);
+    const Run r = Cli(args);
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(r.err.count(u'\n'), 1); // one line
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+
+    const Run help = Cli({"--help"});
+    QCOMPARE(help.code, 0);
+    for (const char* cmd : {"info FILE.tvl", "dump FILE.tvl [--logfile N]"}) QVERIFY(help.out.contains(cmd));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "test_cli.moc"

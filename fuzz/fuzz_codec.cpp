@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every decoder of instrument replies on arbitrary bytes: no crash, no read outside the text.
+#include "protocol/Messages.h"
+#include "protocol/Tarvo.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+class Silent : public IMessageResponder {
+    TMsgDlgBtn Answer(const TMessage& m) override { return CautiousButton(m.Buttons); }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Silent silent;
+    SetMessageResponder(&silent);
+    if (size < 1) return 0;
+    // The first byte picks the firmware generation, the rest is the reply line.
+    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    static const char* revisions[] = {"L01 0.8", "L01 0.9", "L01 1.05", "L00 2.1"};
+    TTarvo t;
+    t.SetSoftwareRev(QString::fromLatin1(revisions[data[0] & 3]));
+    t.SetSensorCount(data[0] >> 4);
+    t.DecodeParamStr(text);
+    t.DecodeSensorInfo(text, std::uint8_t(data[0] >> 2));
+    std::int32_t address = 0;
+    bool eof = false;
+    t.DecodeMemData(text, std::uint8_t(data[0] & 15), address, eof);
+    t.DecodeMemData(text + QStringLiteral("EOF"), 0, address, eof);
+    std::uint16_t p = 0, q = 0;
+    t.DecodeLiveDataRaw(text, p, q);
+    QString name, value;
+    bool enabled;
+    TTarvo::DecodeFileInfo(text, name, value, enabled);
+    TTarvo::CheckString(text, QStringLiteral("in field"));
+    return 0;
+}
