@@ -185,6 +185,15 @@ QString ReadComInput() {
     }
 }
 
+int ComInputCount() {
+    if (!IsComPortOpen()) return 0;
+    try {
+        return Link().SerialPort->InputCount();
+    } catch (const EComPort&) {
+        return 0;
+    }
+}
+
 bool WriteComString(const QString& Str) {
     TLinkState& L = Link();
     L.LastCommand = Str;

@@ -28,6 +28,8 @@ bool IsComPortOpen();
 void ClearComBuffers();
 // Everything received and not yet read, one character per byte.
 QString ReadComInput();
+// The number of bytes received and not yet read; 0 without a link.
+int ComInputCount();
 // Writes the text (low 8 bits of each character) and makes it LastCommand; true when every
 // byte went out.
 bool WriteComString(const QString& Str);

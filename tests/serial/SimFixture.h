@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "serial/SerialUnit.h"
+#include "sim/SimEngine.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// A simulated instrument in this process, registered in a port folder of the test's own,
+// so that tests running side by side never meet.
+class SimFixture {
+public:
+    SimFixture() { qputenv("TARVO_PORT_DIR", fDir.path().toLocal8Bit()); }
+    ~SimFixture() { Reset(); }
+
+    QString Folder() const { return fDir.path(); }
+
+    // Starts an instrument; false (with a test failure) when it cannot.
+    bool Start(TSimConfig Config = {}) {
+        Reset();
+        Config.PortDir = fDir.path();
+        fSim = std::make_unique<TSimEngine>(Config);
+        QString Error;
+        if (!fSim->Start(&Error)) {
+            QTest::qFail(qPrintable(QStringLiteral("simulator: ") + Error), __FILE__, __LINE__);
+            return false;
+        }
+        return true;
+    }
+    // Starts an instrument and opens the link to it.
+    bool Connect(TSimConfig Config = {}) {
+        if (!Start(std::move(Config))) return false;
+        if (!OpenComPort(std::uint8_t(fSim->ComNumber()))) {
+            QTest::qFail("OpenComPort failed", __FILE__, __LINE__);
+            return false;
+        }
+        return true;
+    }
+    void Reset() {
+        CloseComPort();
+        fSim.reset();
+        ClearLastExchange();
+    }
+    TSimEngine& Sim() { return *fSim; }
+
+private:
+    QTemporaryDir fDir;
+    std::unique_ptr<TSimEngine> fSim;
+};

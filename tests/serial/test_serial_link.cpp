@@ -1,0 +1,313 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The link against a simulated instrument on a pseudo-terminal: reply codes, time-outs,
+// the receiver, a port held elsewhere and a device that disappears.
+#include "SimFixture.h"
+#include "serial/SerialUnit.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstdio>
+
+Q_DECLARE_METATYPE(TSerialError)
+Q_DECLARE_METATYPE(TSimFault)
+
+namespace {
+
+TSimFault Fault(TSimFault::TKind Kind, int Nth = 0, const QString& Command = {}) {
+    TSimFault F;
+    F.Kind = Kind;
+    F.Nth = Nth;
+    F.Command = Command;
+    return F;
+}
+
+TSimFault Reply(const QByteArray& Line) // the instrument answers the next command with Line
+{
+    TSimFault F = Fault(TSimFault::Bad, 1);
+    F.Text = QString::fromLatin1(Line);
+    return F;
+}
+
+} // namespace
+
+class TestSerialLink : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { fFixture.Reset(); }
+
+    void replyCodes_data();
+    void replyCodes();
+    void twoLinesBeforeTheRead();
+    void commandIsSentAsLowBytes();
+    void timeouts_data();
+    void timeouts();
+    void lateReplyIsDiscardedByTheNextExchange();
+    void absentPortDoesNotOpen();
+    void portHeldByAnotherProcess();
+    void noLinkNoExchange();
+    void receiverReportsOneLineThenStops();
+    void stoppedReceiverDropsItsNotification();
+    void unplugWhileIdle();
+    void unplugDuringExchange();
+
+private:
+    SimFixture fFixture;
+};
+
+void TestSerialLink::replyCodes_data() {
+    QTest::addColumn<TSimFault>("fault");
+    QTest::addColumn<TSerialError>("code");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QString>("raw");
+
+    QTest::newRow("plain reply") << Reply("ACKSDP") << seNone << "ACKSDP"
+                                 << "ACKSDP\r\n";
+    QTest::newRow("blanks and controls trimmed") << Reply("  ACKSDP\t") << seNone << "ACKSDP"
+                                                 << "  ACKSDP\t\r\n";
+    QTest::newRow("Bad with text") << Reply("Bad index 7") << seBadCommand << "Bad index 7"
+                                   << "Bad index 7\r\n";
+    QTest::newRow("Bad alone") << Reply("Bad") << seBadCommand << "Bad"
+                               << "Bad\r\n";
+    QTest::newRow("lower-case bad is a reply") << Reply("bad news") << seNone << "bad news"
+                                               << "bad news\r\n";
+    QTest::newRow("two characters") << Reply("OK") << seLengthError << "OK"
+                                    << "OK\r\n";
+    QTest::newRow("blank line") << Reply("   ") << seLengthError << ""
+                                << "   \r\n";
+    QTest::newRow("bytes above 127 are characters") << Reply("\xB0\xFF"
+                                                             "A")
+                                                    << seNone
+                                                    << QString::fromLatin1("\xB0\xFF"
+                                                                           "A")
+                                                    << QString::fromLatin1("\xB0\xFF"
+                                                                           "A\r\n");
+}
+
+void TestSerialLink::replyCodes() {
+    QFETCH(TSimFault, fault);
+    QFETCH(TSerialError, code);
+    TSimConfig Config;
+    Config.Faults << fault;
+    QVERIFY(fFixture.Connect(Config));
+    QString Reply = QStringLiteral("unchanged");
+    QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply), code);
+    QTEST(Reply, "reply");
+    QTEST(LastReply(), "raw");
+    QCOMPARE(LastCommand(), QStringLiteral("GCV\r"));
+}
+
+void TestSerialLink::twoLinesBeforeTheRead() {
+    TSimConfig Config;
+    Config.Faults << Fault(TSimFault::Double, 1);
+    QVERIFY(fFixture.Connect(Config));
+    QString Reply;
+    QCOMPARE(SendCommand(QStringLiteral("DLM\r"), Reply), seNone);
+    QCOMPARE(Reply, QStringLiteral("ACKDLM\r\nACKDLM"));
+}
+
+void TestSerialLink::commandIsSentAsLowBytes() {
+    QVERIFY(fFixture.Connect());
+    // U+0147 has the low byte 0x47, "G".
+    QString Reply;
+    QCOMPARE(SendCommand(QString(QChar(0x0147)) + QStringLiteral("CV\r"), Reply), seNone);
+    QCOMPARE(fFixture.Sim().Commands(), QList<QByteArray>{"GCV"});
+    QCOMPARE(Reply.size(), 8);
+}
+
+void TestSerialLink::timeouts_data() {
+    QTest::addColumn<int>("timeout");
+    QTest::newRow("default") << DefaultTimeout;
+    QTest::newRow("memory clearing") << MemoryClearTimeout;
+}
+
+void TestSerialLink::timeouts() {
+    QFETCH(int, timeout);
+    TSimConfig Config;
+    Config.Faults << Fault(TSimFault::NoReply, 2);
+    QVERIFY(fFixture.Connect(Config));
+    QString Reply;
+    QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
+    const QString Before = Reply;
+    const QString RawBefore = LastReply();
+
+    QElapsedTimer Clock;
+    Clock.start();
+    const TSerialError Code = timeout == DefaultTimeout
+                                  ? SendCommand(QStringLiteral("DLM\r"), Reply)
+                                  : SendCommand(QStringLiteral("DLM\r"), Reply, timeout);
+    const qint64 Elapsed = Clock.elapsed();
+    QCOMPARE(Code, seComTimeout);
+    QVERIFY2(Elapsed >= timeout - 5 && Elapsed < timeout + 700,
+             qPrintable(QString::number(Elapsed)));
+    // A time-out leaves the previous reply in place.
+    QCOMPARE(Reply, Before);
+    QCOMPARE(LastReply(), RawBefore);
+    QCOMPARE(LastCommand(), QStringLiteral("DLM\r"));
+}
+
+void TestSerialLink::lateReplyIsDiscardedByTheNextExchange() {
+    TSimConfig Config;
+    TSimFault Late = Fault(TSimFault::Late, 1);
+    Late.DelayMs = 1200;
+    Config.Faults << Late;
+    QVERIFY(fFixture.Connect(Config));
+    QString Reply;
+    QCOMPARE(SendCommand(QStringLiteral("DLM\r"), Reply, 300), seComTimeout);
+    // The late "ACKDLM" arrives while the link is idle and waits in the input...
+    QTRY_COMPARE_WITH_TIMEOUT(fFixture.Sim().LinesSent(), 1, 5000);
+    QTRY_VERIFY(ComInputCount() >= 8);
+    // ...until the next exchange throws it away.
+    QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
+    QCOMPARE(Reply.size(), 8);
+    QVERIFY(!Reply.contains(QLatin1String("ACK")));
+}
+
+void TestSerialLink::absentPortDoesNotOpen() {
+    QVERIFY(fFixture.Start());
+    const int Absent = fFixture.Sim().ComNumber() + 1;
+    QVERIFY(!OpenComPort(std::uint8_t(Absent)));
+    QVERIFY(!PortOpen());
+    QVERIFY(!IsComPortOpen());
+    QCOMPARE(OpenPortNumber(), std::uint8_t(0));
+}
+
+void TestSerialLink::portHeldByAnotherProcess() {
+    QVERIFY(fFixture.Start());
+    QProcess Holder;
+    Holder.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--hold"), fFixture.Sim().EntryPath()});
+    QVERIFY(Holder.waitForStarted());
+    QVERIFY(Holder.waitForReadyRead(10000));
+    QCOMPARE(Holder.readLine().trimmed(), QByteArray("held"));
+
+    QVERIFY(!OpenComPort(std::uint8_t(fFixture.Sim().ComNumber())));
+    QVERIFY(!PortOpen());
+    QVERIFY(!IsComPortOpen());
+
+    Holder.closeWriteChannel(); // the holder lets go
+    QVERIFY(Holder.waitForFinished(10000));
+    QCOMPARE(Holder.exitCode(), 0);
+    QVERIFY(OpenComPort(std::uint8_t(fFixture.Sim().ComNumber())));
+    QString Reply;
+    QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
+}
+
+void TestSerialLink::noLinkNoExchange() {
+    QString Reply = QStringLiteral("kept");
+    QCOMPARE(SendCommand(QStringLiteral("GDI\r"), Reply), seTxError);
+    QCOMPARE(Reply, QStringLiteral("kept"));
+    QVERIFY(!WriteComString(QStringLiteral("ESC\r")));
+    QCOMPARE(LastCommand(), QStringLiteral("ESC\r"));
+    QCOMPARE(ReadComInput(), QString());
+    StartReceiver([] { QFAIL("no receiver without a link"); });
+    QVERIFY(!ReceiverRunning());
+}
+
+void TestSerialLink::receiverReportsOneLineThenStops() {
+    QVERIFY(fFixture.Connect());
+    QSignalSpy Lines(SerialLink(), &TSerialLink::LineReceived);
+    QString Seen;
+    int Calls = 0;
+    StartReceiver([&] {
+        ++Calls;
+        Seen = ReadComInput();
+        QVERIFY(!ReceiverRunning()); // it has stopped before the handler runs
+    });
+    QVERIFY(ReceiverRunning());
+    fFixture.Sim().SendLine("ESC");
+    QVERIFY(Lines.wait(5000));
+    QCOMPARE(Calls, 1);
+    QCOMPARE(Seen, QStringLiteral("ESC\r\n"));
+
+    // A second line is not reported: the receiver watches for one line per start.
+    fFixture.Sim().SendLine("ESC");
+    QTRY_VERIFY(ComInputCount() == 5);
+    QCoreApplication::processEvents();
+    QCOMPARE(Lines.count(), 1);
+    QCOMPARE(Calls, 1);
+}
+
+void TestSerialLink::stoppedReceiverDropsItsNotification() {
+    QVERIFY(fFixture.Connect());
+    fFixture.Sim().SendLine("ESC");
+    QTRY_VERIFY(ComInputCount() == 5);
+    int Calls = 0;
+    // The waiting line is reported through the event loop; a stop before that drops it.
+    StartReceiver([&] { ++Calls; });
+    StopReceiver();
+    QVERIFY(!ReceiverRunning());
+    QCoreApplication::processEvents();
+    QCOMPARE(Calls, 0);
+    // A line that came while nobody watched is reported by the next receiver.
+    StartReceiver([&] { ++Calls; });
+    QTRY_COMPARE(Calls, 1);
+}
+
+void TestSerialLink::unplugWhileIdle() {
+    QVERIFY(fFixture.Connect());
+    QSignalSpy Lost(SerialLink(), &TSerialLink::DeviceLost);
+    QSignalSpy Lines(SerialLink(), &TSerialLink::LineReceived);
+    const int ReportsBefore = SerialLink()->ErrorReports();
+    StartReceiver();
+    fFixture.Sim().Unplug();
+    QVERIFY(Lost.wait(5000));
+    QCOMPARE(Lost.count(), 1);
+    QVERIFY(!IsComPortOpen());
+    QVERIFY(PortOpen()); // the removal path ends the connection
+    QVERIFY(!ReceiverRunning());
+    // The hung-up device is closed: running the event loop reports nothing more.
+    const int Reports = SerialLink()->ErrorReports();
+    QVERIFY(Reports - ReportsBefore <= 3);
+    for (int i = 0; i < 200; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QCOMPARE(SerialLink()->ErrorReports(), Reports);
+    QCOMPARE(Lost.count(), 1);
+    QCOMPARE(Lines.count(), 0);
+    QString Reply;
+    QCOMPARE(SendCommand(QStringLiteral("GDI\r"), Reply), seTxError);
+}
+
+void TestSerialLink::unplugDuringExchange() {
+    TSimConfig Config;
+    Config.Faults << Fault(TSimFault::Unplug, 1, QStringLiteral("GLF"));
+    QVERIFY(fFixture.Connect(Config));
+    QSignalSpy Lost(SerialLink(), &TSerialLink::DeviceLost);
+    QString Reply;
+    QCOMPARE(SendCommand(QStringLiteral("GDI\r"), Reply), seNone);
+    QElapsedTimer Clock;
+    Clock.start();
+    QCOMPARE(SendCommand(QStringLiteral("GLF0\r"), Reply, MemoryClearTimeout), seTxError);
+    QVERIFY2(Clock.elapsed() < 1500, "the loss must end the exchange, not its time-out");
+    QVERIFY(!IsComPortOpen());
+    // The connection is still the caller's to end; without that the removal path does.
+    QVERIFY(Lost.wait(5000));
+    QVERIFY(PortOpen());
+    CloseComPort();
+    QVERIFY(!PortOpen());
+}
+
+// "--hold PATH": open the port the way the program does and keep it until stdin closes.
+int main(int argc, char* argv[]) {
+    if (argc == 3 && qstrcmp(argv[1], "--hold") == 0) {
+        QCoreApplication App(argc, argv);
+        QSerialPort Port;
+        Port.setPortName(QFileInfo(QString::fromLocal8Bit(argv[2])).canonicalFilePath());
+        if (!Port.open(QIODevice::ReadWrite)) return 1;
+        std::puts("held");
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
+        }
+        return 0;
+    }
+    QCoreApplication App(argc, argv);
+    TestSerialLink Test;
+    return QTest::qExec(&Test, argc, argv);
+}
+
+#include "test_serial_link.moc"
