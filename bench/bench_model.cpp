@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QString>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <fstream>
 #include <string>
-#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -17,10 +17,13 @@ constexpr std::int32_t kSamples = 10'000'000;
 void Fill(TLogfile& f, std::int32_t n) {
     f.SetMeasurands(2);
     f.SetPMAX(10);
-    for (std::int32_t i = 0; i < n; ++i) f.AddData(std::uint16_t(i * 2654435761u >> 16));
+    for (std::int32_t i = 0; i < n; ++i)
+        f.AddData(std::uint16_t(i * 2654435761u >> 16));
 }
 
-QString BenchFile() { return QDir::temp().filePath(QStringLiteral("tarvo-bench.tvl")); }
+QString BenchFile() {
+    return QDir::temp().filePath(QStringLiteral("tarvo-bench.tvl"));
+}
 
 // Peak resident memory since the last reset, in bytes (Linux).
 long PeakRss() {
@@ -30,7 +33,9 @@ long PeakRss() {
         if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6)) * 1024;
     return 0;
 }
-void ResetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void ResetPeakRss() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 void BM_ContainerWrite(benchmark::State& state) {
     TTarvo t;
@@ -47,8 +52,8 @@ BENCHMARK(BM_ContainerWrite)->Unit(benchmark::kMillisecond);
 // --read-peak) so that memory the allocator keeps from earlier work does not hide it.
 // Returns the growth per byte of samples.
 double ReadPeakGrowth() {
-    const std::string cmd = "/proc/" + std::to_string(getpid()) + "/exe --read-peak " +
-                            BenchFile().toStdString();
+    const std::string cmd =
+        "/proc/" + std::to_string(getpid()) + "/exe --read-peak " + BenchFile().toStdString();
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -1;
     double growth = -1;
@@ -92,7 +97,8 @@ void BM_DecodeMemData(benchmark::State& state) {
     TTarvo t;
     t.SetSoftwareRev(QStringLiteral("L01 1.00"));
     QString block;
-    for (int i = 0; i < 256; ++i) block += QString::number(0x1000 + i * 97, 16).toUpper().rightJustified(4, u'0');
+    for (int i = 0; i < 256; ++i)
+        block += QString::number(0x1000 + i * 97, 16).toUpper().rightJustified(4, u'0');
     std::int32_t address = 0;
     bool eof = false;
     std::int64_t blocks = 0;
@@ -107,7 +113,8 @@ BENCHMARK(BM_DecodeMemData);
 void BM_GetStats(benchmark::State& state) {
     TTarvo t;
     Fill(*t.GetFile(0), kSamples);
-    for (auto _ : state) benchmark::DoNotOptimize(t.GetStats(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.GetStats(0));
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
 BENCHMARK(BM_GetStats)->Unit(benchmark::kMillisecond);

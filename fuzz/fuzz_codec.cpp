@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetMessageResponder(&silent);
     if (size < 1) return 0;
     // The first byte picks the firmware generation, the rest is the reply line.
-    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    const QString text =
+        QString::fromLatin1(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     static const char* revisions[] = {"L01 0.8", "L01 0.9", "L01 1.05", "L00 2.1"};
     TTarvo t;
     t.SetSoftwareRev(QString::fromLatin1(revisions[data[0] & 3]));

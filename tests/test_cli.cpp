@@ -46,7 +46,8 @@ void TestCli::infoAndDump() {
     QCOMPARE(lines.size(), 8);
     QCOMPARE(lines[1], QStringLiteral("Device: TARVO LOG"));
     QCOMPARE(lines[4], QStringLiteral("Logfiles: 3"));
-    QVERIFY2(lines[5].startsWith(QStringLiteral("#0  Start time: 14.03.2026 09:30:00  End time: 14.03.2026 09:35:00")),
+    QVERIFY2(lines[5].startsWith(QStringLiteral(
+                 "#0  Start time: 14.03.2026 09:30:00  End time: 14.03.2026 09:35:00")),
              qPrintable(lines[5]));
     QVERIFY(lines[5].contains(QStringLiteral("Pressure Range: 0,000 ... 10,000 bar")));
     QVERIFY(lines[5].contains(QStringLiteral("Values: 1200  Samplerate: 250 ms")));
@@ -64,15 +65,18 @@ void TestCli::infoAndDump() {
     QCOMPARE(first[2], QStringLiteral("1000,0"));
     QCOMPARE(rows[3].split(u'\t')[1], QStringLiteral("16.03.2026 09:30:01"));
     const Run pressureOnly = Cli({"dump", name});
-    QCOMPARE(pressureOnly.out.split(u'\n', Qt::SkipEmptyParts)[1].split(u'\t')[3], QStringLiteral("- - -"));
+    QCOMPARE(pressureOnly.out.split(u'\n', Qt::SkipEmptyParts)[1].split(u'\t')[3],
+             QStringLiteral("- - -"));
 }
 
 void TestCli::failures_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing file") << QStringList{"info", "/nonexistent/x.tvl"} << "cannot open /nonexistent/x.tvl";
+    QTest::newRow("missing file") << QStringList{"info", "/nonexistent/x.tvl"}
+                                  << "cannot open /nonexistent/x.tvl";
     QTest::newRow("damaged file") << QStringList{"info", "@damaged"} << "Error reading file ";
-    QTest::newRow("no such logfile") << QStringList{"dump", "@demo", "--logfile", "7"} << "there is no logfile 7";
+    QTest::newRow("no such logfile")
+        << QStringList{"dump", "@demo", "--logfile", "7"} << "there is no logfile 7";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << "unknown command";
     QTest::newRow("no arguments") << QStringList{"info"} << "usage: tarvo-cli info";
 }
@@ -98,7 +102,8 @@ void TestCli::failures() {
 
     const Run help = Cli({"--help"});
     QCOMPARE(help.code, 0);
-    for (const char* cmd : {"info FILE.tvl", "dump FILE.tvl [--logfile N]"}) QVERIFY(help.out.contains(cmd));
+    for (const char* cmd : {"info FILE.tvl", "dump FILE.tvl [--logfile N]"})
+        QVERIFY(help.out.contains(cmd));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

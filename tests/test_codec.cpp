@@ -9,29 +9,31 @@
 namespace {
 // A device information reply of a logger, assembled field by field from the layout.
 QString LoggerReply() {
-    return QStringLiteral("TARVO LOG   ") // 1-12 device id
-           + QStringLiteral("L01 1.05  ") // 13-22 software revision
-           + QStringLiteral("0001E240")   // 23-30 serial 123456
-           + QStringLiteral("BF800000")   // 31-38 PMIN -1.0
-           + QStringLiteral("41200000")   // 39-46 PMAX 10.0
-           + QStringLiteral("02")         // damping
-           + QStringLiteral("03")         // sample rate
-           + QStringLiteral("01")         // temperature unit
-           + QStringLiteral("20")         // pressure unit 32
-           + QStringLiteral("04")         // decimal place
-           + QStringLiteral("0D")         // sleep timer
-           + QStringLiteral("3F800000")   // 59-66 user unit factor 1.0
-           + QStringLiteral(" kg/cm^ ")   // 67-74 user unit symbol
-           + QStringLiteral("X")          // 75 not interpreted
-           + QStringLiteral("1")          // 76 pressure type
-           + QStringLiteral("270F")       // 77-80 password 9999
-           + QStringLiteral("03")         // 81-82 sensor count
-           + QStringLiteral("05")         // 83-84 memory file count
-           + QStringLiteral("000186A0")   // 85-92 value count 100000
+    return QStringLiteral("TARVO LOG   ")      // 1-12 device id
+           + QStringLiteral("L01 1.05  ")      // 13-22 software revision
+           + QStringLiteral("0001E240")        // 23-30 serial 123456
+           + QStringLiteral("BF800000")        // 31-38 PMIN -1.0
+           + QStringLiteral("41200000")        // 39-46 PMAX 10.0
+           + QStringLiteral("02")              // damping
+           + QStringLiteral("03")              // sample rate
+           + QStringLiteral("01")              // temperature unit
+           + QStringLiteral("20")              // pressure unit 32
+           + QStringLiteral("04")              // decimal place
+           + QStringLiteral("0D")              // sleep timer
+           + QStringLiteral("3F800000")        // 59-66 user unit factor 1.0
+           + QStringLiteral(" kg/cm^ ")        // 67-74 user unit symbol
+           + QStringLiteral("X")               // 75 not interpreted
+           + QStringLiteral("1")               // 76 pressure type
+           + QStringLiteral("270F")            // 77-80 password 9999
+           + QStringLiteral("03")              // 81-82 sensor count
+           + QStringLiteral("05")              // 83-84 memory file count
+           + QStringLiteral("000186A0")        // 85-92 value count 100000
            + QStringLiteral("1F0107E70D0509"); // 93-106 31 Jan 2023 13:05:09
 }
 
-QString Replace(QString s, int pos, const QString& with) { return s.replace(pos - 1, with.size(), with); }
+QString Replace(QString s, int pos, const QString& with) {
+    return s.replace(pos - 1, with.size(), with);
+}
 
 TDateTime Date(int y, int mo, int d, int h, int mi, int s) {
     TDateTime t = 0;
@@ -188,14 +190,21 @@ void TestCodec::encodeParams() {
     t.SetSleeptimer(13);
     t.SetPassword(42);
     t.SetUserUnitFactor(1.0L);
-    t.SetUserUnitString(QString::fromLatin1("\xB0" "C"));
+    t.SetUserUnitString(QString::fromLatin1("\xB0"
+                                            "C"));
     t.SetSerial(123456);
     const TDateTime when = Date(2023, 1, 31, 13, 5, 9) + 0.4 / 86400; // milliseconds dropped
     const QString full = t.EncodeParamStr(true, true, when);
-    QCOMPARE(full, QStringLiteral("SDP0302012004" "0D" "002A" "3F800000" "      *C" "0001E240"
+    QCOMPARE(full, QStringLiteral("SDP0302012004"
+                                  "0D"
+                                  "002A"
+                                  "3F800000"
+                                  "      *C"
+                                  "0001E240"
                                   "1F0107E70D0509\r"));
     QCOMPARE(full.size(), 58);
-    QCOMPARE(t.UserUnitString(), QString::fromLatin1("\xB0" "C")); // the record keeps its text
+    QCOMPARE(t.UserUnitString(), QString::fromLatin1("\xB0"
+                                                     "C")); // the record keeps its text
     QCOMPARE(t.EncodeParamStr(false, false, when).mid(35), QString(22, u'0') + u'\r');
     // A factor rounds to single precision; a long symbol is written whole.
     t.SetUserUnitFactor(0.1L);
@@ -211,7 +220,13 @@ void TestCodec::sensorInfo_data() {
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("sensorSerial");
-    const QString v0 = QStringLiteral("0000D431" "00000000" "41200000" "01" "00" "04" "02");
+    const QString v0 = QStringLiteral("0000D431"
+                                      "00000000"
+                                      "41200000"
+                                      "01"
+                                      "00"
+                                      "04"
+                                      "02");
     QTest::newRow("v0 last sensor") << "L01 0.9" << v0 << 2 << int(seNone) << 54321;
     QTest::newRow("v0 other sensor") << "L01 0.9" << v0 << 1 << int(seNone) << -1;
     QTest::newRow("v0 with 34") << "L01 0.9" << v0 + "01" << 2 << int(seLengthError) << -1;
@@ -219,9 +234,10 @@ void TestCodec::sensorInfo_data() {
     QTest::newRow("v1 inactive") << "L01 1.0" << v0 + "00" << 0 << int(seNone) << -1;
     QTest::newRow("v1 with 32") << "L01 1.0" << v0 << 0 << int(seLengthError) << -1;
     QTest::newRow("33 characters") << "L01 1.0" << v0 + "0" << 0 << int(seLengthError) << -1;
-    QTest::newRow("serial") << "L01 0.9" << "Z" + v0.mid(1) << 0 << int(seInteger) << -1;
-    QTest::newRow("range") << "L01 0.9" << v0.left(8) + "0000000Q" + v0.mid(16) << 0
-                           << int(seFloat) << -1;
+    QTest::newRow("serial") << "L01 0.9"
+                            << "Z" + v0.mid(1) << 0 << int(seInteger) << -1;
+    QTest::newRow("range") << "L01 0.9" << v0.left(8) + "0000000Q" + v0.mid(16) << 0 << int(seFloat)
+                           << -1;
     QTest::newRow("pressure type") << "L01 0.9" << v0.left(30) + "0?" << 0 << int(seInteger) << -1;
     QTest::newRow("active flag") << "L01 1.0" << v0 + "0?" << 0 << int(seInteger) << -1;
     QTest::newRow("no such sensor") << "L01 0.9" << v0 << 12 << int(seRangeError) << -1;
@@ -254,7 +270,8 @@ void TestCodec::sensorInfo() {
 void TestCodec::symbolCharacters() {
     QString s = QStringLiteral("*C");
     QVERIFY(TTarvo::DecodeChars(s));
-    QCOMPARE(s, QString::fromLatin1("\xB0" "C"));
+    QCOMPARE(s, QString::fromLatin1("\xB0"
+                                    "C"));
     s = QStringLiteral("bar");
     QVERIFY(!TTarvo::DecodeChars(s));
     QCOMPARE(s, QStringLiteral("bar"));
@@ -270,11 +287,14 @@ void TestCodec::checkString_data() {
     QTest::newRow("cubic metre") << QString::fromLatin1("m\xB3/h") << QString();
     QTest::newRow("all allowed") << QStringLiteral(" %*+,-./09AZaz^`") << QString();
     QTest::newRow("hash") << QStringLiteral("m#")
-                          << QStringLiteral("Invalid character \"#\" in field \"User unit symbol\"");
-    QTest::newRow("first of several") << QStringLiteral("a_b#")
-                                      << QStringLiteral("Invalid character \"_\" in field \"User unit symbol\"");
-    QTest::newRow("beyond 8 bits") << QString::fromUtf8("k\u20AC")
-                                   << QString::fromUtf8("Invalid character \"\u20AC\" in field \"User unit symbol\"");
+                          << QStringLiteral(
+                                 "Invalid character \"#\" in field \"User unit symbol\"");
+    QTest::newRow("first of several")
+        << QStringLiteral("a_b#")
+        << QStringLiteral("Invalid character \"_\" in field \"User unit symbol\"");
+    QTest::newRow("beyond 8 bits")
+        << QString::fromUtf8("k\u20AC")
+        << QString::fromUtf8("Invalid character \"\u20AC\" in field \"User unit symbol\"");
 }
 
 void TestCodec::checkString() {
@@ -294,13 +314,20 @@ void TestCodec::fileInfo_data() {
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
-    QTest::newRow("new entry") << "0;Name;Value" << false << "Name" << "Value";
-    QTest::newRow("enabled") << "1;Site;Well 4" << true << "Site" << "Well 4";
-    QTest::newRow("more separators") << "1;a;b;c" << true << "b" << "c";
-    QTest::newRow("no name") << "1;abc" << true << "(untouched)" << "abc";
-    QTest::newRow("second character skipped") << "2xName;Value" << true << "Name" << "Value";
-    QTest::newRow("empty") << "" << true << "(untouched)" << "";
-    QTest::newRow("one character") << "0" << false << "(untouched)" << "";
+    QTest::newRow("new entry") << "0;Name;Value" << false << "Name"
+                               << "Value";
+    QTest::newRow("enabled") << "1;Site;Well 4" << true << "Site"
+                             << "Well 4";
+    QTest::newRow("more separators") << "1;a;b;c" << true << "b"
+                                     << "c";
+    QTest::newRow("no name") << "1;abc" << true << "(untouched)"
+                             << "abc";
+    QTest::newRow("second character skipped") << "2xName;Value" << true << "Name"
+                                              << "Value";
+    QTest::newRow("empty") << "" << true << "(untouched)"
+                           << "";
+    QTest::newRow("one character") << "0" << false << "(untouched)"
+                                   << "";
 }
 
 void TestCodec::fileInfo() {
@@ -322,7 +349,8 @@ void TestCodec::errorTexts() {
     QCOMPARE(TTarvo::EncodeFileInfo(QString(), QString(), true), QStringLiteral("1;;"));
     QCOMPARE(TTarvo::EncodeFileInfo(QString(), QString(), false), QStringLiteral("0;;"));
     QCOMPARE(SerialErrorMessage(seNone), QString());
-    QCOMPARE(SerialErrorMessage(seBadCommand), QStringLiteral("Instrument sinals a bad comand error"));
+    QCOMPARE(SerialErrorMessage(seBadCommand),
+             QStringLiteral("Instrument sinals a bad comand error"));
     const QStringList lines = SerialErrorMessage(seComTimeout).split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 5);
     QCOMPARE(lines[0], QStringLiteral("ERROR: Device is not responding."));

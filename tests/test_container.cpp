@@ -29,18 +29,21 @@ struct Bytes {
         return *this;
     }
     Bytes& i32(qint32 v) {
-        for (int i = 0; i < 4; ++i) data += char((quint32(v) >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            data += char((quint32(v) >> (8 * i)) & 0xFF);
         return *this;
     }
     Bytes& f64(double v) {
         quint64 b;
         std::memcpy(&b, &v, 8);
-        for (int i = 0; i < 8; ++i) data += char((b >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 8; ++i)
+            data += char((b >> (8 * i)) & 0xFF);
         return *this;
     }
     Bytes& str(const QString& s) {
         i32(qint32(s.size()));
-        for (QChar c : s) data += char(c.unicode() & 0xFF), data += char(c.unicode() >> 8);
+        for (QChar c : s)
+            data += char(c.unicode() & 0xFF), data += char(c.unicode() >> 8);
         return *this;
     }
     Bytes& fill(int n, char c = 0) {
@@ -74,12 +77,16 @@ bool ReadBytes(TTarvo& t, const QByteArray& bytes) {
 QByteArray Version1File() {
     Bytes b;
     b.str("TVL_1.00.00.00").str("TARVO OLD").str("L01 0.5").str("kPa2");
-    for (int i = 0; i < 7; ++i) b.str("x");
+    for (int i = 0; i < 7; ++i)
+        b.str("x");
     b.hex(kExtZero).hex(kExtTen).hex(kExtOne);
-    for (int i = 0; i < 7; ++i) b.hex(kExtOne);
+    for (int i = 0; i < 7; ++i)
+        b.hex(kExtOne);
     b.i32(4242);
-    for (int i = 0; i < 9; ++i) b.i32(-1);
-    for (int v : {1, 2, 3, 1, 0x105, 6, 0x200}) b.i32(v); // damping ... pressure type, low bytes
+    for (int i = 0; i < 9; ++i)
+        b.i32(-1);
+    for (int v : {1, 2, 3, 1, 0x105, 6, 0x200})
+        b.i32(v); // damping ... pressure type, low bytes
     b.i32(1234).fill(12, char(0xEE)).u8(2);
     auto header = [&](double start, int rate, int length, int type, const char* pmax, int unit) {
         b.f64(start).u8(rate).fill(3, char(0xEE)).i32(length).u8(type).fill(7, char(0xEE));
@@ -87,7 +94,8 @@ QByteArray Version1File() {
     };
     header(45000.5, 2, 3, 0, kExtTen, 1);
     header(45001.25, 5, 2, 1, "00000000000000AA0540", 0);
-    for (int v : {6554, 32768, 58981, 1, 2}) b.data += char(v & 0xFF), b.data += char(v >> 8);
+    for (int v : {6554, 32768, 58981, 1, 2})
+        b.data += char(v & 0xFF), b.data += char(v >> 8);
     return b.data;
 }
 
@@ -112,12 +120,14 @@ void FillSample(TTarvo& t) {
         f.SetSamplerate(std::uint8_t(19 + i));
         f.SetUserUnitFactor(1.01325L);
         f.SetUserUnitString(QString::fromLatin1("m\xB3/h"));
-        f.SetFileInfo(i, TTarvo::EncodeFileInfo(QStringLiteral("Site"), QStringLiteral("Well %1").arg(i), true));
+        f.SetFileInfo(i, TTarvo::EncodeFileInfo(QStringLiteral("Site"),
+                                                QStringLiteral("Well %1").arg(i), true));
         f.SetPMIN(0.1L);
         f.SetPMAX(10);
         f.SetTMIN(-40);
         f.SetTMAX(85);
-        for (int k = 0; k < specs[i].count; ++k) f.AddData(std::uint16_t(k * 9001));
+        for (int k = 0; k < specs[i].count; ++k)
+            f.AddData(std::uint16_t(k * 9001));
         f.SetStartTime(46000.123456789 + i);
         f.CustomZoom().SetPressMin(1.5);
         f.CustomZoom().SetTimeMax(2.5);
@@ -129,7 +139,8 @@ void CompareLogfile(const TLogfile& a, const TLogfile& b) {
     QCOMPARE(a.Source(), b.Source());
     QCOMPARE(a.SensorSerialNo(), b.SensorSerialNo());
     QCOMPARE(a.Name(), b.Name());
-    for (int i = 0; i < FileInfoCount; ++i) QCOMPARE(a.GetFileInfo(i), b.GetFileInfo(i));
+    for (int i = 0; i < FileInfoCount; ++i)
+        QCOMPARE(a.GetFileInfo(i), b.GetFileInfo(i));
     QCOMPARE(a.StartTime(), b.StartTime());
     QCOMPARE(a.Samplerate(), b.Samplerate());
     QCOMPARE(a.Presstype(), b.Presstype());
@@ -216,7 +227,8 @@ void TestContainer::extendedSpecialValues() {
                                   std::numeric_limits<long double>::max(),
                                   -std::numeric_limits<long double>::min(),
                                   static_cast<long double>(0.1), // a double widened
-                                  static_cast<long double>(14.503775f), -0.0L};
+                                  static_cast<long double>(14.503775f),
+                                  -0.0L};
     for (long double v : values) {
         std::uint8_t out[ExtendedSize];
         EncodeExtended(v, out);
@@ -235,8 +247,8 @@ void TestContainer::strings() {
     QVERIFY(WriteStreamString(buffer, QStringLiteral("TVL_2.00.00.00")));
     QVERIFY(WriteStreamString(buffer, QString()));
     QVERIFY(WriteStreamString(buffer, QString::fromUtf8("\u00B0\u20AC")));
-    QCOMPARE(buffer.data(), Bytes().str("TVL_2.00.00.00").hex("00000000")
-                                .hex("02000000B000AC20").data);
+    QCOMPARE(buffer.data(),
+             Bytes().str("TVL_2.00.00.00").hex("00000000").hex("02000000B000AC20").data);
     QCOMPARE(buffer.data().left(8).toHex(), QByteArray("0e00000054005600"));
     buffer.seek(0);
     QString s;
@@ -263,13 +275,16 @@ void TestContainer::emptyLogfileGolden() {
     Bytes b;
     b.str("TVL_2.00.00.00").i32(123456).str("TARVO").str("").u8(1);
     b.u8(0).i32(77).str("");
-    for (int i = 0; i < 5; ++i) b.str("0;Name;Value");
+    for (int i = 0; i < 5; ++i)
+        b.str("0;Name;Value");
     b.fill(8); // StartTime 0 is eight zero bytes
     b.u8(2).u8(0).u8(0).u8(0).u8(0);
     b.hex(kExtOne).str("").hex(kExtZero).hex(kExtTen).hex(kExtMinus40).hex(kExt85);
-    for (int i = 0; i < 6; ++i) b.hex(kNaNBound);
+    for (int i = 0; i < 6; ++i)
+        b.hex(kNaNBound);
     b.fill(40);
-    for (int i = 0; i < 5; ++i) b.hex("010000002000"); // reserved: one space each
+    for (int i = 0; i < 5; ++i)
+        b.hex("010000002000"); // reserved: one space each
     b.i32(0);
     QCOMPARE(Written(t, 0, true).toHex(' '), b.data.toHex(' '));
     QCOMPARE(Written(t, 0, false), b.data);
@@ -410,7 +425,9 @@ void TestContainer::truncatedAnywhere() {
     for (const QByteArray& full : {Written(t, 0, true), Version1File()}) {
         for (int n = 0; n < full.size(); ++n) {
             TTarvo r;
-            if (ReadBytes(r, full.left(n))) QFAIL(qPrintable(QStringLiteral("accepted %1 of %2 bytes").arg(n).arg(full.size())));
+            if (ReadBytes(r, full.left(n)))
+                QFAIL(
+                    qPrintable(QStringLiteral("accepted %1 of %2 bytes").arg(n).arg(full.size())));
         }
         TTarvo r;
         QVERIFY(ReadBytes(r, full));
@@ -424,21 +441,27 @@ void TestContainer::damaged_data() {
     const QByteArray good = Written(t, 0, true);
     const int countAt = 4 + 28 + 4 + 4 + 18 + 4 + 16;
     QCOMPARE(good[countAt], char(3));
-    auto patched = [&](int at, const QByteArray& with) { return QByteArray(good).replace(at, with.size(), with); };
+    auto patched = [&](int at, const QByteArray& with) {
+        return QByteArray(good).replace(at, with.size(), with);
+    };
     QTest::newRow("17 logfiles") << patched(countAt, QByteArray(1, char(17)));
     QTest::newRow("255 logfiles") << patched(countAt, QByteArray(1, char(255)));
     QTest::newRow("negative string length") << patched(36, Bytes().i32(-1).data);
     QTest::newRow("huge string length") << patched(36, Bytes().i32(0x7FFFFFFF).data);
-    const int samplesAt = good.size() - 2 * 0 - 4; // last logfile has no samples: its count ends the file
+    const int samplesAt =
+        good.size() - 2 * 0 - 4; // last logfile has no samples: its count ends the file
     QTest::newRow("negative sample count") << patched(samplesAt, Bytes().i32(-5).data);
     QTest::newRow("huge sample count") << patched(samplesAt, Bytes().i32(0x7FFFFFFF).data);
     QTest::newRow("sample count one too many") << patched(samplesAt, Bytes().i32(1).data);
     QByteArray v1 = Version1File();
     const int v1CountAt = v1.size() - 10 - 2 * 56 - 1;
     QCOMPARE(v1[v1CountAt], char(2));
-    QTest::newRow("v1 17 logfiles") << QByteArray(v1).replace(v1CountAt, 1, QByteArray(1, char(17)));
-    QTest::newRow("v1 negative length") << QByteArray(v1).replace(v1CountAt + 1 + 12, 4, Bytes().i32(-1).data);
-    QTest::newRow("v1 length beyond the file") << QByteArray(v1).replace(v1CountAt + 1 + 12, 4, Bytes().i32(1 << 30).data);
+    QTest::newRow("v1 17 logfiles")
+        << QByteArray(v1).replace(v1CountAt, 1, QByteArray(1, char(17)));
+    QTest::newRow("v1 negative length")
+        << QByteArray(v1).replace(v1CountAt + 1 + 12, 4, Bytes().i32(-1).data);
+    QTest::newRow("v1 length beyond the file")
+        << QByteArray(v1).replace(v1CountAt + 1 + 12, 4, Bytes().i32(1 << 30).data);
     QTest::newRow("empty file") << QByteArray();
 }
 
@@ -494,7 +517,8 @@ void TestContainer::saveFailsMidway() {
     }
     TTarvo t;
     FillSample(t);
-    for (int k = 0; k < 50000; ++k) t.GetFile(0)->AddData(std::uint16_t(k));
+    for (int k = 0; k < 50000; ++k)
+        t.GetFile(0)->AddData(std::uint16_t(k));
     ScriptedResponder answers;
     answers.Expect(mtError, QStringLiteral("Error writing file ") + name);
     {
@@ -507,7 +531,8 @@ void TestContainer::saveFailsMidway() {
     QCOMPARE(old.readAll(), QByteArray("OLD CONTENT"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.tvl"}); // no leftovers
     QVERIFY(t.Changed());
-    for (int i = 0; i < 3; ++i) QVERIFY(t.GetFile(i)->Changed());
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(t.GetFile(i)->Changed());
     // With room again, the same save goes through.
     QCOMPARE(t.SaveToFile(0, true, name), frOk);
     QVERIFY(!t.Changed());

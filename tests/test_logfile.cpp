@@ -26,7 +26,8 @@ void TestLogfile::newLogfile() {
     TLogfile f;
     QCOMPARE(f.Count(), 0);
     QCOMPARE(f.Source(), fsDevice);
-    for (int i = 0; i < FileInfoCount; ++i) QCOMPARE(f.GetFileInfo(i), QStringLiteral("0;Name;Value"));
+    for (int i = 0; i < FileInfoCount; ++i)
+        QCOMPARE(f.GetFileInfo(i), QStringLiteral("0;Name;Value"));
     QVERIFY(!f.CurrentZoom().IsAssigned());
     QVERIFY(!f.CustomZoom().IsAssigned());
     QCOMPARE(f.CurrentZoom().Owner(), &f);
@@ -65,7 +66,8 @@ void TestLogfile::endTime() {
     f.SetMeasurands(std::uint8_t(measurands));
     f.SetSamplerate(5); // 1 s
     f.SetStartTime(45000.5);
-    for (int i = 0; i < count; ++i) f.AddData(std::uint16_t(i));
+    for (int i = 0; i < count; ++i)
+        f.AddData(std::uint16_t(i));
     QCOMPARE(f.Count(), count);
     QCOMPARE(f.EndTime(), IncMilliSecond(45000.5, 1000.0 * intervals));
 }
@@ -74,9 +76,10 @@ void TestLogfile::dataFloat() {
     TLogfile f;
     f.SetPMIN(0);
     f.SetPMAX(10);
-    for (int i = 0; i < 7; ++i) f.AddData(i % 2 ? 0 : 58981);
+    for (int i = 0; i < 7; ++i)
+        f.AddData(i % 2 ? 0 : 58981);
     f.SetMeasurands(2);
-    QCOMPARE(double(f.GetDataFloat(6)), 10.0); // even: pressure
+    QCOMPARE(double(f.GetDataFloat(6)), 10.0);  // even: pressure
     QCOMPARE(double(f.GetDataFloat(5)), -40.0); // odd: temperature
     f.SetMeasurands(1);
     QCOMPARE(double(f.GetDataFloat(6)), 58981 * 0.00190734 - 40);
@@ -186,7 +189,7 @@ void TestLogfile::assign() {
     QCOMPARE(b.CurrentZoom().PressMax(), a.CurrentZoom().PressMax());
     QCOMPARE(b.CustomZoom().TimeMin(), 1.0);
     QCOMPARE(b.CurrentZoom().Owner(), &b); // zooms stay the target's
-    QVERIFY(!b.Changed());                  // the mark is not copied
+    QVERIFY(!b.Changed());                 // the mark is not copied
     a.SetData(0, 33);
     QCOMPARE(int(b.GetData(0)), 11); // a copy, not shared
     // Any other kind of source is refused.
@@ -223,7 +226,8 @@ void TestLogfile::tarvoRecord() {
     QCOMPARE(t.GetFile(17), nullptr);
     QCOMPARE(t.GetFile(-1), nullptr);
 
-    // Changed: own flag, loaded slots, the live logfile; slots beyond the loaded count do not count.
+    // Changed: own flag, loaded slots, the live logfile; slots beyond the loaded count do not
+    // count.
     t.GetFile(5)->AddData(1);
     QVERIFY(!t.Changed());
     t.SetLoadedFileCount(6);

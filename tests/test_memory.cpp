@@ -10,22 +10,27 @@ namespace {
 // Long trailer (67 characters), assembled from the layout.
 QString LongTrailer(const QString& unit = QStringLiteral("01")) {
     return QStringLiteral("1F0107E70D0509") // start 31 Jan 2023 13:05:09
-           + unit                            // pressure unit
-           + QStringLiteral("02")            // sample rate
-           + QStringLiteral("00")            // pressure type
-           + QStringLiteral("00000000")      // PMIN 0.0
-           + QStringLiteral("41200000")      // PMAX 10.0
-           + QStringLiteral("00")            // temperature unit
-           + QStringLiteral("02")            // measurands
-           + QStringLiteral("00003039")      // sensor serial 12345
-           + QStringLiteral("40000000")      // user unit factor 2.0
-           + QStringLiteral("  m*H2O ")      // user unit symbol
+           + unit                           // pressure unit
+           + QStringLiteral("02")           // sample rate
+           + QStringLiteral("00")           // pressure type
+           + QStringLiteral("00000000")     // PMIN 0.0
+           + QStringLiteral("41200000")     // PMAX 10.0
+           + QStringLiteral("00")           // temperature unit
+           + QStringLiteral("02")           // measurands
+           + QStringLiteral("00003039")     // sensor serial 12345
+           + QStringLiteral("40000000")     // user unit factor 2.0
+           + QStringLiteral("  m*H2O ")     // user unit symbol
            + QStringLiteral("EOF");
 }
 
 // Short trailer (39 characters): 14 characters not interpreted, then unit, rate, type, range.
 QString ShortTrailer() {
-    return QStringLiteral("XXXXXXXXXXXXXX") + QStringLiteral("00" "01" "01" "00000000" "41200000") +
+    return QStringLiteral("XXXXXXXXXXXXXX") +
+           QStringLiteral("00"
+                          "01"
+                          "01"
+                          "00000000"
+                          "41200000") +
            QStringLiteral("EOF");
 }
 
@@ -57,8 +62,8 @@ void TestMemory::dataBlocks_data() {
     QTest::addColumn<QList<int>>("samples");
     QTest::addColumn<int>("code");
     QTest::newRow("three samples") << "0000FFFF199A" << QList<int>{0, 65535, 6554} << int(seNone);
-    QTest::newRow("two trailing characters ignored") << "0000FFFF199A12" << QList<int>{0, 65535, 6554}
-                                                     << int(seNone);
+    QTest::newRow("two trailing characters ignored")
+        << "0000FFFF199A12" << QList<int>{0, 65535, 6554} << int(seNone);
     QTest::newRow("lower case") << "abcd" << QList<int>{0xABCD} << int(seNone);
     QTest::newRow("empty") << "" << QList<int>{} << int(seNone);
     QTest::newRow("not hex") << "0000FFFG199A" << QList<int>{0} << int(seSomeError);
@@ -75,7 +80,8 @@ void TestMemory::dataBlocks() {
     QVERIFY(!eof);
     const TLogfile& f = *t->GetFile(0);
     QCOMPARE(f.Count(), samples.size());
-    for (int i = 0; i < samples.size(); ++i) QCOMPARE(int(f.GetData(i)), samples[i]);
+    for (int i = 0; i < samples.size(); ++i)
+        QCOMPARE(int(f.GetData(i)), samples[i]);
     QCOMPARE(address, 10 + int(samples.size()));
     QCOMPARE(t->Changed(), code == seNone);
 }
@@ -154,15 +160,21 @@ void TestMemory::trailerErrors_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("samples");
     const QString t = LongTrailer();
-    QTest::newRow("unit not hex") << "L01 1.00" << "00010002" + LongTrailer("0Z") << int(seInteger) << 2;
-    QTest::newRow("date") << "L01 1.00" << "0001" + t.left(2) + "FF" + t.mid(4) << int(seDatetime) << 1;
-    QTest::newRow("sensor serial") << "L01 1.00" << t.left(40) + "0000303Z" + t.mid(48) << int(seInteger) << 0;
-    QTest::newRow("factor") << "L01 1.00" << t.left(48) + "4000000Z" + t.mid(56) << int(seFloat) << 0;
+    QTest::newRow("unit not hex") << "L01 1.00"
+                                  << "00010002" + LongTrailer("0Z") << int(seInteger) << 2;
+    QTest::newRow("date") << "L01 1.00"
+                          << "0001" + t.left(2) + "FF" + t.mid(4) << int(seDatetime) << 1;
+    QTest::newRow("sensor serial")
+        << "L01 1.00" << t.left(40) + "0000303Z" + t.mid(48) << int(seInteger) << 0;
+    QTest::newRow("factor") << "L01 1.00" << t.left(48) + "4000000Z" + t.mid(56) << int(seFloat)
+                            << 0;
     QTest::newRow("PMAX") << "L01 1.00" << t.left(28) + "4120000Z" + t.mid(36) << int(seFloat) << 0;
     // Shorter than its trailer: refused without reading before the text.
     QTest::newRow("short long form") << "L01 1.00" << t.mid(1) << int(seLengthError) << 0;
-    QTest::newRow("short short form") << "L01 0.09" << ShortTrailer().mid(2) << int(seLengthError) << 0;
-    QTest::newRow("only EOF") << "L01 1.00" << "EOF" << int(seLengthError) << 0;
+    QTest::newRow("short short form")
+        << "L01 0.09" << ShortTrailer().mid(2) << int(seLengthError) << 0;
+    QTest::newRow("only EOF") << "L01 1.00"
+                              << "EOF" << int(seLengthError) << 0;
 }
 
 void TestMemory::trailerErrors() {
@@ -187,15 +199,24 @@ void TestMemory::liveValues_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("press");
     QTest::addColumn<int>("temp");
-    QTest::newRow("fixed") << "L01 0.9" << "199A8000" << int(seNone) << 6554 << 32768;
-    QTest::newRow("fixed with extra") << "L01 1.2" << "199a8000;junk" << int(seNone) << 6554 << 32768;
-    QTest::newRow("fixed not hex") << "L01 1.2" << "199A80X0" << int(seMeasure) << 6554 << -1;
-    QTest::newRow("fixed empty") << "L01 1.2" << "" << int(seMeasure) << -1 << -1;
-    QTest::newRow("separated") << "L01 0.8" << "6554;32768" << int(seNone) << 6554 << 32768;
-    QTest::newRow("separated, last ;") << "L01 0.8" << "1;2;3" << int(seNone) << 2 << 3;
-    QTest::newRow("separated without ;") << "L01 0.8" << "32768" << int(seNone) << -1 << 32768;
-    QTest::newRow("separated low 16 bits") << "L01 0.8" << "65537;-1" << int(seNone) << 1 << 65535;
-    QTest::newRow("separated not a number") << "L01 0.8" << "65x;1" << int(seMeasure) << -1 << -1;
+    QTest::newRow("fixed") << "L01 0.9"
+                           << "199A8000" << int(seNone) << 6554 << 32768;
+    QTest::newRow("fixed with extra") << "L01 1.2"
+                                      << "199a8000;junk" << int(seNone) << 6554 << 32768;
+    QTest::newRow("fixed not hex") << "L01 1.2"
+                                   << "199A80X0" << int(seMeasure) << 6554 << -1;
+    QTest::newRow("fixed empty") << "L01 1.2"
+                                 << "" << int(seMeasure) << -1 << -1;
+    QTest::newRow("separated") << "L01 0.8"
+                               << "6554;32768" << int(seNone) << 6554 << 32768;
+    QTest::newRow("separated, last ;") << "L01 0.8"
+                                       << "1;2;3" << int(seNone) << 2 << 3;
+    QTest::newRow("separated without ;") << "L01 0.8"
+                                         << "32768" << int(seNone) << -1 << 32768;
+    QTest::newRow("separated low 16 bits") << "L01 0.8"
+                                           << "65537;-1" << int(seNone) << 1 << 65535;
+    QTest::newRow("separated not a number") << "L01 0.8"
+                                            << "65x;1" << int(seMeasure) << -1 << -1;
 }
 
 void TestMemory::liveValues() {
@@ -247,16 +268,17 @@ void TestMemory::stats_data() {
     QTest::addColumn<QList<int>>("samples");
     QTest::addColumn<QList<int>>("press"); // raw min, max, mean; empty: NaN
     QTest::addColumn<QList<int>>("temp");
-    QTest::newRow("pressure only") << 0 << QList<int>{6554, 6556, 6557} << QList<int>{6554, 6557, 6555}
-                                   << QList<int>{};
-    QTest::newRow("temperature only") << 1 << QList<int>{100, 300} << QList<int>{}
-                                      << QList<int>{100, 300, 200};
+    QTest::newRow("pressure only")
+        << 0 << QList<int>{6554, 6556, 6557} << QList<int>{6554, 6557, 6555} << QList<int>{};
+    QTest::newRow("temperature only")
+        << 1 << QList<int>{100, 300} << QList<int>{} << QList<int>{100, 300, 200};
     // Five values: three pressures and two temperatures, each averaged over its own count.
-    QTest::newRow("pairs, odd count") << 2 << QList<int>{10000, 500, 20000, 700, 30000}
-                                      << QList<int>{10000, 30000, 20000} << QList<int>{500, 700, 600};
+    QTest::newRow("pairs, odd count")
+        << 2 << QList<int>{10000, 500, 20000, 700, 30000} << QList<int>{10000, 30000, 20000}
+        << QList<int>{500, 700, 600};
     QTest::newRow("no samples") << 0 << QList<int>{} << QList<int>{} << QList<int>{};
-    QTest::newRow("pairs, one value") << 2 << QList<int>{9000} << QList<int>{9000, 9000, 9000}
-                                      << QList<int>{};
+    QTest::newRow("pairs, one value")
+        << 2 << QList<int>{9000} << QList<int>{9000, 9000, 9000} << QList<int>{};
     QTest::newRow("unknown measurands") << 3 << QList<int>{1, 2} << QList<int>{} << QList<int>{};
 }
 
@@ -270,18 +292,25 @@ void TestMemory::stats() {
     f.SetMeasurands(std::uint8_t(measurands));
     f.SetPMIN(0);
     f.SetPMAX(10);
-    for (int s : samples) f.AddData(std::uint16_t(s));
+    for (int s : samples)
+        f.AddData(std::uint16_t(s));
     const TLogStats st = t.GetStats(2);
     auto check = [](Extended got, bool expectNaN, Extended want) {
         if (expectNaN) return std::isnan(got);
         return std::fabs(double(got - want)) < 1e-9;
     };
-    QVERIFY(check(st.PMin, press.isEmpty(), press.isEmpty() ? 0 : f.IncToFloatPress(std::uint16_t(press.value(0)))));
-    QVERIFY(check(st.PMax, press.isEmpty(), press.isEmpty() ? 0 : f.IncToFloatPress(std::uint16_t(press.value(1)))));
-    QVERIFY(check(st.PMean, press.isEmpty(), press.isEmpty() ? 0 : f.IncToFloatPress(std::uint16_t(press.value(2)))));
-    QVERIFY(check(st.TMin, temp.isEmpty(), temp.isEmpty() ? 0 : f.IncToFloatTemp(std::uint16_t(temp.value(0)))));
-    QVERIFY(check(st.TMax, temp.isEmpty(), temp.isEmpty() ? 0 : f.IncToFloatTemp(std::uint16_t(temp.value(1)))));
-    QVERIFY(check(st.TMean, temp.isEmpty(), temp.isEmpty() ? 0 : f.IncToFloatTemp(std::uint16_t(temp.value(2)))));
+    QVERIFY(check(st.PMin, press.isEmpty(),
+                  press.isEmpty() ? 0 : f.IncToFloatPress(std::uint16_t(press.value(0)))));
+    QVERIFY(check(st.PMax, press.isEmpty(),
+                  press.isEmpty() ? 0 : f.IncToFloatPress(std::uint16_t(press.value(1)))));
+    QVERIFY(check(st.PMean, press.isEmpty(),
+                  press.isEmpty() ? 0 : f.IncToFloatPress(std::uint16_t(press.value(2)))));
+    QVERIFY(check(st.TMin, temp.isEmpty(),
+                  temp.isEmpty() ? 0 : f.IncToFloatTemp(std::uint16_t(temp.value(0)))));
+    QVERIFY(check(st.TMax, temp.isEmpty(),
+                  temp.isEmpty() ? 0 : f.IncToFloatTemp(std::uint16_t(temp.value(1)))));
+    QVERIFY(check(st.TMean, temp.isEmpty(),
+                  temp.isEmpty() ? 0 : f.IncToFloatTemp(std::uint16_t(temp.value(2)))));
 }
 
 QTEST_GUILESS_MAIN(TestMemory)

@@ -62,20 +62,24 @@ void TestUnits::factorsAreSingles() {
 void TestUnits::unitNames() {
     QCOMPARE(PressUnitName(0), QStringLiteral("bar"));
     QCOMPARE(PressUnitName(3), QString::fromLatin1("kgf/cm\xB2"));
-    QCOMPARE(PressUnitName(19), QString::fromLatin1("inH2O(39,2\xB0" "F)"));
+    QCOMPARE(PressUnitName(19), QString::fromLatin1("inH2O(39,2\xB0"
+                                                    "F)"));
     QCOMPARE(PressUnitName(31), QStringLiteral("atm"));
     QCOMPARE(PressUnitName(32), QString());
-    QCOMPARE(TempUnitName(0), QString::fromLatin1("\xB0" "C"));
-    QCOMPARE(TempUnitName(1), QString::fromLatin1("\xB0" "F"));
+    QCOMPARE(TempUnitName(0), QString::fromLatin1("\xB0"
+                                                  "C"));
+    QCOMPARE(TempUnitName(1), QString::fromLatin1("\xB0"
+                                                  "F"));
     QCOMPARE(TempUnitName(2), QStringLiteral("K"));
     QCOMPARE(TempUnitName(3), QString());
     QCOMPARE(TempUnitName(0).at(0).unicode(), char16_t(176));
 }
 
 void TestUnits::samplerates() {
-    const std::pair<int, int> cases[] = {{0, 125}, {2, 250},    {3, 333},   {5, 1000}, {18, 150000},
-                                         {19, 10}, {23, 100},   {24, 250},  {200, 250}};
-    for (auto [code, ms] : cases) QCOMPARE(SamplerateToMs(std::uint8_t(code)), ms);
+    const std::pair<int, int> cases[] = {{0, 125}, {2, 250},  {3, 333},  {5, 1000}, {18, 150000},
+                                         {19, 10}, {23, 100}, {24, 250}, {200, 250}};
+    for (auto [code, ms] : cases)
+        QCOMPARE(SamplerateToMs(std::uint8_t(code)), ms);
 }
 
 void TestUnits::incToFloatPress_data() {
@@ -136,7 +140,8 @@ void TestUnits::rangeInUnit() {
     r.SetTMAX(85);
     QCOMPARE(r.TMIN_Unit(), -40.0L);
     QCOMPARE(r.TMAX_Unit(), 185.0L);
-    QCOMPARE(r.TempUnitStr(), QString::fromLatin1("\xB0" "F"));
+    QCOMPARE(r.TempUnitStr(), QString::fromLatin1("\xB0"
+                                                  "F"));
 }
 
 void TestUnits::incToFloatTemp_data() {
@@ -159,7 +164,9 @@ void TestUnits::incToFloatTemp() {
     TLogfile r;
     r.SetTempunit(std::uint8_t(unit));
     QVERIFY(std::fabs(double(r.IncToFloatTemp(std::uint16_t(raw))) - expected) < 1e-9);
-    QVERIFY(std::fabs(double(r.IncToFloatTemp(65535)) - (unit == 1 ? 185 : unit == 2 ? 358.15 : 85)) < 0.01);
+    QVERIFY(std::fabs(double(r.IncToFloatTemp(65535)) - (unit == 1   ? 185
+                                                         : unit == 2 ? 358.15
+                                                                     : 85)) < 0.01);
 }
 
 void TestUnits::pressDecimals_data() {
@@ -195,8 +202,8 @@ void TestUnits::formatting_data() {
     for (const char* loc : {"en_US", "de_DE"}) {
         const QString sep = QLatin1String(loc) == QLatin1String("de_DE") ? "," : ".";
         auto row = [&](const char* name, double v, int d, QString text) {
-            QTest::addRow("%s %s", loc, name) << QString::fromLatin1(loc) << v << d
-                                              << text.replace(u'.', sep);
+            QTest::addRow("%s %s", loc, name)
+                << QString::fromLatin1(loc) << v << d << text.replace(u'.', sep);
         };
         row("four decimals", 1.23456789, 4, "1.2346");
         row("no group separator", 1234567.25, 1, "1234567.3");

@@ -23,7 +23,8 @@ bool TLogfile::WriteToStream(QIODevice& Stream) const {
     w.U8(fSource);
     w.I32(fSensorSerialNo);
     w.String(fName);
-    for (const QString& info : fFileInfo) w.String(info);
+    for (const QString& info : fFileInfo)
+        w.String(info);
     w.F64(fStart);
     w.U8(fSamplerate);
     w.U8(fPresstype);
@@ -37,13 +38,14 @@ bool TLogfile::WriteToStream(QIODevice& Stream) const {
     w.Ext(fTMIN);
     w.Ext(fTMAX);
     const TZoom& z = fCustomZoom;
-    for (double bound : {z.PressMin(), z.PressMax(), z.TempMin(), z.TempMax(), z.TimeMin(),
-                         z.TimeMax()}) {
+    for (double bound :
+         {z.PressMin(), z.PressMax(), z.TempMin(), z.TempMax(), z.TimeMin(), z.TimeMax()}) {
         w.F64(bound);
         w.Zeros(kZoomBoundSize - 8);
     }
     w.Zeros(kReservedBytes);
-    for (int i = 0; i < kReservedStrings; ++i) w.String(QStringLiteral(" "));
+    for (int i = 0; i < kReservedStrings; ++i)
+        w.String(QStringLiteral(" "));
     w.I32(Count());
     w.Samples(fData);
     return w.Flush();
@@ -56,14 +58,16 @@ bool TLogfile::ReadFromStream(QIODevice& Stream) {
     std::int32_t n = 0;
     std::vector<std::uint16_t> samples;
     bool ok = r.U8(source) && r.I32(fSensorSerialNo) && r.String(fName);
-    for (QString& info : fFileInfo) ok = ok && r.String(info);
+    for (QString& info : fFileInfo)
+        ok = ok && r.String(info);
     ok = ok && r.F64(fStart) && r.U8(fSamplerate) && r.U8(fPresstype) && r.U8(fPressunit) &&
          r.U8(fTempunit) && r.U8(fMeasurands) && r.Ext(fUserUnitFactor) &&
          r.String(fUserUnitString) && r.Ext(pmin) && r.Ext(pmax) && r.Ext(tmin) && r.Ext(tmax);
     // The custom zoom, the reserved bytes and the reserved strings are not taken over.
     ok = ok && r.Skip(6 * kZoomBoundSize + kReservedBytes);
     QString reserved;
-    for (int i = 0; ok && i < kReservedStrings; ++i) ok = r.String(reserved);
+    for (int i = 0; ok && i < kReservedStrings; ++i)
+        ok = r.String(reserved);
     ok = ok && r.I32(n) && r.Samples(n, samples);
     if (!ok) {
         Clear();
@@ -144,11 +148,13 @@ bool TTarvo::ReadVersion1(QIODevice& Device) {
     Extended x;
     std::int32_t v;
     bool ok = r.String(fDeviceIdStr) && r.String(fSwRevStr) && r.String(fUserUnitString);
-    for (int i = 0; ok && i < 7; ++i) ok = r.String(ignored);
+    for (int i = 0; ok && i < 7; ++i)
+        ok = r.String(ignored);
     ok = ok && r.Ext(fPMIN) && r.Ext(fPMAX) && r.Ext(fUserUnitFactor);
-    for (int i = 0; ok && i < 7; ++i) ok = r.Ext(x);
+    for (int i = 0; ok && i < 7; ++i)
+        ok = r.Ext(x);
     ok = ok && r.I32(fSerial) && r.Skip(9 * 4);
-    std::uint8_t* bytes[7] = {&fDamping,  &fSamplerate, &fDecimalplace, &fTempunit,
+    std::uint8_t* bytes[7] = {&fDamping,   &fSamplerate, &fDecimalplace, &fTempunit,
                               &fPressunit, &fSleeptimer, &fPresstype};
     for (std::uint8_t* b : bytes) {
         ok = ok && r.I32(v);
@@ -183,7 +189,8 @@ bool TTarvo::ReadVersion1(QIODevice& Device) {
         file.SetUserUnitString(fUserUnitString);
         SetLogfileRecord(std::uint8_t(k), infos[k]);
         fValueCount += infos[k].Length;
-        for (int i = 0; i < FileInfoCount; ++i) file.SetFileInfo(i, QStringLiteral("0;Name;Value"));
+        for (int i = 0; i < FileInfoCount; ++i)
+            file.SetFileInfo(i, QStringLiteral("0;Name;Value"));
     }
     fLoadedFileCount = count;
     std::vector<std::uint16_t> samples;

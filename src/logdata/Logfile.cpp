@@ -12,9 +12,15 @@ const QString kNewFileInfo = QStringLiteral("0;Name;Value");
 
 // ---- TZoom ----------------------------------------------------------------------------
 
-bool TZoom::PressAssigned() const { return !std::isnan(fPressMin) && !std::isnan(fPressMax); }
-bool TZoom::TempAssigned() const { return !std::isnan(fTempMin) && !std::isnan(fTempMax); }
-bool TZoom::TimeAssigned() const { return !std::isnan(fTimeMin) && !std::isnan(fTimeMax); }
+bool TZoom::PressAssigned() const {
+    return !std::isnan(fPressMin) && !std::isnan(fPressMax);
+}
+bool TZoom::TempAssigned() const {
+    return !std::isnan(fTempMin) && !std::isnan(fTempMax);
+}
+bool TZoom::TimeAssigned() const {
+    return !std::isnan(fTimeMin) && !std::isnan(fTimeMax);
+}
 
 void TZoom::Clear() {
     fPressMin = fPressMax = fTempMin = fTempMax = fTimeMin = fTimeMax = UnsetBound;
@@ -43,7 +49,9 @@ TLogfile::TLogfile(TTarvo* Owner) : fOwner(Owner), fCurrentZoom(this), fCustomZo
     fFileInfo.fill(kNewFileInfo);
 }
 
-std::int32_t TLogfile::IntervalMs() const { return SamplerateToMs(fSamplerate); }
+std::int32_t TLogfile::IntervalMs() const {
+    return SamplerateToMs(fSamplerate);
+}
 
 TDateTime TLogfile::EndTime() const {
     const std::int32_t n = fMeasurands >= 2 ? Count() / 2 : Count();
@@ -76,7 +84,9 @@ void TLogfile::SetTMAX(Extended Value) {
     if (fMeasurands != 0) fCurrentZoom.SetTempMax(double(TMAX_Unit()));
 }
 
-void TLogfile::SetCount(std::int32_t Value) { fData.resize(std::size_t(std::max(Value, 0))); }
+void TLogfile::SetCount(std::int32_t Value) {
+    fData.resize(std::size_t(std::max(Value, 0)));
+}
 
 void TLogfile::SetData(std::int32_t Index, std::uint16_t Value) {
     fData[std::size_t(Index)] = Value;
@@ -97,10 +107,14 @@ void TLogfile::TakeData(std::vector<std::uint16_t>& Samples) {
 Extended TLogfile::GetDataFloat(std::int32_t Index) const {
     const std::uint16_t raw = GetData(Index);
     switch (fMeasurands) {
-    case 0: return IncToFloatPress(raw);
-    case 1: return IncToFloatTemp(raw);
-    case 2: return (Index % 2) ? IncToFloatTemp(raw) : IncToFloatPress(raw);
-    default: return std::numeric_limits<Extended>::quiet_NaN();
+    case 0:
+        return IncToFloatPress(raw);
+    case 1:
+        return IncToFloatTemp(raw);
+    case 2:
+        return (Index % 2) ? IncToFloatTemp(raw) : IncToFloatPress(raw);
+    default:
+        return std::numeric_limits<Extended>::quiet_NaN();
     }
 }
 

@@ -6,7 +6,9 @@
 namespace LogfileText {
 const QString NoValue = QStringLiteral("- - -");
 
-bool HasPressure(const TLogfile& File) { return File.Measurands() == 0 || File.Measurands() == 2; }
+bool HasPressure(const TLogfile& File) {
+    return File.Measurands() == 0 || File.Measurands() == 2;
+}
 bool HasTemperature(const TLogfile& File) {
     return File.Measurands() == 1 || File.Measurands() == 2;
 }
@@ -20,10 +22,14 @@ QString PressureRange(const TLogfile& File) {
 QString PressureType(const TLogfile& File) {
     if (File.Measurands() == 1) return NoValue;
     switch (File.Presstype()) {
-    case 0: return QStringLiteral("Relative");
-    case 1: return QStringLiteral("Absolute");
-    case 2: return QStringLiteral("Absolute (tared)");
-    default: return QString();
+    case 0:
+        return QStringLiteral("Relative");
+    case 1:
+        return QStringLiteral("Absolute");
+    case 2:
+        return QStringLiteral("Absolute (tared)");
+    default:
+        return QString();
     }
 }
 
@@ -39,10 +45,14 @@ QString Samplerate(const TLogfile& File) {
 
 QString Measurands(const TLogfile& File) {
     switch (File.Measurands()) {
-    case 0: return QStringLiteral("Pressure");
-    case 1: return QStringLiteral("Temperature");
-    case 2: return QStringLiteral("Pressure and temperature");
-    default: return QStringLiteral("Unknown (%1)").arg(File.Measurands());
+    case 0:
+        return QStringLiteral("Pressure");
+    case 1:
+        return QStringLiteral("Temperature");
+    case 2:
+        return QStringLiteral("Pressure and temperature");
+    default:
+        return QStringLiteral("Unknown (%1)").arg(File.Measurands());
     }
 }
 } // namespace LogfileText

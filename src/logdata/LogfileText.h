@@ -13,9 +13,9 @@ QString PressureRange(const TLogfile& File);    // "0.0000 ... 10.0000 bar" or N
 QString PressureType(const TLogfile& File);     // "Relative", "Absolute", "Absolute (tared)"
 QString TemperatureRange(const TLogfile& File); // "-40.0 ... 85.0 °C" or NoValue
 QString Samplerate(const TLogfile& File);       // "250 ms"
-QString Measurands(const TLogfile& File);       // "Pressure", "Temperature", "Pressure and temperature"
-bool HasPressure(const TLogfile& File);         // Measurands 0 or 2
-bool HasTemperature(const TLogfile& File);      // Measurands 1 or 2
+QString Measurands(const TLogfile& File);  // "Pressure", "Temperature", "Pressure and temperature"
+bool HasPressure(const TLogfile& File);    // Measurands 0 or 2
+bool HasTemperature(const TLogfile& File); // Measurands 1 or 2
 } // namespace LogfileText
 
 // Walks the sample times of a logfile: the first point lies at StartTime and every next one

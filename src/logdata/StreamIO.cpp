@@ -17,9 +17,13 @@ constexpr qint64 kChunkSamples = 1 << 15;
 
 // ---- writer ----
 
-TStreamWriter::TStreamWriter(QIODevice& Device) : fDevice(Device) { fBuffer.reserve(kBufferSize); }
+TStreamWriter::TStreamWriter(QIODevice& Device) : fDevice(Device) {
+    fBuffer.reserve(kBufferSize);
+}
 
-TStreamWriter::~TStreamWriter() { Flush(); }
+TStreamWriter::~TStreamWriter() {
+    Flush();
+}
 
 void TStreamWriter::Put(const void* Data, std::size_t Size) {
     if (!fOk) return;
@@ -35,7 +39,9 @@ bool TStreamWriter::Flush() {
     return fOk;
 }
 
-void TStreamWriter::U8(std::uint8_t Value) { Put(&Value, 1); }
+void TStreamWriter::U8(std::uint8_t Value) {
+    Put(&Value, 1);
+}
 
 void TStreamWriter::I32(std::int32_t Value) {
     std::uint8_t b[4];
@@ -106,7 +112,9 @@ bool TStreamReader::Get(void* Data, qint64 Size) {
     return fOk;
 }
 
-bool TStreamReader::U8(std::uint8_t& Value) { return Get(&Value, 1); }
+bool TStreamReader::U8(std::uint8_t& Value) {
+    return Get(&Value, 1);
+}
 
 bool TStreamReader::I32(std::int32_t& Value) {
     std::uint8_t b[4];

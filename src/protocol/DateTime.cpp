@@ -47,8 +47,8 @@ bool TryEncodeDateTime(const TDateParts& p, TDateTime& Value) {
         p.Second > 59 || p.MSec < 0 || p.MSec > 999)
         return false;
     const double days = static_cast<double>(kEpoch.daysTo(QDate(p.Year, p.Month, p.Day)));
-    const double frac = ((p.Hour * 60.0 + p.Minute) * 60.0 * 1000.0 + p.Second * 1000.0 + p.MSec) /
-                        MSecsPerDay;
+    const double frac =
+        ((p.Hour * 60.0 + p.Minute) * 60.0 * 1000.0 + p.Second * 1000.0 + p.MSec) / MSecsPerDay;
     Value = days < 0 ? days - frac : days + frac;
     return true;
 }
@@ -122,5 +122,6 @@ bool DecodeHexDateTime(QStringView Text, TDateTime& Value) {
         if (!HexToInt32(Text.mid(pos, widths[i]), parts[i])) return false;
         pos += widths[i];
     }
-    return TryEncodeDateTime({parts[2], parts[1], parts[0], parts[3], parts[4], parts[5], 0}, Value);
+    return TryEncodeDateTime({parts[2], parts[1], parts[0], parts[3], parts[4], parts[5], 0},
+                             Value);
 }

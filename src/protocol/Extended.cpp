@@ -8,7 +8,8 @@ namespace {
 constexpr int kBias = 16383;
 
 void Store(std::uint8_t* out, std::uint64_t significand, unsigned signAndExponent) {
-    for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(significand >> (8 * i));
+    for (int i = 0; i < 8; ++i)
+        out[i] = static_cast<std::uint8_t>(significand >> (8 * i));
     out[8] = static_cast<std::uint8_t>(signAndExponent);
     out[9] = static_cast<std::uint8_t>(signAndExponent >> 8);
 }
@@ -32,7 +33,7 @@ void EncodeExtended(long double Value, std::uint8_t Out[ExtendedSize]) {
     int exp2 = 0;
     const long double frac = std::frexp(mag, &exp2); // mag = frac * 2^exp2, frac in [0.5, 1)
     int biased = exp2 - 1 + kBias;
-    int shift = 64; // significand = frac * 2^64 keeps the leading bit at bit 63
+    int shift = 64;    // significand = frac * 2^64 keeps the leading bit at bit 63
     if (biased <= 0) { // denormal: the exponent field is 0 and stands for 1 - bias
         shift += biased - 1;
         biased = 0;
@@ -53,7 +54,8 @@ void EncodeExtended(long double Value, std::uint8_t Out[ExtendedSize]) {
 
 long double DecodeExtended(const std::uint8_t In[ExtendedSize]) {
     std::uint64_t significand = 0;
-    for (int i = 0; i < 8; ++i) significand |= std::uint64_t(In[i]) << (8 * i);
+    for (int i = 0; i < 8; ++i)
+        significand |= std::uint64_t(In[i]) << (8 * i);
     const unsigned se = unsigned(In[8]) | (unsigned(In[9]) << 8);
     const bool negative = se & 0x8000u;
     const int exponent = static_cast<int>(se & 0x7FFFu);

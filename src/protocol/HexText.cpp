@@ -78,8 +78,10 @@ QString SingleToHex(long double Value) {
 
 QString TrimText(QStringView Text) {
     qsizetype b = 0, e = Text.size();
-    while (b < e && Text[b].unicode() <= 32) ++b;
-    while (e > b && Text[e - 1].unicode() <= 32) --e;
+    while (b < e && Text[b].unicode() <= 32)
+        ++b;
+    while (e > b && Text[e - 1].unicode() <= 32)
+        --e;
     return Text.mid(b, e - b).toString();
 }
 

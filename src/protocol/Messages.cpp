@@ -9,22 +9,32 @@ IMessageResponder* gResponder = nullptr;
 
 QString MessageTitle(TMsgDlgType Kind) {
     switch (Kind) {
-    case mtError: return QStringLiteral("Fehler");
-    case mtWarning: return QStringLiteral("Warnung");
-    case mtConfirmation: return QStringLiteral("Bestätigen");
-    case mtInformation: return QStringLiteral("Informationen");
+    case mtError:
+        return QStringLiteral("Fehler");
+    case mtWarning:
+        return QStringLiteral("Warnung");
+    case mtConfirmation:
+        return QStringLiteral("Bestätigen");
+    case mtInformation:
+        return QStringLiteral("Informationen");
     }
     return QString();
 }
 
 QString MessageButtonText(TMsgDlgBtn Button) {
     switch (Button) {
-    case mbOK: return QStringLiteral("OK");
-    case mbYes: return QStringLiteral("&Ja");
-    case mbNo: return QStringLiteral("&Nein");
-    case mbCancel: return QStringLiteral("Abbrechen");
-    case mbAbort: return QStringLiteral("&Abbrechen");
-    case mbNone: break;
+    case mbOK:
+        return QStringLiteral("OK");
+    case mbYes:
+        return QStringLiteral("&Ja");
+    case mbNo:
+        return QStringLiteral("&Nein");
+    case mbCancel:
+        return QStringLiteral("Abbrechen");
+    case mbAbort:
+        return QStringLiteral("&Abbrechen");
+    case mbNone:
+        break;
     }
     return QString();
 }

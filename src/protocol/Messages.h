@@ -38,7 +38,9 @@ public:
 // Shows a modal message through the installed responder and returns the button pressed.
 // Without a responder the message goes to stderr and the most cautious button is taken.
 TMsgDlgBtn MessageDlg(const QString& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons);
-inline void ShowError(const QString& Text) { MessageDlg(Text, mtError, mbOKOnly); }
+inline void ShowError(const QString& Text) {
+    MessageDlg(Text, mtError, mbOKOnly);
+}
 
 // Installs a responder (not owned); returns the previous one. nullptr restores the default.
 IMessageResponder* SetMessageResponder(IMessageResponder* Responder);

@@ -13,9 +13,11 @@ TTarvo::TTarvo() {
         f->SetTMAX(85.0L);
         return f;
     };
-    for (auto& f : fFiles) f = makeLogfile();
+    for (auto& f : fFiles)
+        f = makeLogfile();
     fLiveData = makeLogfile();
-    for (auto& s : fSensors) s = std::make_unique<TSensor>();
+    for (auto& s : fSensors)
+        s = std::make_unique<TSensor>();
 }
 
 TTarvo::~TTarvo() = default;
@@ -40,7 +42,8 @@ const TLogfile* TTarvo::GetFile(int FileIndex) const {
 
 void TTarvo::Clear() {
     fLoadedFileCount = 0;
-    for (auto& f : fFiles) f->Clear();
+    for (auto& f : fFiles)
+        f->Clear();
     fLiveData->Clear();
     fChanged = false;
 }
@@ -101,7 +104,15 @@ bool TTarvo::IsValidSymbolChar(QChar c) {
     const char16_t u = c.unicode();
     if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')) return true;
     switch (u) {
-    case ' ': case '%': case '*': case '+': case ',': case '-': case '.': case '/': case '^':
+    case ' ':
+    case '%':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '.':
+    case '/':
+    case '^':
     case '`':
         return true;
     default:
@@ -114,7 +125,8 @@ bool TTarvo::CheckString(const QString& aString, const QString& msgString) {
     EncodeChars(encoded);
     for (QChar c : encoded) {
         if (!IsValidSymbolChar(c)) {
-            ShowError(QStringLiteral("Invalid character \"") + c + QStringLiteral("\" ") + msgString);
+            ShowError(QStringLiteral("Invalid character \"") + c + QStringLiteral("\" ") +
+                      msgString);
             return false;
         }
     }

@@ -6,7 +6,7 @@
 #include "protocol/Tarvo.h"
 
 namespace {
-constexpr int kParamLength = 82;       // device information without logger fields
+constexpr int kParamLength = 82;        // device information without logger fields
 constexpr int kParamLoggerLength = 106; // with memory count, value count and clock
 
 // Reads the field at 1-based position Pos into the result; reports failure with Code.
@@ -91,7 +91,8 @@ QString TTarvo::EncodeParamStr(bool EncodeSerial, bool EncodeDateTime, TDateTime
     s += IntToHex(static_cast<std::uint32_t>(fPassword), 4);
     s += SingleToHex(fUserUnitFactor);
     s += symbol.rightJustified(8, u' ');
-    s += EncodeSerial ? IntToHex(static_cast<std::uint32_t>(fSerial), 8) : QStringLiteral("00000000");
+    s += EncodeSerial ? IntToHex(static_cast<std::uint32_t>(fSerial), 8)
+                      : QStringLiteral("00000000");
     s += EncodeDateTime ? EncodeHexDateTime(aDateTime) : QStringLiteral("00000000000000");
     s += u'\r';
     return s;

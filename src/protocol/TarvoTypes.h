@@ -11,5 +11,9 @@ using TDateTime = double;
 
 // Defines Name() and SetName(v) over the field fName.
 #define TARVO_PROPERTY(Type, Name)                                                                 \
-    Type Name() const { return f##Name; }                                                          \
-    void Set##Name(Type Value) { f##Name = Value; }
+    Type Name() const {                                                                            \
+        return f##Name;                                                                            \
+    }                                                                                              \
+    void Set##Name(Type Value) {                                                                   \
+        f##Name = Value;                                                                           \
+    }

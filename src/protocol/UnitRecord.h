@@ -19,9 +19,7 @@ struct TPressScale {
     double Min = 0;  // pressure at increment 6554, before the tare correction
     double Step = 0; // unit per increment
     double Tare = 0; // subtracted for pressure type 2, else 0
-    double Apply(std::uint16_t Raw) const {
-        return Min + (int(Raw) - 6554) * Step - Tare;
-    }
+    double Apply(std::uint16_t Raw) const { return Min + (int(Raw) - 6554) * Step - Tare; }
 };
 
 // The range, units and user unit of an instrument or a logfile, and the conversions of

@@ -24,23 +24,43 @@ const PressUnit kPressUnits[PressUnitCount] = {
     {"kPa", 100.0f},
     {"MPa", 0.1f},
     {"mmH2O", 10197.162f},
-    {"mmH2O(4\xB0" "C)", 10197.443f},
+    {"mmH2O(4\xB0"
+     "C)",
+     10197.443f},
     {"cmH2O", 1019.7162f},
-    {"cmH2O(4\xB0" "C)", 1019.74426f},
+    {"cmH2O(4\xB0"
+     "C)",
+     1019.74426f},
     {"mH2O", 10.197162f},
-    {"mH2O(4\xB0" "C)", 10.197443f},
+    {"mH2O(4\xB0"
+     "C)",
+     10.197443f},
     {"mmHg", 750.0615f},
-    {"mmHg(0\xB0" "C)", 750.0638f},
+    {"mmHg(0\xB0"
+     "C)",
+     750.0638f},
     {"cmHg", 75.00615f},
-    {"cmHg(0\xB0" "C)", 75.00638f},
+    {"cmHg(0\xB0"
+     "C)",
+     75.00638f},
     {"inH2O", 401.4631f},
-    {"inH2O(39,2\xB0" "F)", 401.4742f},
-    {"inH2O(60\xB0" "F)", 401.86465f},
+    {"inH2O(39,2\xB0"
+     "F)",
+     401.4742f},
+    {"inH2O(60\xB0"
+     "F)",
+     401.86465f},
     {"ftH2O", 33.455254f},
-    {"ftH2O(39,2\xB0" "F)", 33.45623f},
+    {"ftH2O(39,2\xB0"
+     "F)",
+     33.45623f},
     {"inHg", 29.52998f},
-    {"inHg(32\xB0" "F)", 29.530058f},
-    {"inHg(60\xB0" "F)", 29.613398f},
+    {"inHg(32\xB0"
+     "F)",
+     29.530058f},
+    {"inHg(60\xB0"
+     "F)",
+     29.613398f},
     {"ftHg", 2.460832f},
     {"kp/cm\xB2", 1.0197163f},
     {"lbf/ft\xB2", 2088.5435f},
@@ -49,9 +69,9 @@ const PressUnit kPressUnits[PressUnitCount] = {
     {"atm", 0.9869233f},
 };
 
-const std::int32_t kSampleRates[24] = {125,   200,   250,   333,    500,    1000,   2000, 3000,
-                                       4000,  5000,  10000, 15000,  20000,  30000,  45000, 60000,
-                                       90000, 120000, 150000, 10,   25,     50,     75,   100};
+const std::int32_t kSampleRates[24] = {125,   200,    250,    333,   500,   1000,  2000,  3000,
+                                       4000,  5000,   10000,  15000, 20000, 30000, 45000, 60000,
+                                       90000, 120000, 150000, 10,    25,    50,    75,    100};
 } // namespace
 
 float PressUnitFactor(std::uint8_t Code) {
@@ -64,9 +84,12 @@ Extended PressToUnit(std::uint8_t Code, Extended Bar) {
 
 Extended TempToUnit(std::uint8_t Code, Extended Celsius) {
     switch (Code) {
-    case 1: return Celsius * 1.8L + 32;
-    case 2: return Celsius + 273.15L;
-    default: return Celsius;
+    case 1:
+        return Celsius * 1.8L + 32;
+    case 2:
+        return Celsius + 273.15L;
+    default:
+        return Celsius;
     }
 }
 
@@ -76,10 +99,16 @@ QString PressUnitName(std::uint8_t Code) {
 
 QString TempUnitName(std::uint8_t Code) {
     switch (Code) {
-    case 0: return QString::fromLatin1("\xB0" "C");
-    case 1: return QString::fromLatin1("\xB0" "F");
-    case 2: return QStringLiteral("K");
-    default: return QString();
+    case 0:
+        return QString::fromLatin1("\xB0"
+                                   "C");
+    case 1:
+        return QString::fromLatin1("\xB0"
+                                   "F");
+    case 2:
+        return QStringLiteral("K");
+    default:
+        return QString();
     }
 }
 
@@ -89,10 +118,14 @@ std::int32_t SamplerateToMs(std::uint8_t Code) {
 
 QString PresstypeName(std::uint8_t Code) {
     switch (Code) {
-    case 0: return QStringLiteral("relative");
-    case 1: return QStringLiteral("absolute");
-    case 2: return QStringLiteral("absolute (tared)");
-    default: return QString();
+    case 0:
+        return QStringLiteral("relative");
+    case 1:
+        return QStringLiteral("absolute");
+    case 2:
+        return QStringLiteral("absolute (tared)");
+    default:
+        return QString();
     }
 }
 
@@ -104,8 +137,8 @@ QString FormatFixed(long double Value, int Decimals) {
     // The 15 significant digits of the value; std::to_chars ignores the C locale, which Qt
     // sets from the user's.
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(Value),
-                                   std::chars_format::scientific, 14);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, 14);
     const std::string sci(buf, res.ptr); // d.ddddddddddddde+XX
     const int exp10 = std::atoi(sci.c_str() + sci.find('e') + 1);
     if (exp10 >= 15) { // too large for fixed notation at this precision
@@ -139,14 +172,16 @@ QString FormatFixed(long double Value, int Decimals) {
         return i >= 0 && i < int(digits.size()) ? QChar(digits[std::size_t(i)]) : QChar(u'0');
     };
     QString text;
-    for (int i = 0; i < intDigits; ++i) text += digitAt(i);
+    for (int i = 0; i < intDigits; ++i)
+        text += digitAt(i);
     if (text.isEmpty()) text = QStringLiteral("0");
     if (Decimals > 0) {
         text += point;
-        for (int j = 0; j < Decimals; ++j) text += digitAt(intDigits + j);
+        for (int j = 0; j < Decimals; ++j)
+            text += digitAt(intDigits + j);
     }
     // A value that rounds to zero carries no sign.
-    const bool nonZero = std::any_of(text.begin(), text.end(),
-                                     [](QChar c) { return c >= u'1' && c <= u'9'; });
+    const bool nonZero =
+        std::any_of(text.begin(), text.end(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     return Value < 0 && nonZero ? u'-' + text : text;
 }

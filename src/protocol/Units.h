@@ -6,8 +6,8 @@
 #include <QString>
 #include <cstdint>
 
-constexpr std::uint8_t UserUnitCode = 32;   // pressure unit code of the user unit
-constexpr int PressUnitCount = 32;          // codes 0..31 come from the fixed table
+constexpr std::uint8_t UserUnitCode = 32; // pressure unit code of the user unit
+constexpr int PressUnitCount = 32;        // codes 0..31 come from the fixed table
 constexpr std::uint16_t RawPressOffset = 6554;
 constexpr int RawPressSpan = 52427;
 constexpr Extended StandardAtmosphere = 1.01325L; // bar

@@ -8,9 +8,9 @@ ScriptedResponder::ScriptedResponder() : fPrevious(SetMessageResponder(this)) {}
 ScriptedResponder::~ScriptedResponder() {
     SetMessageResponder(fPrevious);
     if (!fScript.isEmpty())
-        QTest::qFail(qPrintable(QStringLiteral("Expected message never shown: ") +
-                                fScript.first().Text),
-                     __FILE__, __LINE__);
+        QTest::qFail(
+            qPrintable(QStringLiteral("Expected message never shown: ") + fScript.first().Text),
+            __FILE__, __LINE__);
 }
 
 void ScriptedResponder::Expect(TMsgDlgType Kind, const QString& Text, TMsgDlgBtn Answer) {
@@ -26,8 +26,8 @@ TMsgDlgBtn ScriptedResponder::Answer(const TMessage& Message) {
     }
     const Step step = fScript.takeFirst();
     if (step.Kind != Message.Kind || (!step.Text.isEmpty() && !Message.Text.contains(step.Text))) {
-        QTest::qFail(qPrintable(QStringLiteral("Message differs from the script: ") +
-                                Message.Text + QStringLiteral(" (expected ") + step.Text + u')'),
+        QTest::qFail(qPrintable(QStringLiteral("Message differs from the script: ") + Message.Text +
+                                QStringLiteral(" (expected ") + step.Text + u')'),
                      __FILE__, __LINE__);
     }
     if (!(Message.Buttons & step.Answer))
@@ -37,6 +37,7 @@ TMsgDlgBtn ScriptedResponder::Answer(const TMessage& Message) {
 
 QStringList ScriptedResponder::Texts() const {
     QStringList list;
-    for (const TMessage& m : fMessages) list << m.Text;
+    for (const TMessage& m : fMessages)
+        list << m.Text;
     return list;
 }

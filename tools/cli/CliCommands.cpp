@@ -25,9 +25,13 @@ public:
 };
 } // namespace
 
-CliRegistrar::CliRegistrar(CliCommand Command) { Registry().push_back(std::move(Command)); }
+CliRegistrar::CliRegistrar(CliCommand Command) {
+    Registry().push_back(std::move(Command));
+}
 
-const std::vector<CliCommand>& CliCommandList() { return Registry(); }
+const std::vector<CliCommand>& CliCommandList() {
+    return Registry();
+}
 
 int CliFail(int Code, const QString& Text) {
     std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(Text));
@@ -39,4 +43,6 @@ void InstallConsoleResponder() {
     SetMessageResponder(&responder);
 }
 
-QString LastConsoleMessage() { return gLastMessage; }
+QString LastConsoleMessage() {
+    return gLastMessage;
+}

@@ -16,9 +16,12 @@ namespace {
 int ReadFile(TTarvo& Tarvo, const QString& Name) {
     QString reason;
     switch (Tarvo.ReadFromFile(Name, &reason)) {
-    case frOk: return ExitOk;
-    case frOpenError: return CliFail(ExitUsage, QStringLiteral("cannot open %1: %2").arg(Name, reason));
-    case frIoError: return ExitUsage; // the container has reported it already
+    case frOk:
+        return ExitOk;
+    case frOpenError:
+        return CliFail(ExitUsage, QStringLiteral("cannot open %1: %2").arg(Name, reason));
+    case frIoError:
+        return ExitUsage; // the container has reported it already
     }
     return ExitUsage;
 }
@@ -29,7 +32,8 @@ QTextStream& Out() {
 }
 
 int Info(const QStringList& Args) {
-    if (Args.size() != 1) return CliFail(ExitUsage, QStringLiteral("usage: tarvo-cli info FILE.tvl"));
+    if (Args.size() != 1)
+        return CliFail(ExitUsage, QStringLiteral("usage: tarvo-cli info FILE.tvl"));
     TTarvo tarvo;
     if (const int rc = ReadFile(tarvo, Args[0])) return rc;
     QTextStream& out = Out();
@@ -42,9 +46,9 @@ int Info(const QStringList& Args) {
         const TLogfile& f = *tarvo.GetFile(i);
         out << '#' << i << "  Start time: " << DateTimeToStr(f.StartTime())
             << "  End time: " << DateTimeToStr(f.EndTime())
-            << "  Measurands: " << LogfileText::Measurands(f)
-            << "  Units: " << (LogfileText::HasPressure(f) ? f.PressUnitStr() : LogfileText::NoValue)
-            << ", " << (LogfileText::HasTemperature(f) ? f.TempUnitStr() : LogfileText::NoValue)
+            << "  Measurands: " << LogfileText::Measurands(f) << "  Units: "
+            << (LogfileText::HasPressure(f) ? f.PressUnitStr() : LogfileText::NoValue) << ", "
+            << (LogfileText::HasTemperature(f) ? f.TempUnitStr() : LogfileText::NoValue)
             << "  Pressure Range: " << LogfileText::PressureRange(f)
             << "  Temperature Range: " << LogfileText::TemperatureRange(f)
             << "  Sensor Serial No.: " << f.SensorSerialNo() << "  Values: " << f.Count()
@@ -65,15 +69,19 @@ int Dump(const QStringList& Args) {
         } else if (file.isEmpty()) {
             file = Args[i];
         } else {
-            return CliFail(ExitUsage, QStringLiteral("usage: tarvo-cli dump FILE.tvl [--logfile N]"));
+            return CliFail(ExitUsage,
+                           QStringLiteral("usage: tarvo-cli dump FILE.tvl [--logfile N]"));
         }
     }
-    if (file.isEmpty()) return CliFail(ExitUsage, QStringLiteral("usage: tarvo-cli dump FILE.tvl [--logfile N]"));
+    if (file.isEmpty())
+        return CliFail(ExitUsage, QStringLiteral("usage: tarvo-cli dump FILE.tvl [--logfile N]"));
     TTarvo tarvo;
     if (const int rc = ReadFile(tarvo, file)) return rc;
     if (index < 0 || index >= tarvo.LoadedFileCount())
         return CliFail(ExitUsage, QStringLiteral("%1 holds %2 logfile(s); there is no logfile %3")
-                                      .arg(file).arg(tarvo.LoadedFileCount()).arg(index));
+                                      .arg(file)
+                                      .arg(tarvo.LoadedFileCount())
+                                      .arg(index));
     const TLogfile& f = *tarvo.GetFile(index);
     QTextStream& out = Out();
     out << "#\tDate/Time\tPressure [" << f.PressUnitStr() << "]\tTemperature [" << f.TempUnitStr()
@@ -99,7 +107,8 @@ int Dump(const QStringList& Args) {
 
 // A small recording of each kind, for trying the program without an instrument.
 int MakeDemo(const QStringList& Args) {
-    if (Args.size() != 1) return CliFail(ExitUsage, QStringLiteral("usage: tarvo-cli make-demo FILE.tvl"));
+    if (Args.size() != 1)
+        return CliFail(ExitUsage, QStringLiteral("usage: tarvo-cli make-demo FILE.tvl"));
     TTarvo tarvo;
     tarvo.SetDeviceId(QStringLiteral("TARVO LOG"));
     tarvo.SetSoftwareRev(QStringLiteral("L01 1.05"));
@@ -111,7 +120,8 @@ int MakeDemo(const QStringList& Args) {
         int points;
         double pmax;
     };
-    const Spec specs[] = {{0, 2, 0, 0, 1200, 10.0}, {1, 5, 0, 0, 600, 10.0}, {2, 4, 1, 1, 900, 2.0}};
+    const Spec specs[] = {
+        {0, 2, 0, 0, 1200, 10.0}, {1, 5, 0, 0, 600, 10.0}, {2, 4, 1, 1, 900, 2.0}};
     int slot = 0;
     for (const Spec& s : specs) {
         TLogfile& f = *tarvo.GetFile(slot);
@@ -140,11 +150,13 @@ int MakeDemo(const QStringList& Args) {
     tarvo.SetLoadedFileCount(std::uint8_t(slot));
     QString reason;
     const TFileResult r = tarvo.SaveToFile(0, true, Args[0], &reason);
-    if (r == frOpenError) return CliFail(ExitUsage, QStringLiteral("cannot create %1: %2").arg(Args[0], reason));
+    if (r == frOpenError)
+        return CliFail(ExitUsage, QStringLiteral("cannot create %1: %2").arg(Args[0], reason));
     return r == frOk ? ExitOk : ExitUsage;
 }
 
-const CliRegistrar kInfo({"info", "info FILE.tvl", "instrument fields and one line per logfile", Info});
+const CliRegistrar kInfo({"info", "info FILE.tvl", "instrument fields and one line per logfile",
+                          Info});
 const CliRegistrar kDump({"dump", "dump FILE.tvl [--logfile N]",
                           "the points of logfile N (default 0) in engineering units", Dump});
 const CliRegistrar kDemo({"make-demo", "make-demo FILE.tvl",

@@ -12,7 +12,8 @@ void PrintHelp() {
     std::vector<CliCommand> commands = CliCommandList();
     std::sort(commands.begin(), commands.end(),
               [](const CliCommand& a, const CliCommand& b) { return qstrcmp(a.Name, b.Name) < 0; });
-    for (const CliCommand& c : commands) std::printf("  %-40s %s\n", c.Usage, c.Summary);
+    for (const CliCommand& c : commands)
+        std::printf("  %-40s %s\n", c.Usage, c.Summary);
     std::printf("\nExit codes: 0 success, 1 instrument or link failure, 2 wrong usage or a file "
                 "that cannot be read or written.\n");
 }
