@@ -2,6 +2,7 @@
 #include "logdata/LogfileText.h"
 
 #include "protocol/DateTime.h"
+#include "protocol/Units.h"
 
 namespace LogfileText {
 const QString NoValue = QStringLiteral("- - -");
@@ -21,16 +22,9 @@ QString PressureRange(const TLogfile& File) {
 
 QString PressureType(const TLogfile& File) {
     if (File.Measurands() == 1) return NoValue;
-    switch (File.Presstype()) {
-    case 0:
-        return QStringLiteral("Relative");
-    case 1:
-        return QStringLiteral("Absolute");
-    case 2:
-        return QStringLiteral("Absolute (tared)");
-    default:
-        return QString();
-    }
+    QString name = PresstypeName(File.Presstype()); // the list writes it capitalised
+    if (!name.isEmpty()) name[0] = name[0].toUpper();
+    return name;
 }
 
 QString TemperatureRange(const TLogfile& File) {
