@@ -1,0 +1,290 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Port discovery: COM numbers, list order and selection, virtual ports coming and going,
+// and the end of the connection when the open port disappears.
+#include "SimFixture.h"
+#include "serial/DeviceWatcher.h"
+#include "serial/PortList.h"
+#include "serial/SerialUnit.h"
+#include "support/ScriptedResponder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QList<TSerialDevice> gDevices;
+QList<TSerialDevice> FakeDevices() {
+    return gDevices;
+}
+
+TSerialDevice Device(int Number, const QString& Name, const QString& Path) {
+    TSerialDevice D;
+    D.PortName = QStringLiteral("COM%1").arg(Number);
+    D.FriendlyName = QStringLiteral("%1 - %2 (COM%3)").arg(Name, Path).arg(Number);
+    D.Enumerator = QStringLiteral("USB");
+    D.SystemLocation = Path;
+    return D;
+}
+
+// The port list as the tests' fake machine has it, sorted as the enumeration sorts.
+void SetDevices(QList<TSerialDevice> Devices) {
+    std::stable_sort(Devices.begin(), Devices.end(),
+                     [](const TSerialDevice& A, const TSerialDevice& B) {
+                         return PortTextLess(A.Entry(), B.Entry());
+                     });
+    gDevices = Devices;
+}
+
+class FakeClient : public IDeviceChangeClient {
+public:
+    std::uint8_t Last = 0;
+    int Updates = 0;
+    QStringList Calls;
+    std::uint8_t LastCom() const override { return Last; }
+    void PortListChanged() override { ++Updates; }
+    void StopMeasuring() override { Calls << (PortOpen() ? "stop, link open" : "stop, closed"); }
+    void ConnectionRemoved() override {
+        Calls << (PortOpen() ? "removed, link open" : "removed, closed");
+    }
+};
+
+bool ListHas(TPortMonitor& Monitor, int Number) {
+    for (const QString& Item : Monitor.List().Items())
+        if (Item.endsWith(QStringLiteral("(COM%1)").arg(Number))) return true;
+    return false;
+}
+
+} // namespace
+
+class TestPorts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { fFixture.Reset(); }
+
+    void getPortNumber_data();
+    void getPortNumber();
+    void comNumbers_data();
+    void comNumbers();
+    void updatePortListSelectsTheLastPort_data();
+    void updatePortListSelectsTheLastPort();
+    void readPortsAndDropDown();
+    void virtualPortsAreListedInTextOrder();
+    void virtualPortComingAndGoing();
+    void removingTheOpenPortEndsTheLink();
+    void removingAnotherPortKeepsTheLink();
+    void lostDeviceEndsTheConnectionOnce();
+
+private:
+    bool Link(const QString& Name, const QString& Target) {
+        return QFile::link(Target, fFixture.Folder() + QLatin1Char('/') + Name);
+    }
+
+    SimFixture fFixture;
+};
+
+void TestPorts::getPortNumber_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("USB adapter") << "FT232R USB UART - /dev/ttyUSB0 (COM33)" << 33 << true;
+    QTest::newRow("virtual") << "Virtual Serial Port - /dev/pts/3 (COM200)" << 200 << true;
+    QTest::newRow("short") << "(COM7)" << 7 << true;
+    QTest::newRow("digits before M are not read") << "Port 9 (COM12)" << 12 << true;
+    QTest::newRow("no M: every digit") << "Port 1 (X2)" << 12 << true;
+    QTest::newRow("no digits") << "Bluetooth (COM)" << 0 << false;
+    QTest::newRow("empty") << "" << 0 << false;
+}
+
+void TestPorts::getPortNumber() {
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    bool Ok = !ok; // the call must set it either way
+    QTEST(GetPortNumber(text, &Ok), "number");
+    QCOMPARE(Ok, ok);
+}
+
+void TestPorts::comNumbers_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    QTest::newRow("ttyS0") << "ttyS0" << 1;
+    QTest::newRow("ttyS31") << "/dev/ttyS31" << 32;
+    QTest::newRow("ttyS32 has none") << "ttyS32" << 0;
+    QTest::newRow("ttyUSB0") << "ttyUSB0" << 33;
+    QTest::newRow("ttyUSB5") << "/dev/ttyUSB5" << 38;
+    QTest::newRow("ttyACM0") << "ttyACM0" << 65;
+    QTest::newRow("ttyACM31") << "ttyACM31" << 96;
+    QTest::newRow("other driver") << "ttyAMA0" << 0;
+    QTest::newRow("pseudo-terminal") << "/dev/pts/3" << 0;
+}
+
+void TestPorts::comNumbers() {
+    QFETCH(QString, name);
+    QTEST(ComNumberForDevice(name), "number");
+    QCOMPARE(ComNumberForEntry(QStringLiteral("COM200")), 200);
+    QCOMPARE(ComNumberForEntry(QStringLiteral("COM256")), 0);
+    QCOMPARE(ComNumberForEntry(QStringLiteral("COM0")), 0);
+    QCOMPARE(ComNumberForEntry(QStringLiteral("COM5.bak")), 0);
+}
+
+void TestPorts::updatePortListSelectsTheLastPort_data() {
+    QTest::addColumn<int>("lastCom");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("portNumber");
+    // Items in text order: COM10, COM2, COM3, COM5 (A), COM5 (B).
+    QTest::newRow("last port present") << 2 << 1 << 2;
+    QTest::newRow("two items of one port: the last") << 5 << 4 << 5;
+    QTest::newRow("last port absent: first, none") << 7 << 0 << 0;
+    QTest::newRow("no last port") << 0 << 0 << 0;
+}
+
+void TestPorts::updatePortListSelectsTheLastPort() {
+    QFETCH(int, lastCom);
+    SetDevices({Device(2, "B", "/dev/ttyS1"), Device(10, "C", "/dev/ttyS9"),
+                Device(5, "B adapter", "/dev/ttyUSB1"), Device(3, "A", "/dev/ttyS2"),
+                Device(5, "A adapter", "/dev/ttyUSB0")});
+    TPortList List;
+    List.SetSource(&FakeDevices);
+    SetPortNumber(99);
+    List.UpdatePortList(std::uint8_t(lastCom));
+    QCOMPARE(List.Items().size(), 5);
+    QVERIFY(List.Items()[0].endsWith("(COM10)"));
+    QVERIFY(List.Items()[1].endsWith("(COM2)"));
+    QVERIFY(List.Items()[2].endsWith("(COM3)"));
+    QVERIFY(List.Items()[3].startsWith("A adapter"));
+    QTEST(List.Selected(), "selected");
+    QTEST(int(PortNumber()), "portNumber");
+}
+
+void TestPorts::readPortsAndDropDown() {
+    SetDevices({Device(3, "X", "/dev/ttyS2"), Device(4, "Y", "/dev/ttyS3")});
+    TPortList List;
+    List.SetSource(&FakeDevices);
+    List.ReadPorts(4);
+    QCOMPARE(List.Selected(), 1); // preselection only; PortNumber is the caller's
+    SetPortNumber(4);
+    List.DropDown(4); // the user opens the list: fresh items, the first one selected
+    QCOMPARE(List.Selected(), 0);
+    QCOMPARE(int(PortNumber()), 0);
+    QVERIFY(List.Change(1));
+    QCOMPARE(List.SelectedText(), QStringLiteral("Y - /dev/ttyS3 (COM4)"));
+    QCOMPARE(int(PortNumber()), 4);
+    QVERIFY(!List.Change(5));
+
+    SetDevices({});
+    List.UpdatePortList(4);
+    QCOMPARE(List.Selected(), -1);
+    QCOMPARE(int(PortNumber()), 0);
+}
+
+void TestPorts::virtualPortsAreListedInTextOrder() {
+    QVERIFY(Link("COM2", "/dev/null"));
+    QVERIFY(Link("COM10", "/dev/null"));
+    QVERIFY(Link("COM3", "/dev/null"));
+    QVERIFY(Link("COM7", fFixture.Folder() + "/gone")); // left by a simulator that died
+    QVERIFY(Link("COM300", "/dev/null"));
+    QVERIFY(Link("notes", "/dev/null"));
+
+    QStringList Virtual;
+    for (const TSerialDevice& D : GetSerialDevices())
+        if (D.Enumerator == QLatin1String("VIRTUAL")) Virtual << D.FriendlyName;
+    QCOMPARE(Virtual, (QStringList{"Virtual Serial Port - /dev/null (COM10)",
+                                   "Virtual Serial Port - /dev/null (COM2)",
+                                   "Virtual Serial Port - /dev/null (COM3)"}));
+    const QStringList Names = GetComPortNames();
+    QVERIFY(Names.contains("COM10"));
+    QVERIFY(!Names.contains("COM7"));
+    QVERIFY(Names.indexOf("COM10") < Names.indexOf("COM2"));
+    QCOMPARE(ComPortLocation(10), fFixture.Folder() + "/COM10");
+    QCOMPARE(ComPortLocation(7), QString());
+    for (const char* Name : {"COM3", "COM2", "COM10", "COM7", "COM300", "notes"})
+        QFile::remove(fFixture.Folder() + QLatin1Char('/') + Name);
+}
+
+void TestPorts::virtualPortComingAndGoing() {
+    ScriptedResponder Messages; // no message may appear
+    FakeClient Client;
+    Client.Last = 211;
+    TPortMonitor Monitor(Client);
+    Monitor.UpdatePortList();
+    QVERIFY(!ListHas(Monitor, 211));
+
+    QVERIFY(Link("COM211", "/dev/null"));
+    QTRY_VERIFY(ListHas(Monitor, 211));
+    QCOMPARE(Monitor.List().SelectedText().right(8), QStringLiteral("(COM211)"));
+    QCOMPARE(int(PortNumber()), 211);
+
+    const int Updates = Client.Updates;
+    QVERIFY(QFile::remove(fFixture.Folder() + "/COM211"));
+    QTRY_VERIFY(!ListHas(Monitor, 211));
+    QVERIFY(Client.Updates > Updates);
+    QVERIFY(Client.Calls.isEmpty()); // no link: only the list changes
+}
+
+void TestPorts::removingTheOpenPortEndsTheLink() {
+    QVERIFY(fFixture.Connect());
+    const int Com = fFixture.Sim().ComNumber();
+    ScriptedResponder Messages;
+    Messages.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
+    FakeClient Client;
+    Client.Last = std::uint8_t(Com);
+    TPortMonitor Monitor(Client);
+    QSignalSpy Ended(&Monitor, &TPortMonitor::ConnectionEnded);
+
+    // The entry goes while the terminal stays: only the folder watch can tell.
+    QVERIFY(QFile::remove(fFixture.Sim().EntryPath()));
+    QVERIFY(Ended.wait(5000));
+    QVERIFY(!PortOpen());
+    QVERIFY(!IsComPortOpen());
+    QCOMPARE(Client.Calls, (QStringList{"stop, link open", "removed, closed"}));
+    QCOMPARE(Messages.Messages().size(), 1);
+    QCOMPARE(Messages.Messages().first().Buttons, TMsgDlgButtons(mbOK));
+    QVERIFY(!ListHas(Monitor, Com));
+}
+
+void TestPorts::removingAnotherPortKeepsTheLink() {
+    QVERIFY(Link("COM230", "/dev/null"));
+    QVERIFY(fFixture.Connect());
+    const int Com = fFixture.Sim().ComNumber();
+    ScriptedResponder Messages; // no message may appear
+    FakeClient Client;
+    Client.Last = std::uint8_t(Com);
+    TPortMonitor Monitor(Client);
+    Monitor.UpdatePortList();
+    QVERIFY(ListHas(Monitor, 230));
+
+    QVERIFY(QFile::remove(fFixture.Folder() + "/COM230"));
+    QTRY_VERIFY(!ListHas(Monitor, 230));
+    QVERIFY(PortOpen());
+    QVERIFY(Client.Calls.isEmpty());
+    QCOMPARE(int(PortNumber()), Com); // the last port stays selected
+    QString Reply;
+    QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
+}
+
+void TestPorts::lostDeviceEndsTheConnectionOnce() {
+    QVERIFY(fFixture.Connect());
+    ScriptedResponder Messages;
+    Messages.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
+    FakeClient Client;
+    Client.Last = std::uint8_t(fFixture.Sim().ComNumber());
+    TPortMonitor Monitor(Client);
+    QSignalSpy Ended(&Monitor, &TPortMonitor::ConnectionEnded);
+    StartReceiver();
+
+    // Unplugging hangs the terminal up and removes the entry: two reports, one ending.
+    fFixture.Sim().Unplug();
+    QVERIFY(Ended.wait(5000));
+    QVERIFY(!PortOpen());
+    QTRY_VERIFY(!ListHas(Monitor, fFixture.Sim().ComNumber()));
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QCOMPARE(Ended.count(), 1);
+    QCOMPARE(Client.Calls, (QStringList{"stop, link open", "removed, closed"}));
+    QCOMPARE(Messages.Messages().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestPorts)
+#include "test_ports.moc"
