@@ -1,0 +1,435 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The instrument operations against the simulated instrument: connect and identify, the
+// error reaction, settings transfer, logger download and clearing.
+#include "device/DeviceOps.h"
+#include "protocol/Tarvo.h"
+#include "serial/SerialUnit.h"
+#include "sim/SimEngine.h"
+#include "support/ScriptedResponder.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+// Records what the operations show instead of a window.
+class TRecordingHost : public TConsoleHost {
+public:
+    void ShowProgress(const QString& Title, const QString& Action) override {
+        Titles << Title;
+        Actions << Action;
+        Shown = true;
+    }
+    void SetProgressTitle(const QString& Title) override { Titles << Title; }
+    void SetProgressAction(const QString& Action) override { Actions << Action; }
+    void HideProgress() override { Shown = false; }
+    void SwitchAppState() override { ++Switches; }
+    bool DoComLog() const override { return true; }
+    void Connected() override { ++ConnectedCalls; }
+    void LogfilesLoaded() override { ++Loaded; }
+
+    QStringList Titles, Actions;
+    bool Shown = false;
+    int Switches = 0, ConnectedCalls = 0, Loaded = 0;
+};
+
+QStringList ReadLines(const QString& File) {
+    QFile f(File);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+TSimFault Fault(TSimFault::TKind Kind, int Nth, const QString& Command, int DelayMs = 0,
+                const QString& Text = QString()) {
+    TSimFault f;
+    f.Kind = Kind;
+    f.Nth = Nth;
+    f.Command = Command;
+    f.DelayMs = DelayMs;
+    f.Text = Text;
+    return f;
+}
+
+QList<QByteArray> CommandsLike(const TSimEngine& Sim, const char* Prefix) {
+    QList<QByteArray> out;
+    for (const QByteArray& c : Sim.Commands())
+        if (c.startsWith(Prefix)) out << c;
+    return out;
+}
+} // namespace
+
+class TestDeviceOps : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir fTemp;
+    std::unique_ptr<TSimEngine> fSim;
+    std::unique_ptr<TRecordingHost> fHost;
+    std::unique_ptr<TSerialUnitLink> fLink;
+    std::unique_ptr<TTarvo> fTarvo;
+    std::unique_ptr<TDeviceOps> fOps;
+
+    // Starts a simulator with Config and a fresh operations object.
+    void Start(TSimConfig Config) {
+        Config.PortDir = fTemp.filePath(QStringLiteral("ports"));
+        fSim = std::make_unique<TSimEngine>(Config);
+        QString error;
+        QVERIFY2(fSim->Start(&error), qPrintable(error));
+        fHost = std::make_unique<TRecordingHost>();
+        fLink = std::make_unique<TSerialUnitLink>();
+        fTarvo = std::make_unique<TTarvo>();
+        fOps = std::make_unique<TDeviceOps>(*fHost, *fLink, *fTarvo);
+        QObject::connect(SerialLink(), &TSerialLink::DeviceLost, fOps.get() ? this : this, [this] {
+            if (fOps) fOps->DeviceRemoved();
+        });
+    }
+    bool Connected() const { return fHost->AppState() & asConnected; }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(fTemp.isValid());
+        qputenv("TARVO_PORT_DIR", QFile::encodeName(fTemp.filePath(QStringLiteral("ports"))));
+        qputenv("TMPDIR", QFile::encodeName(fTemp.path()));
+    }
+
+    void cleanup() {
+        if (fOps && fOps->PortOpen()) fOps->CloseForExit();
+        QObject::disconnect(SerialLink(), nullptr, this, nullptr);
+        fOps.reset();
+        fSim.reset();
+    }
+
+    void connectsByFirmware_data() {
+        QTest::addColumn<bool>("logger");
+        QTest::addColumn<int>("main");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<int>("sensors");
+        QTest::newRow("logger 1.05") << true << 1 << 5 << 2;
+        QTest::newRow("logger 0.9") << true << 0 << 9 << 1;
+        QTest::newRow("logger 0.8") << true << 0 << 8 << 1;
+        QTest::newRow("logger without sensors") << true << 1 << 5 << 0;
+        QTest::newRow("no logger") << false << 1 << 5 << 1;
+    }
+    void connectsByFirmware() {
+        QFETCH(bool, logger);
+        QFETCH(int, main);
+        QFETCH(int, minor);
+        QFETCH(int, sensors);
+        TSimConfig c;
+        c.Logger = logger;
+        c.MainVersion = main;
+        c.MinorVersion = minor;
+        c.Sensors.clear();
+        for (int i = 0; i < sensors; ++i)
+            c.Sensors << TSimSensor{5001 + i};
+        Start(c);
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        QVERIFY(Connected());
+        QCOMPARE(bool(fHost->AppState() & asHasLogger), logger);
+        QVERIFY(!(fHost->AppState() & asBusy));
+        QVERIFY(!fHost->Shown);
+        QCOMPARE(fHost->Titles, QStringList({"Connecting Device", "Reading Sensor Data"}));
+        QCOMPARE(fTarvo->MainVersion(), main);
+        // One GSI per sensor, and none for an instrument without logger.
+        QCOMPARE(CommandsLike(*fSim, "GSI").size(), logger ? sensors : 0);
+        QCOMPARE(fHost->ConnectedCalls, 1);
+
+        fOps->Disconnect();
+        QVERIFY(!fOps->PortOpen());
+        QVERIFY(!Connected());
+        QCOMPARE(LastCommand(), QStringLiteral("ESC\r"));
+        // The log of the connection: the exchanges and the final escape line.
+        const QStringList log = ReadLines(fOps->LastComLogFile());
+        QCOMPARE(log.first(), QStringLiteral("TxD > GDI<CR>"));
+        QCOMPARE(log.last(), QStringLiteral("TxD > ESC<CR>"));
+        QCOMPARE(log.size(), 2 * (1 + (logger ? sensors : 0)) + 1);
+        // The logger flag survives the disconnect.
+        QCOMPARE(bool(fHost->AppState() & asHasLogger), logger);
+    }
+
+    void identificationAtSecondAttempt() {
+        TSimConfig c;
+        // The first answer comes after the time-out and must not be taken for the second.
+        c.Faults << Fault(TSimFault::Late, 1, QStringLiteral("GDI"), 1500);
+        Start(c);
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        QVERIFY(Connected());
+        QCOMPARE(CommandsLike(*fSim, "GDI").size(), 2);
+        fOps->Disconnect();
+        const QStringList log = ReadLines(fOps->LastComLogFile());
+        QCOMPARE(log.mid(0, 4).filter(QStringLiteral("TxD > GDI<CR>")).size(), 2);
+        QCOMPARE(log.at(1), QStringLiteral("RxD < ")); // the timed-out attempt
+    }
+
+    void errorsEndTheConnection_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("logging");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("gdiCount");
+        QTest::newRow("logging") << -1 << QString() << true << int(seLoggerActive) << 1;
+        QTest::newRow("bad command thrice")
+            << int(TSimFault::Bad) << "GDI" << false << int(seBadCommand) << 3;
+        QTest::newRow("no reply thrice")
+            << int(TSimFault::NoReply) << "GDI" << false << int(seComTimeout) << 3;
+        QTest::newRow("short identification")
+            << int(TSimFault::WrongLength) << "GDI" << false << int(seLengthError) << 1;
+        QTest::newRow("sensor reply cut")
+            << int(TSimFault::WrongLength) << "GSI" << false << int(seLengthError) << 1;
+    }
+    void errorsEndTheConnection() {
+        QFETCH(int, kind);
+        QFETCH(QString, command);
+        QFETCH(bool, logging);
+        QFETCH(int, expected);
+        QFETCH(int, gdiCount);
+        TSimConfig c;
+        c.Logging = logging;
+        if (kind >= 0) c.Faults << Fault(TSimFault::TKind(kind), 0, command);
+        Start(c);
+        const QString message = SerialErrorMessage(TSerialError(expected));
+        ScriptedResponder messages;
+        messages.Expect(mtError, message.left(20));
+        QCOMPARE(int(fOps->Connect(std::uint8_t(fSim->ComNumber()))), expected);
+        QVERIFY(!Connected());
+        QVERIFY(!fOps->PortOpen());
+        QVERIFY(!fHost->Shown);
+        QCOMPARE(messages.Texts(), QStringList{message});
+        QCOMPARE(CommandsLike(*fSim, "GDI").size(), gdiCount);
+        QCOMPARE(LastCommand(), QStringLiteral("ESC\r"));
+        // The log ends with the escape command and the message.
+        const QStringList log = ReadLines(fOps->LastComLogFile());
+        const int esc = log.lastIndexOf(QStringLiteral("TxD > ESC<CR>"));
+        QVERIFY(esc > 0);
+        QCOMPARE(log.at(esc + 1), QStringLiteral("MSG > ") + message.split(u'\r').first());
+    }
+
+    void moreThanTwelveSensorsIsARangeError() {
+        TSimConfig c;
+        c.Sensors.clear();
+        for (int i = 0; i < 13; ++i)
+            c.Sensors << TSimSensor{6000 + i};
+        Start(c);
+        ScriptedResponder messages;
+        messages.Expect(mtError, SerialErrorMessage(seRangeError));
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seRangeError);
+        QVERIFY(!Connected());
+        QCOMPARE(CommandsLike(*fSim, "GSI").size(), 0); // no sensor record is overrun
+    }
+
+    void noPortAndUnopenablePort() {
+        Start(TSimConfig{});
+        ScriptedResponder messages;
+        messages.Expect(mtError, QStringLiteral("No COM Port found. Device is not connected"));
+        QCOMPARE(fOps->Connect(0), seNoCom);
+        messages.Expect(mtError, QStringLiteral("Error opening COM Port"));
+        QCOMPARE(fOps->Connect(7), seComOpenError);
+        QVERIFY(fOps->ComLog().Lines().isEmpty()); // no link, no log lines
+    }
+
+    void escFromIdleInstrumentEndsSilently() {
+        Start(TSimConfig{});
+        ScriptedResponder messages; // any message fails the test
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        const int before = fSim->CommandCount();
+        fSim->SendLine("ESC");
+        QTRY_VERIFY(!Connected());
+        QVERIFY(!fOps->PortOpen());
+        QCOMPARE(fSim->CommandCount(), before); // nothing sent back
+        QVERIFY(!ReadLines(fOps->LastComLogFile()).contains(QStringLiteral("TxD > ESC<CR>")));
+    }
+
+    void otherLineIsConsumedAndLaterEscUnnoticed() {
+        Start(TSimConfig{});
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        QSignalSpy lines(SerialLink(), &TSerialLink::LineReceived);
+        fSim->SendLine("HELLO");
+        QVERIFY(lines.wait(3000));
+        fSim->SendLine("ESC");
+        QTest::qWait(200); // nothing watches now; give a wrong reaction the chance to show
+        QVERIFY(Connected());
+        // The next operation restarts the watch.
+        QCOMPARE(fOps->ReadSettings(), seNone);
+        QVERIFY(Connected());
+    }
+
+    void removalWhileIdle() {
+        Start(TSimConfig{});
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        messages.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
+        fSim->Unplug();
+        QTRY_VERIFY_WITH_TIMEOUT(!Connected(), 5000);
+        QVERIFY(!fOps->PortOpen());
+        QCOMPARE(messages.Messages().size(), 1);
+    }
+
+    void removalDuringDownload() {
+        TSimConfig c;
+        c.Logfiles = {TSimLogfile{}, TSimLogfile{}, TSimLogfile{}};
+        for (TSimLogfile& f : c.Logfiles)
+            f.Length = 2000;
+        c.Faults << Fault(TSimFault::Unplug, 3, QStringLiteral("GNP"));
+        Start(c);
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        messages.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
+        QVERIFY(fOps->ReadLoggerMemory() != seNone);
+        QTRY_VERIFY(!Connected());
+        QVERIFY(!(fHost->AppState() & asLogData));
+        QCOMPARE(fHost->Loaded, 0);
+        QCOMPARE(messages.Messages().size(), 1);
+    }
+
+    void transferSettings() {
+        Start(TSimConfig{});
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        const QString command = fTarvo->EncodeParamStr(false, false, 0);
+        messages.Expect(mtInformation, QStringLiteral("Device Parameters sucessfully transfered"));
+        QCOMPARE(fOps->TransferSettings(command), seNone);
+        QCOMPARE(fSim->Commands().last(), command.chopped(1).toLatin1());
+        QCOMPARE(fHost->Actions.last(), QStringLiteral("Transfering settings"));
+        QVERIFY(Connected());
+    }
+
+    void refusedTransferEndsTheConnection() {
+        TSimConfig c;
+        c.Faults << Fault(TSimFault::Bad, 0, QStringLiteral("SDP"), 0, QStringLiteral("ERRSDP"));
+        Start(c);
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        messages.Expect(mtError, QStringLiteral("Device refused parameter control string"));
+        QCOMPARE(fOps->TransferSettings(fTarvo->EncodeParamStr(false, false, 0)), seSetParams);
+        QVERIFY(!Connected());
+        QCOMPARE(LastCommand(), QStringLiteral("ESC\r"));
+    }
+
+    void downloadProgressAndRefill() {
+        TSimConfig c;
+        c.BlockSize = 256;
+        c.Logfiles = {TSimLogfile{}, TSimLogfile{}};
+        c.Logfiles[0].Length = 600; // three blocks
+        c.Logfiles[1].Length = 100; // the first reply carries the end mark
+        Start(c);
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        fHost->Actions.clear();
+        QCOMPARE(fOps->ReadLoggerMemory(), seNone);
+        QCOMPARE(fHost->Actions, QStringList({"File 1 of 2 / Block 1", "File 1 of 2 / Block 1",
+                                              "File 1 of 2 / Block 2", "File 1 of 2 / Block 3",
+                                              "File 2 of 2 / Block 1"}));
+        QCOMPARE(fHost->Titles.last(), QStringLiteral("Reading logger memory"));
+        QCOMPARE(CommandsLike(*fSim, "GLF"), QList<QByteArray>({"GLF0", "GLF1"}));
+        QCOMPARE(CommandsLike(*fSim, "GNP").size(), 2);
+        QCOMPARE(int(fTarvo->LoadedFileCount()), 2);
+        QCOMPARE(fTarvo->GetFile(0)->Count(), 600);
+        QCOMPARE(fTarvo->GetFile(1)->Count(), 100);
+        QVERIFY(fHost->AppState() & asLogData);
+        QVERIFY(!(fHost->AppState() & asBusy));
+        QCOMPARE(fHost->Loaded, 1);
+        // A second download fills every slot from its first sample.
+        QCOMPARE(fOps->ReadLoggerMemory(), seNone);
+        QCOMPARE(fTarvo->GetFile(0)->Count(), 600);
+        QCOMPARE(fTarvo->GetFile(1)->Count(), 100);
+    }
+
+    void downloadWithoutLogfiles() {
+        TSimConfig c;
+        c.Logfiles.clear();
+        Start(c);
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        const int before = fSim->CommandCount();
+        QCOMPARE(fOps->ReadLoggerMemory(), seNone);
+        QCOMPARE(fSim->CommandCount(), before);
+        QCOMPARE(int(fTarvo->LoadedFileCount()), 0);
+        QVERIFY(fHost->AppState() & asLogData);
+        QCOMPARE(fHost->Loaded, 1);
+    }
+
+    void noReplyInTheThirdFile() {
+        TSimConfig c;
+        c.Logfiles = {TSimLogfile{}, TSimLogfile{}, TSimLogfile{}};
+        c.Faults << Fault(TSimFault::NoReply, 1, QStringLiteral("GLF2"));
+        Start(c);
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        messages.Expect(mtError, QStringLiteral("Device is not responding"));
+        QCOMPARE(fOps->ReadLoggerMemory(), seComTimeout);
+        QVERIFY(!Connected());
+        QVERIFY(!(fHost->AppState() & asLogData));
+        QCOMPARE(int(fTarvo->LoadedFileCount()), 0);
+        QCOMPARE(fHost->Loaded, 0);
+        QCOMPARE(LastCommand(), QStringLiteral("ESC\r"));
+    }
+
+    void moreThanSixteenLogfiles() {
+        TSimConfig c;
+        c.Logfiles.clear();
+        for (int i = 0; i < 18; ++i) {
+            TSimLogfile f;
+            f.Length = 10 + i;
+            c.Logfiles << f;
+        }
+        Start(c);
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        messages.Expect(mtInformation, QStringLiteral("Only the first 16 logfiles were read out"));
+        QCOMPARE(fOps->ReadLoggerMemory(), seNone);
+        QCOMPARE(int(fTarvo->LoadedFileCount()), 16);
+        QCOMPARE(fTarvo->GetFile(15)->Count(), 25);
+        QVERIFY(!CommandsLike(*fSim, "GLF").contains("GLF16"));
+        QVERIFY(messages.Texts().first().contains(QStringLiteral("18 logfiles")));
+        QVERIFY(Connected());
+    }
+
+    void clearMemory_data() {
+        QTest::addColumn<int>("main");
+        QTest::addColumn<int>("minor");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("1.x acknowledged") << 1 << 5 << QString() << "Device Logger Memory Cleared";
+        QTest::newRow("1.x refused") << 1 << 5 << "NAKDLM"
+                                     << "Deleting Device Logger Memory failed";
+        QTest::newRow("0.9 any answer") << 0 << 9 << "NAKDLM" << QString();
+        QTest::newRow("0.10") << 0 << 10 << QString() << QString();
+        QTest::newRow("0.8 unacknowledged") << 0 << 8 << QString() << QString();
+    }
+    void clearMemory() {
+        QFETCH(int, main);
+        QFETCH(int, minor);
+        QFETCH(QString, reply);
+        QFETCH(QString, message);
+        TSimConfig c;
+        c.MainVersion = main;
+        c.MinorVersion = minor;
+        if (!reply.isEmpty()) c.Faults << Fault(TSimFault::Bad, 0, QStringLiteral("DLM"), 0, reply);
+        Start(c);
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        if (!message.isEmpty())
+            messages.Expect(message.contains(QLatin1String("failed")) ? mtError : mtInformation,
+                            message);
+        const int switches = fHost->Switches;
+        QCOMPARE(fOps->ClearLoggerMemory(), seNone);
+        QVERIFY(Connected());
+        QTRY_COMPARE(fSim->Commands().last(), QByteArray("DLM"));
+        if (main == 0 && minor < 9) {
+            // Written without waiting: no busy state, the log line shows the CR.
+            QCOMPARE(fHost->Switches, switches);
+            QCOMPARE(fOps->ComLog().Lines().last(), QStringLiteral("TxD > DLM<CR>"));
+        }
+        // The connection stays usable.
+        QCOMPARE(fOps->ReadSettings(), seNone);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeviceOps)
+#include "test_deviceops.moc"
