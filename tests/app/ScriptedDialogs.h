@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/DialogSeam.h"
+
+#include <QList>
+#include <QTest>
+
+// Answers the file-dialog seam from a script and records every request. A dialog without a
+// scripted answer fails the test (and is cancelled); so does an answer left unused.
+class ScriptedDialogs : public IFileDialogResponder {
+public:
+    ScriptedDialogs() : fPrevious(SetFileDialogResponder(this)) {}
+    ~ScriptedDialogs() override {
+        SetFileDialogResponder(fPrevious);
+        if (!fAnswers.isEmpty())
+            QTest::qFail(qPrintable(QStringLiteral("Expected dialog never shown: ") +
+                                    fAnswers.first().Title),
+                         __FILE__, __LINE__);
+    }
+    // The next dialog must have Title; it returns Path (empty: cancelled).
+    void Expect(const QString& Title, const QString& Path) { fAnswers.append({Title, Path}); }
+    QString Answer(const TFileDialogRequest& Request) override {
+        Requests.append(Request);
+        if (fAnswers.isEmpty()) {
+            QTest::qFail(qPrintable(QStringLiteral("Unexpected dialog: ") + Request.Title),
+                         __FILE__, __LINE__);
+            return QString();
+        }
+        const Step s = fAnswers.takeFirst();
+        if (s.Title != Request.Title)
+            QTest::qFail(
+                qPrintable(QStringLiteral("Dialog differs from the script: ") + Request.Title),
+                __FILE__, __LINE__);
+        return s.Path;
+    }
+    void OpenDocument(const QString& Path) override { Opened.append(Path); }
+
+    QList<TFileDialogRequest> Requests;
+    QStringList Opened;
+
+private:
+    struct Step {
+        QString Title, Path;
+    };
+    QList<Step> fAnswers;
+    IFileDialogResponder* fPrevious;
+};
