@@ -106,10 +106,8 @@ void TComPort::Close() {
     if (!fDevice) return;
     std::unique_ptr<QSerialPort> Device = std::move(fDevice);
     Device->disconnect();
-    if (Device->isOpen()) {
-        if (!fLost) Device->clear(QSerialPort::AllDirections);
-        Device->close();
-    }
+    // No purge here: a last "ESC" written just before must still reach the instrument.
+    if (Device->isOpen()) Device->close();
 }
 
 bool TComPort::Connected() const {

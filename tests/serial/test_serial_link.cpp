@@ -51,6 +51,7 @@ private slots:
     void absentPortDoesNotOpen();
     void portHeldByAnotherProcess();
     void noLinkNoExchange();
+    void lastCommandReachesTheInstrumentBeforeClose();
     void receiverReportsOneLineThenStops();
     void stoppedReceiverDropsItsNotification();
     void unplugWhileIdle();
@@ -207,6 +208,14 @@ void TestSerialLink::noLinkNoExchange() {
     QCOMPARE(ReadComInput(), QString());
     StartReceiver([] { QFAIL("no receiver without a link"); });
     QVERIFY(!ReceiverRunning());
+}
+
+void TestSerialLink::lastCommandReachesTheInstrumentBeforeClose() {
+    QVERIFY(fFixture.Connect());
+    QVERIFY(WriteComString(QStringLiteral("ESC\r")));
+    CloseComPort();
+    QVERIFY(!PortOpen());
+    QTRY_COMPARE(fFixture.Sim().Commands(), QList<QByteArray>{"ESC"});
 }
 
 void TestSerialLink::receiverReportsOneLineThenStops() {
