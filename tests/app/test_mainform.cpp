@@ -1,0 +1,317 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window: the state table, the logfile list and the file commands.
+#include "ScriptedDialogs.h"
+#include "app/MainForm.h"
+#include "app/SettingsForm.h"
+#include "protocol/Tarvo.h"
+#include "support/ScriptedResponder.h"
+#include "view/DataSet.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+class TestMainForm : public QObject {
+    Q_OBJECT
+    QTemporaryDir fTemp;
+
+    // A file of Count small logfiles, the last one pressure only.
+    QString MakeFile(const QString& Name, int Count) {
+        TTarvo t;
+        t.SetDeviceId(QStringLiteral("TARVO P-LOG"));
+        for (int i = 0; i < Count; ++i) {
+            TLogfile& f = *t.GetFile(i);
+            f.SetMeasurands(i == Count - 1 ? 0 : 2);
+            f.SetSamplerate(5);
+            f.SetSensorSerialNo(5000 + i);
+            f.SetPMAX(10);
+            f.SetTMIN(-40);
+            f.SetTMAX(85);
+            for (int k = 0; k < 10; ++k)
+                f.AddData(std::uint16_t(6554 + k * 100));
+        }
+        t.SetLoadedFileCount(std::uint8_t(Count));
+        const QString path = fTemp.filePath(Name);
+        if (t.SaveToFile(0, true, path) != frOk) qFatal("cannot write the test file");
+        return path;
+    }
+
+    std::unique_ptr<TMainForm> OpenWith(const QString& File) {
+        auto form = std::make_unique<TMainForm>();
+        form->FormShow({File});
+        return form;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(fTemp.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, fTemp.path());
+        qputenv("TARVO_PORT_DIR", QFile::encodeName(fTemp.filePath(QStringLiteral("ports"))));
+        qputenv("TMPDIR", QFile::encodeName(fTemp.path()));
+    }
+
+    void switchAppState_data() {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("files");
+        // Serial, DeviceInfo, logger, settings panels; info panel shown; File menu;
+        // MeasureButton; MainSave; ReadButton; ReadLogButton; tabs 0, 1, 2; DataSet;
+        // FileToolBar shown; "Disconnect"; PortListBox.
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("logLabel");
+        QTest::newRow("start") << 0 << 0 << "10000100001001001"
+                               << "Not connected";
+        QTest::newRow("logger with files")
+            << int(asConnected | asHasLogger) << 3 << "11111110111011011"
+            << "";
+        QTest::newRow("downloaded")
+            << int(asConnected | asHasLogger | asLogData) << 3 << "11110111111111111"
+            << "";
+        QTest::newRow("no logger") << int(asConnected) << 0 << "11010110101011011"
+                                   << "Not available";
+        QTest::newRow("logger, empty memory")
+            << int(asConnected | asHasLogger) << 0 << "11010110101011011"
+            << "";
+        QTest::newRow("connecting") << int(asBusy) << 0 << "00000000001001000"
+                                    << "Not connected";
+        QTest::newRow("downloading")
+            << int(asConnected | asHasLogger | asBusy) << 3 << "01001010001011010"
+            << "";
+        QTest::newRow("measuring")
+            << int(asConnected | asHasLogger | asMeasuring | asLogData) << 3 << "11000010000010111"
+            << "";
+        QTest::newRow("disconnected, data kept")
+            << int(asHasLogger | asLogData | asLiveData) << 3 << "10000101001111101"
+            << "Not connected";
+    }
+    void switchAppState() {
+        QFETCH(int, state);
+        QFETCH(int, files);
+        QFETCH(QString, expected);
+        QFETCH(QString, logLabel);
+        TMainForm f;
+        f.Tarvo().SetMemoryFileCount(std::uint8_t(files));
+        f.logLabel->setText(QString());
+        f.SetAppState(std::uint8_t(state));
+        f.SwitchAppState();
+        const bool actual[] = {
+            f.SerialPanel->isEnabled(),      f.DeviceInfoPanel->isEnabled(),
+            f.loggerPanel->isEnabled(),      f.settingsPanel->isEnabled(),
+            !f.LogfileInfoPanel->isHidden(), f.FileMenu->menuAction()->isEnabled(),
+            f.MeasureButton->isEnabled(),    f.MainSaveButton->isEnabled(),
+            f.ReadButton->isEnabled(),       f.ReadLogButton->isEnabled(),
+            f.PageControl1->isTabVisible(0), f.PageControl1->isTabVisible(1),
+            f.PageControl1->isTabVisible(2), f.DataSet->isEnabled(),
+            !f.FileToolBar->isHidden(),      f.ConnectButton->text() == QLatin1String("Disconnect"),
+            f.PortListBox->isEnabled()};
+        QString got;
+        for (bool b : actual)
+            got += b ? u'1' : u'0';
+        QCOMPARE(got, expected);
+        // Commands that share a rule follow it together.
+        QCOMPARE(f.ConnectMenuItem->text(), f.ConnectButton->text());
+        QCOMPARE(f.SaveMenuItem->isEnabled(), f.MainSaveButton->isEnabled());
+        QCOMPARE(f.ClearLogMenuItem->isEnabled(), f.ReadLogButton->isEnabled());
+        QCOMPARE(f.TransferMenuItem->isEnabled(), f.ReadButton->isEnabled());
+        QCOMPARE(f.logLabel->text(), logLabel);
+        const bool measuring = state & asMeasuring;
+        QCOMPARE(f.MeasureButton->text(),
+                 measuring ? QStringLiteral("Stop measuring") : QStringLiteral("Start measuring"));
+        if (!(state & asConnected)) {
+            QCOMPARE(f.DeviceLabel->text(), QStringLiteral("Not connected"));
+            QCOMPARE(f.DampingEdit->currentIndex(), -1);
+            QVERIFY(f.userSymbolEdit->text().isEmpty());
+        }
+        if (!measuring) QCOMPARE(f.PressLabel->text(), QStringLiteral("0.0000"));
+    }
+
+    void openFileListsTheLogfiles() {
+        const QString file = MakeFile(QStringLiteral("three.tvl"), 3);
+        TMainForm f;
+        f.FormShow({});
+        ScriptedDialogs dialogs;
+        ScriptedResponder messages;
+        dialogs.Expect(QStringLiteral("Open TarvoView file"), file);
+        f.OpenButton->click();
+        QCOMPARE(dialogs.Requests.first().Filter, QStringLiteral("TVL files (*.tvl)|*.TVL"));
+        QCOMPARE(f.fileView->topLevelItemCount(), 3);
+        QVERIFY(f.PageControl1->isTabVisible(1));
+        QVERIFY(f.AppState() & asLogData);
+        QCOMPARE(f.LastFileIndex(), 2); // the last item is selected
+        QVERIFY(f.fileView->topLevelItem(2)->isSelected());
+        const QTreeWidgetItem* first = f.fileView->topLevelItem(0);
+        QCOMPARE(first->text(2), QStringLiteral("0.000 ... 10.000 bar"));
+        QCOMPARE(first->text(5), QStringLiteral("5000"));
+        QCOMPARE(first->text(6), QStringLiteral("10"));
+        QCOMPARE(first->text(7), QStringLiteral("1000 ms"));
+        QCOMPARE(f.fileView->topLevelItem(2)->text(4), QStringLiteral("- - -")); // pressure only
+        QCOMPARE(f.SettingsForm().LastDir(), QDir::toNativeSeparators(fTemp.path()) + u'/');
+        // Page 1 shows the selected logfile; page 0 has none.
+        f.SetPage(1);
+        QCOMPARE(f.GetIndex(), 2);
+        f.SetPage(0);
+        QCOMPARE(f.GetIndex(), -1);
+    }
+
+    void saveProposesTheFirstName() {
+        auto f = OpenWith(MakeFile(QStringLiteral("two.tvl"), 2));
+        ScriptedDialogs dialogs;
+        const QString out = fTemp.filePath(QStringLiteral("saved"));
+        dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), out);
+        dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), QString());
+        QVERIFY(f->SaveLogdata(true));
+        QVERIFY(QFileInfo::exists(out));
+        QVERIFY(!f->SaveLogdata(false)); // cancelled
+        QCOMPARE(dialogs.Requests[0].FileName, QStringLiteral(".tvl"));
+        QCOMPARE(dialogs.Requests[1].FileName, out + QStringLiteral(".tvl"));
+        QCOMPARE(dialogs.Requests[1].DefaultExt, QStringLiteral("tvl"));
+    }
+
+    void saveSelectedWritesOneLogfile() {
+        auto f = OpenWith(MakeFile(QStringLiteral("four.tvl"), 4));
+        f->fileView->setCurrentItem(f->fileView->topLevelItem(1));
+        ScriptedDialogs dialogs;
+        const QString out = fTemp.filePath(QStringLiteral("one.tvl"));
+        dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), out);
+        f->SaveButton->trigger();
+        TTarvo check;
+        QCOMPARE(check.ReadFromFile(out), frOk);
+        QCOMPARE(int(check.LoadedFileCount()), 1);
+        QCOMPARE(check.GetFile(0)->SensorSerialNo(), 5001);
+    }
+
+    void deleteRules() {
+        auto f = OpenWith(MakeFile(QStringLiteral("del.tvl"), 2));
+        ScriptedResponder messages;
+        f->fileView->setCurrentItem(f->fileView->topLevelItem(0));
+        f->DeleteButton->trigger(); // several files: no question
+        QCOMPARE(f->fileView->topLevelItemCount(), 1);
+        QCOMPARE(f->Tarvo().GetFile(0)->SensorSerialNo(), 5001);
+        const QString question = QStringLiteral("If all Logfiles are deleted");
+        messages.Expect(mtWarning, question, mbAbort);
+        f->DeleteButton->trigger();
+        QCOMPARE(f->fileView->topLevelItemCount(), 1);
+        messages.Expect(mtWarning, question, mbYes);
+        f->DeleteButton->trigger();
+        QCOMPARE(f->fileView->topLevelItemCount(), 0);
+        QVERIFY(!(f->AppState() & asLogData));
+        QCOMPARE(f->PageControl1->currentIndex(), 0);
+        QVERIFY(f->FileToolBar->isHidden());
+    }
+
+    void closeWithUnsavedData_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("saveAnswered");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("yes, saved") << int(mbYes) << true << true;
+        QTest::newRow("yes, save cancelled") << int(mbYes) << false << false;
+        QTest::newRow("no") << int(mbNo) << false << true;
+        QTest::newRow("cancel") << int(mbCancel) << false << false;
+    }
+    void closeWithUnsavedData() {
+        QFETCH(int, answer);
+        QFETCH(bool, saveAnswered);
+        QFETCH(bool, closes);
+        QSettings(QStringLiteral("QUENOR"), QStringLiteral("TarvoView")).clear();
+        auto f = OpenWith(MakeFile(QStringLiteral("close.tvl"), 1));
+        f->Tarvo().GetFile(0)->SetChanged(true);
+        f->SettingsForm().SetMeasFreq(3000);
+        ScriptedResponder messages;
+        ScriptedDialogs dialogs;
+        messages.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
+                        TMsgDlgBtn(answer));
+        if (answer == mbYes)
+            dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"),
+                           saveAnswered ? fTemp.filePath(QStringLiteral("kept.tvl")) : QString());
+        QCOMPARE(f->FormCloseQuery(), closes);
+        // The settings are written only when the window may close.
+        QCOMPARE(QSettings(QStringLiteral("QUENOR"), QStringLiteral("TarvoView"))
+                     .value("MeasFrequency")
+                     .toString(),
+                 closes ? QStringLiteral("3000") : QString());
+    }
+
+    void busyWindowDoesNotClose() {
+        TMainForm f;
+        f.SetAppState(asBusy | asConnected);
+        ScriptedResponder messages;
+        QVERIFY(!f.FormCloseQuery());
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<int>("items");
+        QTest::newRow("file") << "cmd.tvl" << 2;
+        QTest::newRow("service switch") << "/FR82665" << 0;
+        QTest::newRow("missing file") << "missing.tvl" << 0;
+    }
+    void commandLine() {
+        QFETCH(QString, argument);
+        QFETCH(int, items);
+        MakeFile(QStringLiteral("cmd.tvl"), 2);
+        const QString arg = argument.startsWith(u'/') ? argument : fTemp.filePath(argument);
+        ScriptedResponder messages;
+        auto f = OpenWith(arg);
+        QCOMPARE(f->fileView->topLevelItemCount(), items);
+        QCOMPARE(bool(f->AppState() & asLogData), items > 0);
+    }
+
+    void commandLineDamagedFileIsReported() {
+        const QString bad = fTemp.filePath(QStringLiteral("bad.tvl"));
+        QFile out(bad);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("not a log file");
+        out.close();
+        ScriptedResponder messages;
+        messages.Expect(mtError, QStringLiteral("bad.tvl"));
+        auto f = OpenWith(bad);
+        QCOMPARE(f->fileView->topLevelItemCount(), 0);
+    }
+
+    void mainSaveOnDevicePageOnlyAsks() {
+        auto f = OpenWith(MakeFile(QStringLiteral("main.tvl"), 2));
+        ScriptedResponder messages;
+        f->SetPage(0);
+        f->MainSaveButton->click(); // nothing unsaved: nothing happens
+        f->Tarvo().GetFile(1)->SetChanged(true);
+        messages.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
+                        mbNo);
+        f->MainSaveButton->click();
+        // On page 1 it saves all logfiles, not only the selected one.
+        f->SetPage(1);
+        ScriptedDialogs dialogs;
+        const QString all = fTemp.filePath(QStringLiteral("all.tvl"));
+        dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), all);
+        f->MainSaveButton->click();
+        TTarvo check;
+        QCOMPARE(check.ReadFromFile(all), frOk);
+        QCOMPARE(int(check.LoadedFileCount()), 2);
+    }
+
+    void serialEditRevealedByFourCtrlClicks() {
+        TMainForm f;
+        f.Label4Click(true);
+        f.Label4Click(false); // without Ctrl: not counted
+        f.Label4Click(true);
+        f.Label4Click(true);
+        QVERIFY(f.SerialEdit->isHidden());
+        f.Label4Click(true);
+        QVERIFY(!f.SerialEdit->isHidden());
+        QVERIFY(f.SerialLabel->isHidden());
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "test_mainform.moc"
