@@ -1,0 +1,195 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window driving the simulated instrument: settings transfer checks, the SDP text,
+// download with the unsaved-data question.
+#include "ScriptedDialogs.h"
+#include "app/Controls.h"
+#include "app/MainForm.h"
+#include "app/SettingsForm.h"
+#include "app/WaitForm.h"
+#include "protocol/DateTime.h"
+#include "protocol/Tarvo.h"
+#include "serial/SerialUnit.h"
+#include "sim/SimEngine.h"
+#include "support/ScriptedResponder.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+class TestMainFormDevice : public QObject {
+    Q_OBJECT
+    QTemporaryDir fTemp;
+    std::unique_ptr<TSimEngine> fSim;
+    std::unique_ptr<TMainForm> fForm;
+
+    void ConnectTo(TSimConfig Config = {}) {
+        Config.PortDir = fTemp.filePath(QStringLiteral("ports"));
+        fSim = std::make_unique<TSimEngine>(Config);
+        QVERIFY(fSim->Start());
+        fForm = std::make_unique<TMainForm>();
+        fForm->FormShow({});
+        fForm->SettingsForm().SetLastCom(fSim->ComNumber());
+        fForm->UpdatePortList();
+        QVERIFY(fForm->PortListBox->currentText().endsWith(fSim->ComName() + u')'));
+        fForm->ConnectButton->click();
+        QVERIFY(fForm->AppState() & asConnected);
+        QCOMPARE(fForm->ConnectButton->text(), QStringLiteral("Disconnect"));
+    }
+    QByteArray LastSent() const { return fSim->Commands().last(); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(fTemp.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, fTemp.path());
+        qputenv("TARVO_PORT_DIR", QFile::encodeName(fTemp.filePath(QStringLiteral("ports"))));
+        qputenv("TMPDIR", QFile::encodeName(fTemp.path()));
+    }
+    void cleanup() {
+        fForm.reset();
+        CloseComPort();
+        fSim.reset();
+    }
+
+    void transferChecks_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("damping");
+        QTest::addColumn<QString>("factor");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("dampingAfter");
+        QTest::addColumn<QString>("factorAfter");
+        const QString ok = QStringLiteral("Device Parameters sucessfully transfered");
+        QTest::newRow("125 ms with 2x")
+            << 0 << 1 << "1"
+            << "BAR" << QStringList{"Turn damping off for selected samplerate"} << 0 << "1";
+        QTest::newRow("200 ms with 4x")
+            << 1 << 2 << "1"
+            << "BAR" << QStringList{"Lower damping to max 2x for selected samplerate"} << 1 << "1";
+        QTest::newRow("250 ms with 16x")
+            << 2 << 4 << "1"
+            << "BAR" << QStringList{"Lower damping to max 8x for selected samplerate"} << 3 << "1";
+        QTest::newRow("250 ms with 8x") << 2 << 3 << "1"
+                                        << "BAR" << QStringList{ok} << 3 << "1";
+        QTest::newRow("1 s with 16x") << 5 << 4 << "1"
+                                      << "BAR" << QStringList{ok} << 4 << "1";
+        QTest::newRow("factor 9999") << 5 << 0 << "9999"
+                                     << "BAR" << QStringList{ok} << 0 << "9999";
+        QTest::newRow("factor 9999.5")
+            << 5 << 0 << "9999.5"
+            << "BAR" << QStringList{"Value in field \"User unit factor\" too high (>= 10000)"} << 0
+            << "1";
+        QTest::newRow("factor abc")
+            << 5 << 0 << "abc"
+            << "BAR" << QStringList{"Invalid number in field \"User unit factor\""} << 0 << "1";
+        QTest::newRow("other locale's separator")
+            << 5 << 0 << "1,5"
+            << "BAR" << QStringList{"Invalid number in field \"User unit factor\""} << 0 << "1";
+        QTest::newRow("empty symbol") << 5 << 0 << "1"
+                                      << "" << QStringList{ok} << 0 << "1";
+        QTest::newRow("several failures")
+            << 0 << 4 << "x"
+            << "BAR"
+            << QStringList{"Invalid number in field \"User unit factor\"",
+                           "Turn damping off for selected samplerate"}
+            << 0 << "1";
+    }
+    void transferChecks() {
+        QFETCH(int, rate);
+        QFETCH(int, damping);
+        QFETCH(QString, factor);
+        QFETCH(QString, symbol);
+        QFETCH(QStringList, messages);
+        QFETCH(int, dampingAfter);
+        QFETCH(QString, factorAfter);
+        ConnectTo();
+        fForm->SampleEdit->setCurrentIndex(rate);
+        fForm->DampingEdit->setCurrentIndex(damping);
+        fForm->userFactorEdit->setText(factor);
+        fForm->userSymbolEdit->setText(symbol);
+        const int before = fSim->CommandCount();
+        ScriptedResponder answers;
+        for (const QString& m : messages)
+            answers.Expect(m.startsWith(QLatin1String("Device")) ? mtInformation : mtError, m);
+        fForm->TransferButton->click();
+        QCOMPARE(answers.Texts(), messages);
+        QCOMPARE(fForm->DampingEdit->currentIndex(), dampingAfter);
+        QCOMPARE(fForm->userFactorEdit->text(), factorAfter);
+        const bool sent = messages.last().startsWith(QLatin1String("Device"));
+        QCOMPARE(fSim->CommandCount(), before + (sent ? 1 : 0));
+        if (sent) {
+            QVERIFY(LastSent().startsWith("SDP"));
+            // An empty symbol is shown and sent as USERUNIT.
+            if (symbol.isEmpty()) {
+                QCOMPARE(fForm->userSymbolEdit->text(), QStringLiteral("USERUNIT"));
+                QVERIFY(LastSent().contains("USERUNIT"));
+            }
+        }
+        QVERIFY(fForm->AppState() & asConnected);
+    }
+
+    void sdpWithDateTimeAndSerial() {
+        ConnectTo();
+        fForm->DateTimeCheck->SetItemIndex(2);
+        fForm->DateTimeCheckClick();
+        QVERIFY(fForm->DateEdit->isEnabled());
+        fForm->DateEdit->setDate(QDate(2025, 6, 30));
+        fForm->TimeEdit->setTime(QTime(13, 45, 10));
+        for (int i = 0; i < 4; ++i)
+            fForm->Label4Click(true);
+        fForm->SerialEdit->setValue(7654321);
+        ScriptedResponder answers;
+        answers.Expect(mtInformation, QStringLiteral("sucessfully transfered"));
+        fForm->TransferButton->click();
+        TDateTime moment = 0;
+        QVERIFY(TryEncodeDateTime({2025, 6, 30, 13, 45, 10, 0}, moment));
+        const QByteArray sent = LastSent();
+        QVERIFY(sent.contains(EncodeHexDateTime(moment).toLatin1()));
+        QVERIFY(sent.contains(QByteArray::number(7654321, 16).toUpper().rightJustified(8, '0')));
+        QCOMPARE(fForm->Tarvo().Serial(), 7654321);
+    }
+
+    void downloadAsksAboutUnsavedData() {
+        TSimConfig c;
+        c.Logfiles = {TSimLogfile{}, TSimLogfile{}};
+        ConnectTo(c);
+        QVERIFY(!fForm->LogfileInfoPanel->isHidden());
+        ScriptedResponder answers;
+        fForm->ReadLogButton->click();
+        QCOMPARE(fForm->fileView->topLevelItemCount(), 2);
+        QVERIFY(fForm->LogfileInfoPanel->isHidden());
+        QVERIFY(fForm->WaitForm().isHidden());
+        // Unsaved downloaded data: Cancel leaves everything as it is and sends nothing.
+        fForm->Tarvo().GetFile(0)->SetChanged(true);
+        const int before = fSim->CommandCount();
+        answers.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
+                       mbCancel);
+        fForm->ReadLogButton->click();
+        QCOMPARE(fSim->CommandCount(), before);
+        answers.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
+                       mbNo);
+        fForm->ReadLogButton->click();
+        QVERIFY(fSim->CommandCount() > before);
+        QCOMPARE(fForm->fileView->topLevelItemCount(), 2);
+
+        // Opening a file while connected disconnects first.
+        const QString file = fTemp.filePath(QStringLiteral("dl.tvl"));
+        QCOMPARE(fForm->Tarvo().SaveToFile(0, true, file), frOk);
+        ScriptedDialogs dialogs;
+        dialogs.Expect(QStringLiteral("Open TarvoView file"), file);
+        fForm->OpenMenuItemClick();
+        QVERIFY(!(fForm->AppState() & asConnected));
+        QCOMPARE(LastCommand(), QStringLiteral("ESC\r"));
+        QCOMPARE(fForm->fileView->topLevelItemCount(), 2);
+        QVERIFY(fForm->PageControl1->isTabVisible(1));
+    }
+};
+
+QTEST_MAIN(TestMainFormDevice)
+#include "test_mainform_device.moc"
