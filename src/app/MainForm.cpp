@@ -1075,6 +1075,12 @@ void TMainForm::updateFileView() {
     } catch (const std::exception&) {
         ShowError(QStringLiteral("Error writing file list"));
     }
+    // The listed widths are the least; a longer date or range text widens its column.
+    const int widths[] = {130, 130, 160, 100, 140, 100, 75, 75};
+    for (int c = 0; c < 8; ++c) {
+        fileView->resizeColumnToContents(c);
+        if (fileView->columnWidth(c) < widths[c]) fileView->setColumnWidth(c, widths[c]);
+    }
     const int n = fileView->topLevelItemCount();
     if (n > 0) {
         fileView->setCurrentItem(fileView->topLevelItem(n - 1));

@@ -5,8 +5,12 @@
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
 
+#include "protocol/Messages.h"
+
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace {
@@ -18,6 +22,14 @@ void Save(QWidget* W, const QString& Folder, const QString& Name) {
 
 void GrabScreens(TMainForm& Form, const QString& Folder) {
     QDir().mkpath(Folder);
+    // Messages go to stderr meanwhile, so that nothing waits for a click.
+    IMessageResponder* previous = SetMessageResponder(nullptr);
+    Save(&Form, Folder, QStringLiteral("main-start"));
+    if (Form.PortListBox->currentIndex() >= 0) {
+        Form.ConnectButtonClick();
+        Save(&Form, Folder, QStringLiteral("main-connected"));
+        if (Form.ReadLogButton->isEnabled()) Form.ReadLogButtonClick();
+    }
     for (int page = 0; page < 3; ++page) {
         if (!Form.PageControl1->isTabVisible(page)) continue;
         Form.SetPage(page);
@@ -37,4 +49,5 @@ void GrabScreens(TMainForm& Form, const QString& Folder) {
                       QStringLiteral("File 2 of 5 / Block 3"));
     Save(&Form.WaitForm(), Folder, QStringLiteral("waitform"));
     Form.HideProgress();
+    SetMessageResponder(previous);
 }
