@@ -498,6 +498,12 @@ void TestSim::configuration() {
         QVERIFY2(Error.contains(QLatin1String(Case.Error)), qPrintable(Error));
     }
 
+    // The example that scripts and manual runs use stays readable.
+    TSimConfig Example;
+    QVERIFY2(ReadSimConfigFile(QStringLiteral(TARVO_SIM_EXAMPLE), Example, Error),
+             qPrintable(Error));
+    QCOMPARE(Example.Logfiles.size(), 3);
+
     TSimFault F;
     QVERIFY(ParseFault(QStringLiteral("bad:3:Bad index"), F, Error));
     QCOMPARE(F.Kind, TSimFault::Bad);
