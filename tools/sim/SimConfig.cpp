@@ -308,8 +308,14 @@ bool ReadSimConfigFile(const QString& FileName, TSimConfig& Config, QString& Err
         Error = QStringLiteral("%1: %2").arg(FileName, File.errorString());
         return false;
     }
+    // Lines that begin with "#" are comments (JSON itself has none).
+    QByteArray Json;
+    while (!File.atEnd()) {
+        const QByteArray Line = File.readLine();
+        Json += Line.trimmed().startsWith('#') ? QByteArray("\n") : Line;
+    }
     QJsonParseError ParseError;
-    const QJsonDocument Doc = QJsonDocument::fromJson(File.readAll(), &ParseError);
+    const QJsonDocument Doc = QJsonDocument::fromJson(Json, &ParseError);
     if (!Doc.isObject()) {
         Error = QStringLiteral("%1: %2").arg(
             FileName, Doc.isNull() ? ParseError.errorString() : QStringLiteral("not an object"));

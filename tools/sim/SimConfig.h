@@ -97,6 +97,7 @@ struct TSimConfig {
 // Reads a configuration; unknown keys are errors so that typing mistakes show. Keys not
 // given keep the values of Config.
 bool ReadSimConfig(const QJsonObject& Json, TSimConfig& Config, QString& Error);
+// A file may hold comment lines that begin with "#".
 bool ReadSimConfigFile(const QString& FileName, TSimConfig& Config, QString& Error);
 // "ramp", "sine", "noise", "steps".
 bool ParseWaveform(const QString& Text, TWaveform& Waveform);
