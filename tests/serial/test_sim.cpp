@@ -391,9 +391,9 @@ void TestSim::loggingInstrument() {
 void TestSim::faultsReachTheDecoder() {
     TSimConfig C = Instrument(1, 5);
     QString Error;
-    for (const char* Spec : {"noreply:GDI:0", "length:GSI", "nonhex:GCV", "nonhex:GLF:5"}) {
+    for (const char* Text : {"noreply:GDI:0", "length:GSI", "nonhex:GCV", "nonhex:GLF:5"}) {
         TSimFault F;
-        QVERIFY2(ParseFault(QString::fromLatin1(Spec), F, Error), qPrintable(Error));
+        QVERIFY2(ParseFault(QString::fromLatin1(Text), F, Error), qPrintable(Error));
         C.Faults << F;
     }
     C.Faults.first().Nth = 1; // only the first GDI goes unanswered
