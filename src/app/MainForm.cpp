@@ -10,6 +10,7 @@
 #include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 #include "protocol/Units.h"
+#include "serial/DeviceWatcher.h"
 #include "serial/PortList.h"
 #include "serial/SerialUnit.h"
 #include "view/DataSet.h"
@@ -157,6 +158,13 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     fDevice = std::make_unique<TDeviceOps>(*this, *fLink, *fTarvo);
     connect(SerialLink(), &TSerialLink::DeviceLost, this,
             [this] { DevicesChanged(true, GetComPortNames()); });
+    // Plugging and unplugging: the port list follows, and losing the open port ends the
+    // connection.
+    auto* watcher = new TDeviceWatcher(this);
+    connect(watcher, &TDeviceWatcher::DeviceChange, this, [this](int Code) {
+        if (Code == DeviceArrival || Code == DeviceRemoveComplete)
+            DevicesChanged(Code == DeviceRemoveComplete, GetComPortNames());
+    });
     resize(1024, 700);
 }
 

@@ -268,6 +268,22 @@ private slots:
         QCOMPARE(bool(f->AppState() & asLogData), items > 0);
     }
 
+    void portListFollowsPlugging() {
+        ScriptedResponder messages; // nothing is connected: no message
+        auto f = OpenWith(QString());
+        const QString entry = fTemp.filePath(QStringLiteral("ports/COM250"));
+        auto listed = [&] {
+            for (int i = 0; i < f->PortListBox->count(); ++i)
+                if (f->PortListBox->itemText(i).endsWith(QLatin1String("(COM250)"))) return true;
+            return false;
+        };
+        QVERIFY(!listed());
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), entry));
+        QTRY_VERIFY(listed());
+        QVERIFY(QFile::remove(entry));
+        QTRY_VERIFY(!listed());
+    }
+
     void commandLineDamagedFileIsReported() {
         const QString bad = fTemp.filePath(QStringLiteral("bad.tvl"));
         QFile out(bad);
