@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -278,6 +279,7 @@ private slots:
             return false;
         };
         QVERIFY(!listed());
+        QVERIFY(QDir().mkpath(fTemp.filePath(QStringLiteral("ports"))));
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), entry));
         QTRY_VERIFY(listed());
         QVERIFY(QFile::remove(entry));
