@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 void EnableChildren(QWidget* Group) {
     // The group's own setting, not the one it inherits from its parents.
@@ -27,8 +28,10 @@ bool TryStrToFloat(const QString& Text, double& Value) {
     locale.setNumberOptions(QLocale::RejectGroupSeparator);
     bool ok = false;
     const double v = locale.toDouble(Text.trimmed(), &ok);
-    if (ok) Value = v;
-    return ok;
+    // Qt also reads "nan" and "inf"; neither is a value the user can mean.
+    if (!ok || !std::isfinite(v)) return false;
+    Value = v;
+    return true;
 }
 
 TRadioGroup::TRadioGroup(const QString& Title, const QStringList& Items, QWidget* Parent)

@@ -88,6 +88,12 @@ private slots:
         QTest::newRow("factor abc")
             << 5 << 0 << "abc"
             << "BAR" << QStringList{"Invalid number in field \"User unit factor\""} << 0 << "1";
+        QTest::newRow("factor nan")
+            << 5 << 0 << "nan"
+            << "BAR" << QStringList{"Invalid number in field \"User unit factor\""} << 0 << "1";
+        QTest::newRow("factor -inf")
+            << 5 << 0 << "-inf"
+            << "BAR" << QStringList{"Invalid number in field \"User unit factor\""} << 0 << "1";
         QTest::newRow("other locale's separator")
             << 5 << 0 << "1,5"
             << "BAR" << QStringList{"Invalid number in field \"User unit factor\""} << 0 << "1";

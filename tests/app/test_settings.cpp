@@ -170,6 +170,12 @@ private slots:
         QTest::newRow("min not a number")
             << "x"
             << "2" << 60 << "x is not a valid floating-point number" << false;
+        QTest::newRow("min nan") << "nan"
+                                 << "2" << 60 << "nan is not a valid floating-point number"
+                                 << false;
+        QTest::newRow("max inf") << "1"
+                                 << "inf" << 60 << "inf is not a valid floating-point number"
+                                 << false;
         QTest::newRow("max not a number")
             << "1"
             << "1.5" << 60 << "1.5 is not a valid floating-point number" << false;
