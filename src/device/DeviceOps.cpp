@@ -8,6 +8,19 @@
 #include <QCoreApplication>
 #include <cstdio>
 
+namespace {
+// Leading and trailing characters up to the blank are dropped, control characters included.
+QString TrimControls(const QString& Text) {
+    qsizetype b = 0;
+    qsizetype e = Text.size();
+    while (b < e && Text[b].unicode() <= 32)
+        ++b;
+    while (e > b && Text[e - 1].unicode() <= 32)
+        --e;
+    return Text.mid(b, e - b);
+}
+} // namespace
+
 void TConsoleHost::ShowProgress(const QString& Title, const QString& Action) {
     if (!fVerbose) return;
     if (!Title.isEmpty()) std::fprintf(stderr, "%s\n", qUtf8Printable(Title));
@@ -123,7 +136,7 @@ void TDeviceOps::CloseSerial() {
 
 void TDeviceOps::OnEventChar() {
     if (!fLink.IsOpen()) return;
-    const QString text = fLink.ReadInput().trimmed();
+    const QString text = TrimControls(fLink.ReadInput());
     // Any other line is consumed; the receiver has ended with this notification.
     if (text != QLatin1String("ESC")) return;
     fHost.StopMeasTimer();

@@ -232,12 +232,22 @@ private slots:
         QVERIFY(fOps->ComLog().Lines().isEmpty()); // no link, no log lines
     }
 
+    void escFromIdleInstrumentEndsSilently_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("plain") << QByteArray("ESC");
+        QTest::newRow("control characters around") << QByteArray("\x01"
+                                                                 "ESC"
+                                                                 "\0"
+                                                                 "\r",
+                                                                 6);
+    }
     void escFromIdleInstrumentEndsSilently() {
+        QFETCH(QByteArray, line);
         Start(TSimConfig{});
         ScriptedResponder messages; // any message fails the test
         QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
         const int before = fSim->CommandCount();
-        fSim->SendLine("ESC");
+        fSim->SendLine(line);
         QTRY_VERIFY(!Connected());
         QVERIFY(!fOps->PortOpen());
         QCOMPARE(fSim->CommandCount(), before); // nothing sent back
