@@ -61,6 +61,8 @@ private slots:
     void liveValues();
     void clearMemory_data();
     void clearMemory();
+    void revisionTextSetsTheReplyForms_data();
+    void revisionTextSetsTheReplyForms();
     void rejectsAndIdle();
     void loggingInstrument();
     void faultsReachTheDecoder();
@@ -357,6 +359,44 @@ void TestSim::clearMemory() {
     QCOMPARE(T.DecodeParamStr(Reply), seNone);
     QCOMPARE(int(T.MemoryFileCount()), 0);
     QCOMPARE(T.ValueCount(), 0);
+}
+
+void TestSim::revisionTextSetsTheReplyForms_data() {
+    QTest::addColumn<QString>("revision");
+    QTest::addColumn<int>("deviceInfoLength");
+    QTest::addColumn<bool>("separated");
+    QTest::addColumn<bool>("acknowledged");
+    // The configured firmware says otherwise in each row: the revision sent must win.
+    QTest::newRow("0.08 logger") << "SW1 0.08" << 106 << true << false;
+    QTest::newRow("0.09 logger") << "SW1 0.09" << 106 << false << true;
+    QTest::newRow("1.05 no logger") << "SW0 1.05" << 82 << false << true;
+}
+
+void TestSim::revisionTextSetsTheReplyForms() {
+    QFETCH(QString, revision);
+    const bool Old = revision.endsWith(QLatin1String("0.08"));
+    TSimConfig C = Instrument(Old ? 2 : 0, Old ? 1 : 7, Old ? false : true);
+    C.Revision = revision;
+    TSimLogfile Empty;
+    Empty.Length = 0;
+    C.Logfiles = {Empty};
+    TSimInstrument Sim(C);
+
+    TTarvo T;
+    const QByteArray Info = Sim.Handle("GDI", 0).Line;
+    QTEST(int(Info.size()), "deviceInfoLength");
+    QCOMPARE(T.DecodeParamStr(QString::fromLatin1(Info)), seNone);
+    QCOMPARE(T.DecodeSensorInfo(QString::fromLatin1(Sim.Handle("GSI0", 0).Line), 0), seNone);
+    std::int32_t Address = 0;
+    bool Eof = false;
+    QCOMPARE(T.DecodeMemData(QString::fromLatin1(Sim.Handle("GLF0", 0).Line), 0, Address, Eof),
+             seNone);
+    QVERIFY(Eof);
+    const QByteArray Live = Sim.Handle("GCV", 0).Line;
+    QTEST(Live.contains(';'), "separated");
+    std::uint16_t Press = 0, Temp = 0;
+    QCOMPARE(T.DecodeLiveDataRaw(QString::fromLatin1(Live), Press, Temp), seNone);
+    QTEST(Sim.Handle("DLM", 0).Answer, "acknowledged");
 }
 
 void TestSim::rejectsAndIdle() {

@@ -15,6 +15,27 @@ QString TSimConfig::RevisionText() const {
         .arg(MinorVersion, 2, 10, QLatin1Char('0'));
 }
 
+bool ParseRevision(const QString& Text, bool& Logger, int& MainVersion, int& MinorVersion) {
+    // The digits before the last "." are the main version, those after it the minor one.
+    QString Group;
+    int Main = 0;
+    bool Ok = Text.size() > 4;
+    for (qsizetype i = 4; Ok && i < Text.size(); ++i) {
+        if (Text[i] != QLatin1Char('.')) {
+            Group += Text[i];
+            continue;
+        }
+        Main = Group.toInt(&Ok);
+        Group.clear();
+    }
+    const int Minor = Ok ? Group.toInt(&Ok) : 0;
+    if (!Ok) return false;
+    Logger = Text[2] == QLatin1Char('1');
+    MainVersion = Main;
+    MinorVersion = Minor;
+    return true;
+}
+
 QString SimPortFolder(const TSimConfig& Config) {
     if (!Config.PortDir.isEmpty()) return Config.PortDir;
     // The program looks in the same place: keep the two rules alike.

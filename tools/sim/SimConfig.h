@@ -94,6 +94,11 @@ struct TSimConfig {
     bool OldFirmware() const { return MainVersion == 0 && MinorVersion <= 8; }
 };
 
+// What a revision text tells: logger memory (third character "1") and the firmware version
+// (from the fifth character, MAIN.MINOR). False, with the outputs untouched, when the
+// version groups are not decimal numbers.
+bool ParseRevision(const QString& Text, bool& Logger, int& MainVersion, int& MinorVersion);
+
 // Reads a configuration; unknown keys are errors so that typing mistakes show. Keys not
 // given keep the values of Config.
 bool ReadSimConfig(const QJsonObject& Json, TSimConfig& Config, QString& Error);

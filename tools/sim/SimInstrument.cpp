@@ -117,6 +117,10 @@ QByteArray TSimInstrument::SymbolText(const QString& Symbol) {
 }
 
 TSimInstrument::TSimInstrument(TSimConfig Config) : fConfig(std::move(Config)) {
+    // A revision given as text is what the program reads: the reply forms follow it. One
+    // that does not parse stays as it is, for trying the program's refusal.
+    if (!fConfig.Revision.isEmpty())
+        ParseRevision(fConfig.Revision, fConfig.Logger, fConfig.MainVersion, fConfig.MinorVersion);
     fUserUnitWire = SymbolText(fConfig.UserUnit);
     if (fConfig.Clock.isValid()) {
         fClockBase = fConfig.Clock;
