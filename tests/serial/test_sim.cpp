@@ -66,6 +66,7 @@ private slots:
     void rejectsAndIdle();
     void loggingInstrument();
     void faultsReachTheDecoder();
+    void faultsOfOneKindCountEachCommandOnce();
     void spontaneousEsc();
     void pacingAndTurnaround();
     void configuration();
@@ -453,6 +454,27 @@ void TestSim::faultsReachTheDecoder() {
     std::int32_t Address = 0;
     bool Eof = false;
     QCOMPARE(T.DecodeMemData(Reply, 0, Address, Eof), seSomeError); // sample 2 is not hex
+}
+
+void TestSim::faultsOfOneKindCountEachCommandOnce() {
+    TSimConfig C = Instrument(1, 5);
+    QString Error;
+    for (const char* Text : {"noreply:GCV", "bad:GCV", "late:GCV"}) {
+        TSimFault F;
+        QVERIFY2(ParseFault(QString::fromLatin1(Text), F, Error), qPrintable(Error));
+        C.Faults << F;
+    }
+    C.Faults[0].Nth = 1;
+    C.Faults[1].Nth = 2;
+    C.Faults[2].Nth = 3;
+    C.Faults[2].DelayMs = 1500;
+    QVERIFY(fFixture.Connect(C));
+    QString Reply;
+    QCOMPARE(Ask(QStringLiteral("GCV\r"), Reply, 300), seComTimeout);
+    QCOMPARE(Ask(QStringLiteral("GDI\r"), Reply), seNone); // another kind does not count
+    QCOMPARE(Ask(QStringLiteral("GCV\r"), Reply), seBadCommand);
+    QCOMPARE(Ask(QStringLiteral("GCV\r"), Reply, 300), seComTimeout);
+    QCOMPARE(Ask(QStringLiteral("GCV\r"), Reply), seNone);
 }
 
 void TestSim::spontaneousEsc() {

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
+#include <set>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -233,9 +234,13 @@ void TSimEngine::Run() {
                 const int Count = F.Command.isEmpty() ? Number : KindCounts[F.Command] + 1;
                 if (F.Nth == 0 || F.Nth == Count) Matching << F;
             }
+            // Several faults may name one kind: each command counts once for it.
+            std::set<QString> Kinds;
             for (const TSimFault& F : std::as_const(fFaults))
                 if (!F.Command.isEmpty() && Command.startsWith(F.Command.toLatin1()))
-                    ++KindCounts[F.Command];
+                    Kinds.insert(F.Command);
+            for (const QString& Kind : Kinds)
+                ++KindCounts[Kind];
         }
         TTime Earliest = Arrived + milliseconds(Turnaround);
         if (Paced) // the command itself took its time on the line
