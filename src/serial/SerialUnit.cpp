@@ -20,7 +20,9 @@ struct TLinkState {
     // Every open and close starts a new link generation; a queued loss report of an
     // earlier link is ignored.
     quint64 LinkGeneration = 0;
+    // The link generation whose loss report is on its way, if any: one report per link.
     bool LossQueued = false;
+    quint64 LossGeneration = 0;
     // Every start and stop starts a new receiver generation; a queued notification of an
     // earlier receiver is dropped.
     quint64 ReceiverGeneration = 0;
@@ -82,8 +84,9 @@ public:
     // through the event loop, before the hang-up can spin it more than once or twice.
     static void QueueLoss() {
         TLinkState& L = Link();
-        if (L.LossQueued) return;
+        if (L.LossQueued && L.LossGeneration == L.LinkGeneration) return;
         L.LossQueued = true;
+        L.LossGeneration = L.LinkGeneration;
         const quint64 Generation = L.LinkGeneration;
         QMetaObject::invokeMethod(
             SerialLink(), [Generation] { HandleLoss(Generation); }, Qt::QueuedConnection);
@@ -91,7 +94,7 @@ public:
 
     static void HandleLoss(quint64 Generation) {
         TLinkState& L = Link();
-        L.LossQueued = false;
+        if (Generation == L.LossGeneration) L.LossQueued = false;
         if (Generation != L.LinkGeneration) return;
         ++L.ReceiverGeneration;
         L.ReceiverActive = false;

@@ -56,6 +56,7 @@ private slots:
     void stoppedReceiverDropsItsNotification();
     void unplugWhileIdle();
     void unplugDuringExchange();
+    void lossOfANewLinkAfterAnEarlierLoss();
 
 private:
     SimFixture fFixture;
@@ -299,6 +300,21 @@ void TestSerialLink::unplugDuringExchange() {
     QVERIFY(PortOpen());
     CloseComPort();
     QVERIFY(!PortOpen());
+}
+
+void TestSerialLink::lossOfANewLinkAfterAnEarlierLoss() {
+    TSimConfig Config;
+    Config.Faults << Fault(TSimFault::Unplug, 1, QStringLiteral("GLF"));
+    QVERIFY(fFixture.Connect(Config));
+    QString Reply;
+    QCOMPARE(SendCommand(QStringLiteral("GLF0\r"), Reply), seTxError);
+    // Before the event loop has delivered that loss, another instrument is connected and
+    // lost as well: its loss must still be reported.
+    QVERIFY(fFixture.Connect(Config));
+    QSignalSpy Lost(SerialLink(), &TSerialLink::DeviceLost);
+    QCOMPARE(SendCommand(QStringLiteral("GLF0\r"), Reply), seTxError);
+    QVERIFY(Lost.wait(5000));
+    QCOMPARE(Lost.count(), 1);
 }
 
 // "--hold PATH": open the port the way the program does and keep it until stdin closes.
