@@ -1,25 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/DeviceOps.h"
 
+#include "protocol/HexText.h"
 #include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 #include "serial/SerialUnit.h"
 
 #include <QCoreApplication>
 #include <cstdio>
-
-namespace {
-// Leading and trailing characters up to the blank are dropped, control characters included.
-QString TrimControls(const QString& Text) {
-    qsizetype b = 0;
-    qsizetype e = Text.size();
-    while (b < e && Text[b].unicode() <= 32)
-        ++b;
-    while (e > b && Text[e - 1].unicode() <= 32)
-        --e;
-    return Text.mid(b, e - b);
-}
-} // namespace
 
 void TConsoleHost::ShowProgress(const QString& Title, const QString& Action) {
     if (!fVerbose) return;
@@ -43,9 +31,22 @@ void TDeviceOps::ApplyDisconnectMask() {
     fHost.SwitchAppState();
 }
 
-void TDeviceOps::SendEscape() {
-    fLink.WriteString(QStringLiteral("ESC\r"));
+void TDeviceOps::WriteCommand(const QString& Command) {
+    fLink.WriteString(Command);
     fComLog.AddCommand(fLink.LastCommand());
+}
+
+void TDeviceOps::BeginExchange(const QString& Title, const QString& Action) {
+    fHost.SetAppState(fHost.AppState() | asBusy);
+    fHost.SwitchAppState();
+    fHost.ShowProgress(Title, Action);
+    fLink.StopReceiver();
+}
+
+void TDeviceOps::EndExchange() {
+    fHost.SetAppState(fHost.AppState() & ~asBusy);
+    fHost.SwitchAppState();
+    fHost.HideProgress();
 }
 
 void TDeviceOps::SaveComLog() {
@@ -66,10 +67,7 @@ TSerialError TDeviceOps::Connect(std::uint8_t Port) {
         RaiseComError(seComOpenError);
         return seComOpenError;
     }
-    fHost.SetAppState(fHost.AppState() | asBusy);
-    fHost.SwitchAppState();
-    fHost.ShowProgress(QStringLiteral("Connecting Device"), QString());
-    fLink.StopReceiver();
+    BeginExchange(QStringLiteral("Connecting Device"), QString());
 
     // A rejected command or a missing reply is tried again; anything else ends at once.
     QString reply;
@@ -120,14 +118,14 @@ TSerialError TDeviceOps::Connect(std::uint8_t Port) {
 void TDeviceOps::Disconnect() {
     fHost.StopMeasTimer();
     ApplyDisconnectMask();
-    if (fLink.IsOpen()) SendEscape();
+    if (fLink.IsOpen()) WriteCommand(QStringLiteral("ESC\r"));
     SaveComLog();
     fLink.Close();
 }
 
 void TDeviceOps::CloseSerial() {
     fHost.StopMeasTimer();
-    if (fLink.IsOpen()) SendEscape();
+    if (fLink.IsOpen()) WriteCommand(QStringLiteral("ESC\r"));
     fLink.Close();
     fHost.ClearData();
     ApplyDisconnectMask();
@@ -136,7 +134,7 @@ void TDeviceOps::CloseSerial() {
 
 void TDeviceOps::OnEventChar() {
     if (!fLink.IsOpen()) return;
-    const QString text = TrimControls(fLink.ReadInput());
+    const QString text = TrimText(fLink.ReadInput());
     // Any other line is consumed; the receiver has ended with this notification.
     if (text != QLatin1String("ESC")) return;
     fHost.StopMeasTimer();
@@ -158,7 +156,7 @@ void TDeviceOps::RaiseComError(TSerialError ErrType) {
     fHost.StopMeasTimer();
     ApplyDisconnectMask();
     if (fLink.IsOpen()) {
-        SendEscape();
+        WriteCommand(QStringLiteral("ESC\r"));
         fComLog.AddMessage(message);
         SaveComLog();
         fLink.Close();
@@ -178,22 +176,17 @@ void TDeviceOps::DeviceRemoved() {
 
 void TDeviceOps::CloseForExit() {
     if (!fLink.IsOpen()) return;
-    SendEscape();
+    WriteCommand(QStringLiteral("ESC\r"));
     fLink.Close();
     SaveComLog();
 }
 
 TSerialError TDeviceOps::ReadSettings() {
-    fHost.SetAppState(fHost.AppState() | asBusy);
-    fHost.SwitchAppState();
-    fHost.ShowProgress(QStringLiteral("Reading device settings"), QString());
-    fLink.StopReceiver();
+    BeginExchange(QStringLiteral("Reading device settings"), QString());
     QString reply;
     TSerialError err = fLink.SendCommand(QStringLiteral("GDI\r"), reply, DefaultTimeout);
     WriteComLog();
-    fHost.SetAppState(fHost.AppState() & ~asBusy);
-    fHost.SwitchAppState();
-    fHost.HideProgress();
+    EndExchange();
     if (err == seNone) err = fTarvo.DecodeParamStr(reply);
     if (err != seNone) {
         RaiseComError(err);
@@ -204,10 +197,7 @@ TSerialError TDeviceOps::ReadSettings() {
 }
 
 TSerialError TDeviceOps::TransferSettings(const QString& Command) {
-    fHost.SetAppState(fHost.AppState() | asBusy);
-    fHost.SwitchAppState();
-    fHost.ShowProgress(QString(), QStringLiteral("Transfering settings"));
-    fLink.StopReceiver();
+    BeginExchange(QString(), QStringLiteral("Transfering settings"));
     QString reply;
     TSerialError err = fLink.SendCommand(Command, reply, DefaultTimeout);
     WriteComLog();
@@ -215,9 +205,7 @@ TSerialError TDeviceOps::TransferSettings(const QString& Command) {
         RaiseComError(err);
         return err;
     }
-    fHost.SetAppState(fHost.AppState() & ~asBusy);
-    fHost.SwitchAppState();
-    fHost.HideProgress();
+    EndExchange();
     if (reply != QLatin1String("ACKSDP")) {
         RaiseComError(seSetParams);
         return seSetParams;
@@ -231,11 +219,8 @@ TSerialError TDeviceOps::ReadLoggerMemory() {
     // The instrument record has 16 slots; files beyond them stay in the instrument.
     const int reported = fTarvo.MemoryFileCount();
     const int count = std::min(reported, MaxLogfiles);
-    fHost.SetAppState(fHost.AppState() | asBusy);
-    fHost.SwitchAppState();
-    fHost.ShowProgress(QStringLiteral("Reading logger memory"),
-                       QStringLiteral("File 1 of %1 / Block 1").arg(count));
-    fLink.StopReceiver();
+    BeginExchange(QStringLiteral("Reading logger memory"),
+                  QStringLiteral("File 1 of %1 / Block 1").arg(count));
 
     for (int f = 0; f < count; ++f) {
         int blocks = 0;
@@ -278,11 +263,8 @@ TSerialError TDeviceOps::ReadLoggerMemory() {
 }
 
 TSerialError TDeviceOps::ClearLoggerMemory() {
-    if (fTarvo.MainVersion() != 0 || fTarvo.MinorVersion() >= 9) {
-        fHost.SetAppState(fHost.AppState() | asBusy);
-        fHost.SwitchAppState();
-        fHost.ShowProgress(QString(), QStringLiteral("Transfering settings"));
-        fLink.StopReceiver();
+    if (!fTarvo.OldFirmware()) {
+        BeginExchange(QString(), QStringLiteral("Transfering settings"));
         QString reply;
         const TSerialError err =
             fLink.SendCommand(QStringLiteral("DLM\r"), reply, MemoryClearTimeout);
@@ -291,9 +273,7 @@ TSerialError TDeviceOps::ClearLoggerMemory() {
             RaiseComError(err);
             return err;
         }
-        fHost.SetAppState(fHost.AppState() & ~asBusy);
-        fHost.SwitchAppState();
-        fHost.HideProgress();
+        EndExchange();
         if (fTarvo.MainVersion() > 0) {
             if (reply == QLatin1String("ACKDLM"))
                 MessageDlg(QStringLiteral("Device Logger Memory Cleared"), mtInformation, mbOKOnly);
@@ -304,8 +284,7 @@ TSerialError TDeviceOps::ClearLoggerMemory() {
         StartReceiver();
     } else {
         // Old firmware does not acknowledge; its answer reaches the idle receiver.
-        fLink.WriteString(QStringLiteral("DLM\r"));
-        fComLog.AddCommand(fLink.LastCommand());
+        WriteCommand(QStringLiteral("DLM\r"));
     }
     return seNone;
 }

@@ -113,7 +113,12 @@ public:
 
 private:
     void ApplyDisconnectMask();
-    void SendEscape();
+    // Writes a command that awaits no reply and logs it.
+    void WriteCommand(const QString& Command);
+    // A single blocking exchange: busy flag on, progress shown, receiver stopped ...
+    void BeginExchange(const QString& Title, const QString& Action);
+    // ... and, after a successful reply, busy flag off and progress hidden.
+    void EndExchange();
     // False when the link went away while events ran (the removal has told the user).
     bool LinkLost() const { return !fLink.IsOpen(); }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/SerialUnit.h"
 
+#include "protocol/HexText.h"
 #include "serial/ComPort.h"
 
 #include <QCoreApplication>
@@ -33,16 +34,6 @@ struct TLinkState {
 TLinkState& Link() {
     static TLinkState State;
     return State;
-}
-
-QString TrimControl(const QString& Text) {
-    qsizetype Begin = 0;
-    qsizetype End = Text.size();
-    while (Begin < End && Text[Begin].unicode() <= 32)
-        ++Begin;
-    while (End > Begin && Text[End - 1].unicode() <= 32)
-        --End;
-    return Text.mid(Begin, End - Begin);
 }
 
 } // namespace
@@ -229,7 +220,7 @@ TSerialError SendCommand(const QString& Command, QString& Reply, int Timeout) {
         return seTxError;
     }
     L.LastReply = Raw;
-    Reply = TrimControl(Raw);
+    Reply = TrimText(Raw);
     if (Reply.size() < 3) return seLengthError;
     if (Reply.startsWith(QLatin1String("Bad"))) return seBadCommand;
     return seNone;
