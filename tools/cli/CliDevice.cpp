@@ -116,28 +116,33 @@ void PrintIdentity(const TTarvo& t) {
     }
 }
 
-// Connects with the program's three identification attempts; the exit code on failure
-// (the message went to stderr through the console responder).
-int ConnectTo(const TCliOptions& Options, TPortResolver& Resolver, TDeviceOps& Ops) {
-    QString error;
-    const int number = Resolver.Resolve(Options.Port, error);
-    if (number == 0) return CliFail(ExitDeviceError, error);
-    SetPortNumber(std::uint8_t(number));
-    return Ops.Connect(std::uint8_t(number)) == seNone ? ExitOk : ExitDeviceError;
-}
+// One connection of the tool: the program's instrument operations over the serial link.
+struct TCliSession {
+    TPortResolver Resolver;
+    TCliHost Host;
+    TSerialUnitLink Link;
+    TTarvo Tarvo;
+    TDeviceOps Ops{Host, Link, Tarvo};
+
+    // Connects with the program's three identification attempts; the exit code on failure
+    // (the message went to stderr through the console responder).
+    int Connect(const TCliOptions& Options) {
+        QString error;
+        const int number = Resolver.Resolve(Options.Port, error);
+        if (number == 0) return CliFail(ExitDeviceError, error);
+        SetPortNumber(std::uint8_t(number));
+        return Ops.Connect(std::uint8_t(number)) == seNone ? ExitOk : ExitDeviceError;
+    }
+};
 
 int Identify(const QStringList& Args) {
     TCliOptions options;
     QString error;
     if (!ParseOptions(Args, false, options, error)) return CliFail(ExitUsage, error);
-    TPortResolver resolver;
-    TCliHost host;
-    TSerialUnitLink link;
-    TTarvo tarvo;
-    TDeviceOps ops(host, link, tarvo);
-    if (const int rc = ConnectTo(options, resolver, ops); rc != ExitOk) return rc;
-    PrintIdentity(tarvo);
-    ops.Disconnect();
+    TCliSession session;
+    if (const int rc = session.Connect(options); rc != ExitOk) return rc;
+    PrintIdentity(session.Tarvo);
+    session.Ops.Disconnect();
     return ExitOk;
 }
 
@@ -147,18 +152,15 @@ int Download(const QStringList& Args) {
     if (!ParseOptions(Args, true, options, error)) return CliFail(ExitUsage, error);
     if (!QFileInfo(QFileInfo(options.Output).absolutePath()).isDir())
         return CliFail(ExitUsage, QStringLiteral("cannot write ") + options.Output);
-    TPortResolver resolver;
-    TCliHost host;
-    TSerialUnitLink link;
-    TTarvo tarvo;
-    TDeviceOps ops(host, link, tarvo);
-    if (const int rc = ConnectTo(options, resolver, ops); rc != ExitOk) return rc;
+    TCliSession session;
+    if (const int rc = session.Connect(options); rc != ExitOk) return rc;
+    TTarvo& tarvo = session.Tarvo;
     if (!tarvo.HasLogger()) {
-        ops.Disconnect();
+        session.Ops.Disconnect();
         return CliFail(ExitDeviceError, QStringLiteral("the instrument has no logger memory"));
     }
-    if (ops.ReadLoggerMemory() != seNone) return ExitDeviceError;
-    ops.Disconnect();
+    if (session.Ops.ReadLoggerMemory() != seNone) return ExitDeviceError;
+    session.Ops.Disconnect();
     QString openError;
     switch (tarvo.SaveToFile(0, true, options.Output, &openError)) {
     case frOk:
