@@ -710,12 +710,16 @@ void TMainForm::SwitchAppState() {
 void TMainForm::UpdateControls() {
     if (!(fAppState & asConnected)) return;
     TTarvo& t = *fTarvo;
-    DampingEdit->setCurrentIndex(t.Damping() < DampingEdit->count() ? t.Damping() : -1);
-    SampleEdit->setCurrentIndex(t.Samplerate() < SampleEdit->count() ? t.Samplerate() : -1);
-    SleepEdit->setCurrentIndex(t.Sleeptimer() < SleepEdit->count() ? t.Sleeptimer() : -1);
-    PressunitEdit->setCurrentIndex(t.Pressunit() < PressunitEdit->count() ? t.Pressunit() : -1);
-    TempunitEdit->setCurrentIndex(t.Tempunit() < TempunitEdit->count() ? t.Tempunit() : -1);
-    DecimalEdit->setCurrentIndex(t.Decimalplace() < DecimalEdit->count() ? t.Decimalplace() : -1);
+    // The item index is the instrument's code; a code beyond the list selects nothing.
+    auto select = [](QComboBox* List, int Code) {
+        List->setCurrentIndex(Code < List->count() ? Code : -1);
+    };
+    select(DampingEdit, t.Damping());
+    select(SampleEdit, t.Samplerate());
+    select(SleepEdit, t.Sleeptimer());
+    select(PressunitEdit, t.Pressunit());
+    select(TempunitEdit, t.Tempunit());
+    select(DecimalEdit, t.Decimalplace());
     QString symbol = t.UserUnitString().trimmed();
     TTarvo::DecodeChars(symbol);
     userSymbolEdit->setText(symbol);
@@ -762,7 +766,6 @@ void TMainForm::UpdateDeviceParams() {
 void TMainForm::Clear() {
     fileView->clear();
     fTarvo->Clear();
-    fTarvo->SetLoadedFileCount(0);
     DataSet->ClearGrid();
     fAppState &= ~asLogData;
     SwitchAppState();
@@ -894,20 +897,22 @@ void TMainForm::Connected() {
 
 // ---------------------------------------------------------------- ports
 
+void TMainForm::ShowPorts(const TPortList& List) {
+    PortListBox->clear();
+    PortListBox->addItems(List.Items());
+    PortListBox->setCurrentIndex(List.Selected());
+}
+
 void TMainForm::ReadPorts() {
     TPortList list;
     list.ReadPorts(std::uint8_t(fSettingsForm->LastCom()));
-    PortListBox->clear();
-    PortListBox->addItems(list.Items());
-    PortListBox->setCurrentIndex(list.Selected());
+    ShowPorts(list);
 }
 
 void TMainForm::UpdatePortList() {
     TPortList list;
     list.UpdatePortList(std::uint8_t(fSettingsForm->LastCom()));
-    PortListBox->clear();
-    PortListBox->addItems(list.Items());
-    PortListBox->setCurrentIndex(list.Selected());
+    ShowPorts(list);
 }
 
 void TMainForm::DevicesChanged(bool Removal, const QStringList& PresentPorts) {

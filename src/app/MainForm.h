@@ -35,6 +35,8 @@ class TWaitForm;
 
 // The program's main window. The state byte AppState drives every command's enabled state
 // and caption through SwitchAppState; the instrument operations run in TDeviceOps.
+class TPortList;
+
 class TMainForm : public QMainWindow, public IDeviceHost {
     Q_OBJECT
 public:
@@ -122,6 +124,7 @@ signals:
     void ResetLivePanel();
 
 private:
+    void ShowPorts(const TPortList& List);
     void BuildMenus();
     void BuildDevicePage(QWidget* Page);
     void BuildLivePage(QWidget* Page);
