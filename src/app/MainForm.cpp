@@ -6,6 +6,7 @@
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
 #include "app/ZoomCursor.h"
+#include "logdata/LogfileText.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
@@ -44,6 +45,12 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <climits>
+
+namespace {
+// Columns of the logfile list and their least widths.
+constexpr int FileViewColumns = 8;
+constexpr int kFileViewWidths[FileViewColumns] = {130, 130, 160, 100, 140, 100, 75, 75};
+} // namespace
 
 namespace {
 const char* const FrequencyItems[] = {"50 ms",  "75 ms",  "100 ms", "125 ms", "200 ms", "250 ms",
@@ -526,9 +533,8 @@ void TMainForm::BuildListPanel(QWidget* Parent) {
     fileView->header()->setStretchLastSection(false);
     fileView->setHeaderLabels({"Start time", "End time", "Pressure Range", "Pressure Type",
                                "Temperature Range", "Sensor Serial No.", "Values", "Samplerate"});
-    const int widths[] = {130, 130, 160, 100, 140, 100, 75, 75};
-    for (int i = 0; i < 8; ++i)
-        fileView->setColumnWidth(i, widths[i]);
+    for (int i = 0; i < FileViewColumns; ++i)
+        fileView->setColumnWidth(i, kFileViewWidths[i]);
     // The selection stays visible when the list has no focus.
     QPalette pal = fileView->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -1050,35 +1056,11 @@ void TMainForm::updateFileView() {
     try {
         for (int i = 0; i < count; ++i) {
             const TLogfile& f = *fTarvo->GetFile(i);
-            const QString none = QStringLiteral("- - -");
-            QString pressType;
-            switch (f.Presstype()) {
-            case 0:
-                pressType = QStringLiteral("Relative");
-                break;
-            case 1:
-                pressType = QStringLiteral("Absolute");
-                break;
-            case 2:
-                pressType = QStringLiteral("Absolute (tared)");
-                break;
-            default:
-                pressType = QStringLiteral("Unknown (%1)").arg(f.Presstype());
-                break;
-            }
             const QStringList cells{
-                DateTimeToStr(f.StartTime()),
-                DateTimeToStr(f.EndTime()),
-                f.Measurands() == 1 ? none
-                                    : f.PressToStr(f.PMIN_Unit()) + QStringLiteral(" ... ") +
-                                          f.PressToStr(f.PMAX_Unit()) + u' ' + f.PressUnitStr(),
-                f.Measurands() == 1 ? none : pressType,
-                f.Measurands() == 0 ? none
-                                    : f.TempToStr(f.TMIN_Unit()) + QStringLiteral(" ... ") +
-                                          f.TempToStr(f.TMAX_Unit()) + u' ' + f.TempUnitStr(),
-                QString::number(f.SensorSerialNo()),
-                QString::number(f.Count()),
-                QString::number(f.IntervalMs()) + QStringLiteral(" ms"),
+                DateTimeToStr(f.StartTime()),     DateTimeToStr(f.EndTime()),
+                LogfileText::PressureRange(f),    LogfileText::PressureType(f),
+                LogfileText::TemperatureRange(f), QString::number(f.SensorSerialNo()),
+                QString::number(f.Count()),       LogfileText::Samplerate(f),
             };
             auto* item = new QTreeWidgetItem(cells);
             for (int c : {5, 6, 7})
@@ -1089,10 +1071,10 @@ void TMainForm::updateFileView() {
         ShowError(QStringLiteral("Error writing file list"));
     }
     // The listed widths are the least; a longer date or range text widens its column.
-    const int widths[] = {130, 130, 160, 100, 140, 100, 75, 75};
-    for (int c = 0; c < 8; ++c) {
+    for (int c = 0; c < FileViewColumns; ++c) {
         fileView->resizeColumnToContents(c);
-        if (fileView->columnWidth(c) < widths[c]) fileView->setColumnWidth(c, widths[c]);
+        if (fileView->columnWidth(c) < kFileViewWidths[c])
+            fileView->setColumnWidth(c, kFileViewWidths[c]);
     }
     const int n = fileView->topLevelItemCount();
     if (n > 0) {
@@ -1221,10 +1203,7 @@ void TMainForm::OpenMenuItemClick() {
         ShowError(error);
         return;
     }
-    UpdateControls();
-    fAppState |= asLogData | asHasLogger;
-    SwitchAppState();
-    updateFileView();
+    ShowOpenedFile();
     fSettingsForm->SetLastDir(FolderOf(file));
 }
 
@@ -1279,6 +1258,11 @@ void TMainForm::FormShow(const QStringList& Arguments) {
         Clear();
         return;
     }
+    ShowOpenedFile();
+}
+
+void TMainForm::ShowOpenedFile() {
+    // After a read error too: what was read is shown.
     UpdateControls();
     fAppState |= asLogData | asHasLogger;
     SwitchAppState();

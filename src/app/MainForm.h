@@ -125,6 +125,8 @@ signals:
 
 private:
     void ShowPorts(const TPortList& List);
+    // Shows a file just read: controls, flags, state, logfile list.
+    void ShowOpenedFile();
     void BuildMenus();
     void BuildDevicePage(QWidget* Page);
     void BuildLivePage(QWidget* Page);

@@ -23,7 +23,8 @@ QString PressureRange(const TLogfile& File) {
 QString PressureType(const TLogfile& File) {
     if (File.Measurands() == 1) return NoValue;
     QString name = PresstypeName(File.Presstype()); // the list writes it capitalised
-    if (!name.isEmpty()) name[0] = name[0].toUpper();
+    if (name.isEmpty()) return QStringLiteral("Unknown (%1)").arg(File.Presstype());
+    name[0] = name[0].toUpper();
     return name;
 }
 

@@ -9,8 +9,9 @@
 namespace LogfileText {
 extern const QString NoValue; // "- - -", for a quantity the logfile does not hold
 
-QString PressureRange(const TLogfile& File);    // "0.0000 ... 10.0000 bar" or NoValue
-QString PressureType(const TLogfile& File);     // "Relative", "Absolute", "Absolute (tared)"
+QString PressureRange(const TLogfile& File); // "0.0000 ... 10.0000 bar" or NoValue
+QString
+PressureType(const TLogfile& File); // "Relative", "Absolute", "Absolute (tared)", "Unknown (n)"
 QString TemperatureRange(const TLogfile& File); // "-40.0 ... 85.0 °C" or NoValue
 QString Samplerate(const TLogfile& File);       // "250 ms"
 QString Measurands(const TLogfile& File);  // "Pressure", "Temperature", "Pressure and temperature"
