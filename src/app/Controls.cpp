@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Controls.h"
 
+#include "protocol/DateTime.h"
+
 #include <QButtonGroup>
+#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -21,6 +25,15 @@ QString FloatToStrG(long double Value) {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(double(Value), 'g', 15);
+}
+
+TDateTime PickerDateTime(const QDateEdit* Date, const QTimeEdit* Time) {
+    const QDate d = Date->date();
+    const QTime t = Time->time();
+    TDateTime value = 0;
+    TryEncodeDateTime({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()},
+                      value);
+    return value;
 }
 
 bool TryStrToFloat(const QString& Text, double& Value) {

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "protocol/TarvoTypes.h"
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QList>
 #include <QString>
 
+class QDateEdit;
+class QTimeEdit;
 class QRadioButton;
 class QButtonGroup;
 
@@ -17,6 +21,10 @@ void EnableChildren(QWidget* Group);
 QString FloatToStrG(long double Value);
 // Reads a number in the default locale's format; group separators are not accepted.
 bool TryStrToFloat(const QString& Text, double& Value);
+
+// Days and time of day of a date picker and a time picker, without a detour through the
+// local time zone.
+TDateTime PickerDateTime(const QDateEdit* Date, const QTimeEdit* Time);
 
 // A group box of exclusive choices addressed by index, -1 for none.
 class TRadioGroup : public QGroupBox {

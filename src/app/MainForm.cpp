@@ -1018,10 +1018,7 @@ void TMainForm::TransferButtonClick() {
         TimeEdit->setTime(now.time());
     }
     if (DateTimeCheck->ItemIndex() == 1 || DateTimeCheck->ItemIndex() == 2) {
-        const QDate d = DateEdit->date();
-        const QTime t = TimeEdit->time();
-        TryEncodeDateTime({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), 0},
-                          moment);
+        moment = PickerDateTime(DateEdit, TimeEdit);
         withTime = true;
     }
     const QString command = fTarvo->EncodeParamStr(!SerialEdit->isHidden(), withTime, moment);

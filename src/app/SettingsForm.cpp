@@ -51,15 +51,6 @@ QString BoolStr(bool Value) {
     return Value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// Days and time of day of the pickers, without a detour through the local time zone.
-TDateTime PickerDateTime(const QDateEdit* Date, const QTimeEdit* Time) {
-    const QDate d = Date->date();
-    const QTime t = Time->time();
-    TDateTime value = 0;
-    TryEncodeDateTime({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()},
-                      value);
-    return value;
-}
 } // namespace
 
 TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr), oldZoom(nullptr) {
