@@ -247,32 +247,24 @@ TSettingsForm::~TSettingsForm() = default;
 
 void TSettingsForm::LoadDefaults() {
     QSettings s(QStringLiteral("QUENOR"), QStringLiteral("TarvoView"));
-    if (s.status() != QSettings::NoError) {
-        fLastCom = -1;
-        fLastDir = DocumentsFolder();
-        fMeasFreq = 500;
-        fTColor = 255;
-        fPColor = 16711680;
-        fPrintRes = 25;
-        fClipboardFormat = ptBitmap;
-        fDoLog = false;
-        fSmooth = true;
-        fRememberDir = true;
-        fAddUserInfo = false;
-        return;
-    }
-    fLastCom = ReadInt(s, QStringLiteral("LastComPort"), -1);
-    fLastDir = ReadString(s, QStringLiteral("LastSaveDir"), DocumentsFolder());
-    fMeasFreq = ReadInt(s, QStringLiteral("MeasFrequency"), 500);
-    fTColor = ReadInt(s, QStringLiteral("TempColor"), 255);
-    fPColor = ReadInt(s, QStringLiteral("PressColor"), 16711680);
-    fPrintRes = ReadInt(s, QStringLiteral("PrintRes"), 25);
+    // A store that cannot be read counts as empty: every field takes its default and the
+    // user information rows stay as they are.
+    const bool readable = s.status() == QSettings::NoError;
+    QSettings empty(QString(), QSettings::IniFormat); // no file: every value is missing
+    const QSettings& from = readable ? s : empty;
+    fLastCom = ReadInt(from, QStringLiteral("LastComPort"), -1);
+    fLastDir = ReadString(from, QStringLiteral("LastSaveDir"), DocumentsFolder());
+    fMeasFreq = ReadInt(from, QStringLiteral("MeasFrequency"), 500);
+    fTColor = ReadInt(from, QStringLiteral("TempColor"), 255);
+    fPColor = ReadInt(from, QStringLiteral("PressColor"), 16711680);
+    fPrintRes = ReadInt(from, QStringLiteral("PrintRes"), 25);
     fClipboardFormat =
-        ReadInt(s, QStringLiteral("ClipboardFormat"), 0) == 1 ? ptMetafile : ptBitmap;
-    fDoLog = ReadBool(s, QStringLiteral("ComLog"), false);
-    fSmooth = ReadBool(s, QStringLiteral("SmoothScales"), true);
-    fRememberDir = ReadBool(s, QStringLiteral("RememberDir"), true);
-    fAddUserInfo = ReadBool(s, QStringLiteral("AddUserInfo"), false);
+        ReadInt(from, QStringLiteral("ClipboardFormat"), 0) == 1 ? ptMetafile : ptBitmap;
+    fDoLog = ReadBool(from, QStringLiteral("ComLog"), false);
+    fSmooth = ReadBool(from, QStringLiteral("SmoothScales"), true);
+    fRememberDir = ReadBool(from, QStringLiteral("RememberDir"), true);
+    fAddUserInfo = ReadBool(from, QStringLiteral("AddUserInfo"), false);
+    if (!readable) return;
     for (int i = 0; i < UserInfoRows; ++i) {
         const bool on = ReadBool(s, QStringLiteral("UserEnabled%1").arg(i), false);
         fEnabled[i]->setChecked(on);
@@ -469,10 +461,9 @@ bool TSettingsForm::CheckPair(QLineEdit* MinEdit, QLineEdit* MaxEdit, double& Mi
     return true;
 }
 
-bool TSettingsForm::ReadTimeRange(double& Start, double& End) const {
+void TSettingsForm::ReadTimeRange(double& Start, double& End) const {
     Start = PickerDateTime(DateMin, TimeMin);
     End = PickerDateTime(DateMax, TimeMax);
-    return true;
 }
 
 void TSettingsForm::ApplyClick() {

@@ -77,7 +77,7 @@ private:
     void ChangeDirButtonClick();
     void ShowComLogBtnClick();
     bool CheckPair(QLineEdit* MinEdit, QLineEdit* MaxEdit, double& Min, double& Max);
-    bool ReadTimeRange(double& Start, double& End) const;
+    void ReadTimeRange(double& Start, double& End) const;
     void ShowZoomValue(QLineEdit* Edit, double Value);
     void ShowZoomTime(QTimeEdit* Time, QDateEdit* Date, double Value);
 
