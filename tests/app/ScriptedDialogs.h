@@ -3,8 +3,19 @@
 
 #include "app/DialogSeam.h"
 
+#include <QFile>
 #include <QList>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+
+// Points everything a window keeps outside itself into Folder: the settings store, the
+// folder of virtual ports and the temporary folder (communication logs).
+inline void IsolateWindowEnvironment(const QTemporaryDir& Folder) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, Folder.path());
+    qputenv("TARVO_PORT_DIR", QFile::encodeName(Folder.filePath(QStringLiteral("ports"))));
+    qputenv("TMPDIR", QFile::encodeName(Folder.path()));
+}
 
 // Answers the file-dialog seam from a script and records every request. A dialog without a
 // scripted answer fails the test (and is cancelled); so does an answer left unused.

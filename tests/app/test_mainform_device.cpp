@@ -47,9 +47,7 @@ class TestMainFormDevice : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(fTemp.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, fTemp.path());
-        qputenv("TARVO_PORT_DIR", QFile::encodeName(fTemp.filePath(QStringLiteral("ports"))));
-        qputenv("TMPDIR", QFile::encodeName(fTemp.path()));
+        IsolateWindowEnvironment(fTemp);
     }
     void cleanup() {
         fForm.reset();
