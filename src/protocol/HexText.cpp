@@ -4,21 +4,11 @@
 #include <cstring>
 #include <limits>
 
-namespace {
-int HexDigit(QChar c) {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return -1;
-}
-} // namespace
-
 bool HexToInt32(QStringView Text, std::int32_t& Value) {
     if (Text.isEmpty()) return false;
     std::uint64_t v = 0;
     for (QChar c : Text) {
-        const int d = HexDigit(c);
+        const int d = HexDigitValue(c);
         if (d < 0) return false;
         v = (v << 4) | unsigned(d);
         if (v > 0xFFFFFFFFull) return false;

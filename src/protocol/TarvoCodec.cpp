@@ -9,26 +9,6 @@ namespace {
 constexpr int kParamLength = 82;        // device information without logger fields
 constexpr int kParamLoggerLength = 106; // with memory count, value count and clock
 
-// Reads the field at 1-based position Pos into the result; reports failure with Code.
-class FieldReader {
-public:
-    explicit FieldReader(QStringView Text) : fText(Text) {}
-
-    bool Int(int Pos, int Width, std::int32_t& Value) {
-        return HexToInt32(MidText(fText, Pos, Width), Value);
-    }
-    template <typename T> bool Byte(int Pos, int Width, T& Field) {
-        std::int32_t v;
-        if (!Int(Pos, Width, v)) return false;
-        Field = static_cast<T>(v & 0xFF);
-        return true;
-    }
-    bool Single(int Pos, long double& Value) { return HexToSingle(MidText(fText, Pos, 8), Value); }
-    QStringView Text(int Pos, int Width) const { return MidText(fText, Pos, Width); }
-
-private:
-    QStringView fText;
-};
 } // namespace
 
 TSerialError TTarvo::DecodeParamStr(const QString& ParamStr) {
@@ -36,7 +16,7 @@ TSerialError TTarvo::DecodeParamStr(const QString& ParamStr) {
     if (ParamStr.size() < kParamLength) return seLengthError;
     if (!ParamStr.startsWith(QLatin1String("TARVO"))) return seBadID;
 
-    FieldReader r(ParamStr);
+    TFieldReader r(ParamStr);
     fDeviceIdStr = TrimText(r.Text(1, 12));
     if (!SetSoftwareRev(TrimText(r.Text(13, 10)))) {
         ShowError(QStringLiteral("Error reading device info block"));
@@ -103,7 +83,7 @@ TSerialError TTarvo::DecodeSensorInfo(const QString& InfoStr, std::uint8_t Senso
     if (InfoStr.size() != expected) return seLengthError;
     if (SensorIndex >= MaxSensors) return seRangeError; // no record to hold it
     TSensor& sensor = *fSensors[SensorIndex];
-    FieldReader r(InfoStr);
+    TFieldReader r(InfoStr);
     std::int32_t v;
     long double x;
     std::uint8_t b;

@@ -11,12 +11,6 @@ namespace {
 constexpr int kLongTrailer = 67;  // from firmware 1 on
 constexpr int kShortTrailer = 39; // firmware 0.x
 
-int HexNibble(char16_t u) {
-    if (u >= '0' && u <= '9') return u - '0';
-    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
-    return -1;
-}
 } // namespace
 
 TSerialError TTarvo::DecodeMemData(const QString& MemData, std::uint8_t FileIndex,
@@ -37,7 +31,7 @@ TSerialError TTarvo::DecodeMemData(const QString& MemData, std::uint8_t FileInde
         const qsizetype n = std::min<qsizetype>(4, L - p);
         unsigned value = 0;
         for (qsizetype i = 0; i < n; ++i) {
-            const int d = HexNibble(text[p + i].unicode());
+            const int d = HexDigitValue(text[p + i]);
             if (d < 0) return seSomeError;
             value = (value << 4) | unsigned(d);
         }
@@ -47,20 +41,15 @@ TSerialError TTarvo::DecodeMemData(const QString& MemData, std::uint8_t FileInde
 
     if (isEOF) {
         const int s = int(L - q); // 1-based position of the trailer
-        QStringView v(MemData);
+        const TFieldReader r(MemData);
         std::int32_t n;
         long double x;
-        auto byteAt = [&](int pos, std::uint8_t& out) {
-            if (!HexToInt32(MidText(v, pos, 2), n)) return false;
-            out = static_cast<std::uint8_t>(n & 0xFF);
-            return true;
-        };
         std::uint8_t b;
-        if (!byteAt(s + 14, b)) return seInteger;
+        if (!r.Byte(s + 14, 2, b)) return seInteger;
         file.SetPressunit(b);
-        if (!byteAt(s + 16, b)) return seInteger;
+        if (!r.Byte(s + 16, 2, b)) return seInteger;
         file.SetSamplerate(b);
-        if (!byteAt(s + 18, b)) return seInteger;
+        if (!r.Byte(s + 18, 2, b)) return seInteger;
         file.SetPresstype(b);
         file.SetCount(Address);
         if (!longForm) {
@@ -70,24 +59,24 @@ TSerialError TTarvo::DecodeMemData(const QString& MemData, std::uint8_t FileInde
             file.SetUserUnitFactor(1.0L);
             file.SetUserUnitString(QStringLiteral("USERUNIT"));
         } else {
-            if (!byteAt(s + 36, b)) return seInteger;
+            if (!r.Byte(s + 36, 2, b)) return seInteger;
             file.SetTempunit(b);
-            if (!byteAt(s + 38, b)) return seInteger;
+            if (!r.Byte(s + 38, 2, b)) return seInteger;
             file.SetMeasurands(b);
-            if (!HexToInt32(MidText(v, s + 40, 8), n)) return seInteger;
+            if (!r.Int(s + 40, 8, n)) return seInteger;
             file.SetSensorSerialNo(n);
-            if (!HexToSingle(MidText(v, s + 48, 8), x)) return seFloat;
+            if (!r.Single(s + 48, x)) return seFloat;
             file.SetUserUnitFactor(x);
-            QString symbol = MidText(v, s + 56, 8).toString();
+            QString symbol = r.Text(s + 56, 8).toString();
             DecodeChars(symbol);
             file.SetUserUnitString(TrimText(symbol));
             TDateTime start;
-            if (!DecodeHexDateTime(MidText(v, s, 14), start)) return seDatetime;
+            if (!DecodeHexDateTime(r.Text(s, 14), start)) return seDatetime;
             file.SetStartTime(start);
         }
-        if (!HexToSingle(MidText(v, s + 20, 8), x)) return seFloat;
+        if (!r.Single(s + 20, x)) return seFloat;
         file.SetPMIN(x);
-        if (!HexToSingle(MidText(v, s + 28, 8), x)) return seFloat;
+        if (!r.Single(s + 28, x)) return seFloat;
         file.SetPMAX(x);
         file.SetTMIN(-40.0L);
         file.SetTMAX(85.0L);
@@ -101,10 +90,10 @@ TSerialError TTarvo::DecodeLiveDataRaw(const QString& LiveStr, std::uint16_t& Pr
                                        std::uint16_t& TempVal) const {
     std::int32_t v;
     if (!OldFirmware()) {
-        QStringView s(LiveStr);
-        if (!HexToInt32(MidText(s, 1, 4), v)) return seMeasure;
+        const TFieldReader r(LiveStr);
+        if (!r.Int(1, 4, v)) return seMeasure;
         PressVal = static_cast<std::uint16_t>(v);
-        if (!HexToInt32(MidText(s, 5, 4), v)) return seMeasure;
+        if (!r.Int(5, 4, v)) return seMeasure;
         TempVal = static_cast<std::uint16_t>(v);
         return seNone;
     }
