@@ -56,7 +56,6 @@ bool TLogfile::ReadFromStream(QIODevice& Stream) {
     std::uint8_t source = 0;
     Extended pmin = 0, pmax = 0, tmin = 0, tmax = 0;
     std::int32_t n = 0;
-    std::vector<std::uint16_t> samples;
     bool ok = r.U8(source) && r.I32(fSensorSerialNo) && r.String(fName);
     for (QString& info : fFileInfo)
         ok = ok && r.String(info);
@@ -68,7 +67,7 @@ bool TLogfile::ReadFromStream(QIODevice& Stream) {
     QString reserved;
     for (int i = 0; ok && i < kReservedStrings; ++i)
         ok = r.String(reserved);
-    ok = ok && r.I32(n) && r.Samples(n, samples);
+    ok = ok && r.I32(n) && ReadSamples(r, n);
     if (!ok) {
         Clear();
         return false;
@@ -78,12 +77,16 @@ bool TLogfile::ReadFromStream(QIODevice& Stream) {
     SetPMAX(pmax);
     SetTMIN(tmin);
     SetTMAX(tmax);
-    TakeData(samples);
     SetStartTime(fStart); // the time range now covers the final sample count
     return true;
 }
 
 // ---- file ----
+
+bool TLogfile::ReadSamples(TStreamReader& Reader, std::int32_t Count) {
+    fChanged = true;
+    return Reader.Samples(Count, fData);
+}
 
 bool TTarvo::WriteToDevice(QIODevice& Device, int FileIndex, bool AllFiles) const {
     TStreamWriter w(Device);
@@ -193,11 +196,8 @@ bool TTarvo::ReadVersion1(QIODevice& Device) {
             file.SetFileInfo(i, QStringLiteral("0;Name;Value"));
     }
     fLoadedFileCount = count;
-    std::vector<std::uint16_t> samples;
-    for (int k = 0; k < count; ++k) {
-        if (!r.Samples(infos[k].Length, samples)) return false;
-        fFiles[std::size_t(k)]->TakeData(samples);
-    }
+    for (int k = 0; k < count; ++k)
+        if (!fFiles[std::size_t(k)]->ReadSamples(r, infos[k].Length)) return false;
     return true;
 }
 

@@ -98,12 +98,6 @@ void TLogfile::AddData(std::uint16_t Value) {
     fChanged = true;
 }
 
-void TLogfile::TakeData(std::vector<std::uint16_t>& Samples) {
-    fData.swap(Samples);
-    Samples.clear();
-    fChanged = true;
-}
-
 Extended TLogfile::GetDataFloat(std::int32_t Index) const {
     const std::uint16_t raw = GetData(Index);
     switch (fMeasurands) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QIODevice;
+class TStreamReader;
 class TLogfile;
 class TTarvo;
 
@@ -92,8 +93,6 @@ public:
     void AddData(std::uint16_t Value);
     void Reserve(std::int32_t Samples) { fData.reserve(std::size_t(std::max(Samples, 0))); }
     const std::vector<std::uint16_t>& Data() const { return fData; }
-    // Replaces the samples by Samples (moved in); Changed true.
-    void TakeData(std::vector<std::uint16_t>& Samples);
     Extended GetDataFloat(std::int32_t Index) const;
 
     QString GetFileInfo(int Index) const { return fFileInfo[std::size_t(Index)]; }
@@ -114,6 +113,9 @@ public:
     // failure or damaged input; a refused read leaves the logfile cleared.
     bool WriteToStream(QIODevice& Stream) const;
     bool ReadFromStream(QIODevice& Stream);
+    // Replaces the samples by Count samples read from Reader, into the array's own memory;
+    // Changed true. A failed read leaves no samples.
+    bool ReadSamples(TStreamReader& Reader, std::int32_t Count);
 
 private:
     void CopyHeader(const TLogfile& Source);
