@@ -7,17 +7,6 @@
 #include "serial/SerialUnit.h"
 
 #include <QCoreApplication>
-#include <cstdio>
-
-void TConsoleHost::ShowProgress(const QString& Title, const QString& Action) {
-    if (!fVerbose) return;
-    if (!Title.isEmpty()) std::fprintf(stderr, "%s\n", qUtf8Printable(Title));
-    if (!Action.isEmpty()) std::fprintf(stderr, "%s\n", qUtf8Printable(Action));
-}
-
-void TConsoleHost::SetProgressAction(const QString& Action) {
-    if (fVerbose && !Action.isEmpty()) std::fprintf(stderr, "%s\n", qUtf8Printable(Action));
-}
 
 void TConsoleHost::ProcessEvents() {
     QCoreApplication::processEvents();

@@ -44,19 +44,16 @@ public:
     std::uint8_t AppState() const override { return fState; }
     void SetAppState(std::uint8_t State) override { fState = State; }
     void SwitchAppState() override {}
-    void ShowProgress(const QString& Title, const QString& Action) override;
+    void ShowProgress(const QString&, const QString&) override {}
     void SetProgressTitle(const QString&) override {}
-    void SetProgressAction(const QString& Action) override;
+    void SetProgressAction(const QString&) override {}
     void HideProgress() override {}
     void ProcessEvents() override;
     void StopMeasTimer() override {}
-    bool DoComLog() const override { return fDoComLog; }
+    bool DoComLog() const override { return false; } // the tool keeps no communication log
     void Connected() override {}
     void LogfilesLoaded() override {}
     void ClearData() override {}
-
-    bool fDoComLog = false;
-    bool fVerbose = false; // progress texts to stderr
 
 private:
     std::uint8_t fState = 0;
