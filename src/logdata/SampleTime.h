@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "protocol/TarvoTypes.h"
+
+#include <cstdint>
+
+class TLogfile;
+
+// Sample times of a logfile. A logfile stores only its start time and nominal interval; every
+// view (chart points, table rows, exported lines, print-outs) takes the time of sample i from
+// here, computed in whole milliseconds: adding a floating interval millions of times drifts by
+// seconds, and a table row must find its time without walking all rows before it.
+//
+// Times are the instrument's wall clock: no time zone, no daylight saving.
+
+// Milliseconds since 1899-12-30 00:00 on a continuous scale (negative before it). Total: a value
+// that is not finite or lies beyond the years 1 to 9999 counts as 0.
+std::int64_t DateTimeToMSecs(TDateTime Value);
+TDateTime MSecsToDateTime(std::int64_t MSecs);
+
+// Milliseconds of sample Index (the pair index for interleaved logfiles).
+std::int64_t SampleMSecs(TDateTime Start, std::int32_t IntervalMs, std::int64_t Index);
+std::int64_t SampleMSecs(const TLogfile& Logfile, std::int64_t Index);
+TDateTime SampleTime(const TLogfile& Logfile, std::int64_t Index);
+
+// The same instant as seconds since 1970-01-01 00:00, the key of the chart's date-time axis
+// (which shows it as UTC, so that the wall clock is drawn unchanged).
+double MSecsToChartKey(std::int64_t MSecs);
+std::int64_t ChartKeyToMSecs(double Key);
