@@ -31,8 +31,8 @@ private slots:
         // 9 999 999 x 125 ms = 14 d 11:13:19.875
         QTest::newRow("sample 9 999 999")
             << dst << 0 << qint64(9999999) << "2026-04-12 12:13:19.875";
-        QTest::newRow("333 ms, 3 samples")
-            << Make(2020, 2, 29, 23, 59, 59) << 3 << qint64(3) << "2020-03-01 00:00:00.999";
+        QTest::newRow("333 ms, leap day")
+            << Make(2020, 2, 29, 23, 59, 59) << 3 << qint64(4) << "2020-03-01 00:00:00.332";
         QTest::newRow("150 s, past a year end")
             << Make(1999, 12, 31, 23, 58) << 18 << qint64(2) << "2000-01-01 00:03:00.000";
         QTest::newRow("before 1899-12-30")
