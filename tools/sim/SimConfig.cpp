@@ -6,6 +6,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <cmath>
+#include <limits>
 
 QString TSimConfig::RevisionText() const {
     if (!Revision.isEmpty()) return Revision;
@@ -103,12 +105,26 @@ public:
     template <typename T> bool Int(const char* Key, T& Value) {
         const QJsonValue V = fObject.value(QLatin1String(Key));
         if (V.isUndefined()) return true;
-        if (!V.isDouble())
-            return Fail(QStringLiteral("\"%1\" must be a number").arg(QLatin1String(Key)));
-        Value = T(V.toDouble());
+        // Checked before the conversion: a number outside T would be undefined behaviour.
+        const double D = V.toDouble();
+        static_assert(std::numeric_limits<T>::is_signed, "signed fields only");
+        if (!V.isDouble() || D != std::trunc(D) || D < double(std::numeric_limits<T>::min()) ||
+            D >= -double(std::numeric_limits<T>::min()))
+            return Fail(QStringLiteral("\"%1\" must be a whole number from %2 to %3")
+                            .arg(QLatin1String(Key))
+                            .arg(std::numeric_limits<T>::min())
+                            .arg(std::numeric_limits<T>::max()));
+        Value = T(D);
         return true;
     }
-    bool Real(const char* Key, double& Value) { return Int(Key, Value); }
+    bool Real(const char* Key, double& Value) {
+        const QJsonValue V = fObject.value(QLatin1String(Key));
+        if (V.isUndefined()) return true;
+        if (!V.isDouble())
+            return Fail(QStringLiteral("\"%1\" must be a number").arg(QLatin1String(Key)));
+        Value = V.toDouble();
+        return true;
+    }
     bool Bool(const char* Key, bool& Value) {
         const QJsonValue V = fObject.value(QLatin1String(Key));
         if (V.isUndefined()) return true;
@@ -141,7 +157,9 @@ public:
     }
 
 private:
-    const QJsonObject& fObject;
+    // A copy: callers pass temporaries such as Value.toObject(), which a reference would
+    // outlive.
+    QJsonObject fObject;
     QString fWhere;
     QString& fError;
 };
@@ -258,9 +276,12 @@ bool ReadSimConfig(const QJsonObject& Json, TSimConfig& C, QString& Error) {
     }
 
     const QJsonValue Sensors = Json.value(QLatin1String("sensors"));
+    // A count is one byte of the instrument's replies; a larger one is a typing mistake.
+    int Count = 0;
+    if (Sensors.isDouble() && (!R.Int("sensors", Count) || Count < 0 || Count > 255))
+        return R.Fail(QStringLiteral("\"sensors\" must count 0 to 255"));
     if (Sensors.isDouble()) {
         C.Sensors.clear();
-        const int Count = Sensors.toInt();
         for (int i = 0; i < Count; ++i) {
             TSimSensor S;
             S.Serial = 5001 + i;
@@ -282,8 +303,10 @@ bool ReadSimConfig(const QJsonObject& Json, TSimConfig& C, QString& Error) {
     }
 
     const QJsonValue Logfiles = Json.value(QLatin1String("logfiles"));
+    if (Logfiles.isDouble() && (!R.Int("logfiles", Count) || Count < 0 || Count > 255))
+        return R.Fail(QStringLiteral("\"logfiles\" must count 0 to 255"));
     if (Logfiles.isDouble()) {
-        C.Logfiles = QList<TSimLogfile>(Logfiles.toInt());
+        C.Logfiles = QList<TSimLogfile>(Count);
     } else if (Logfiles.isArray()) {
         C.Logfiles.clear();
         const QJsonArray List = Logfiles.toArray();
