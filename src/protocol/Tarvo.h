@@ -126,6 +126,10 @@ public:
     // ---- logger memory and live values ----
     TSerialError DecodeMemData(const QString& MemData, std::uint8_t FileIndex,
                                std::int32_t& Address, bool& isEOF);
+    // As above, into a logfile outside the slots (a download stages its logfiles there until
+    // it ends); Changed of the record is left alone.
+    TSerialError DecodeMemData(const QString& MemData, TLogfile& File, std::int32_t& Address,
+                               bool& isEOF);
     TSerialError DecodeLiveDataRaw(const QString& LiveStr, std::uint16_t& PressVal,
                                    std::uint16_t& TempVal) const;
     // Removes slot FileIndex and moves the later slots down by one.

@@ -16,7 +16,13 @@ constexpr int kShortTrailer = 39; // firmware 0.x
 TSerialError TTarvo::DecodeMemData(const QString& MemData, std::uint8_t FileIndex,
                                    std::int32_t& Address, bool& isEOF) {
     if (FileIndex >= MaxLogfiles) return seRangeError;
-    TLogfile& file = *fFiles[FileIndex];
+    const TSerialError err = DecodeMemData(MemData, *fFiles[FileIndex], Address, isEOF);
+    if (err == seNone) fChanged = true;
+    return err;
+}
+
+TSerialError TTarvo::DecodeMemData(const QString& MemData, TLogfile& file, std::int32_t& Address,
+                                   bool& isEOF) {
     const qsizetype L = MemData.size();
     isEOF = MemData.endsWith(QLatin1String("EOF"));
     const bool longForm = LongFormFirmware();
@@ -82,7 +88,6 @@ TSerialError TTarvo::DecodeMemData(const QString& MemData, std::uint8_t FileInde
         file.SetTMAX(85.0L);
         if (fOnFileLoad) fOnFileLoad(file);
     }
-    fChanged = true;
     return seNone;
 }
 
