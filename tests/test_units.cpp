@@ -7,6 +7,8 @@
 
 #include <QTest>
 #include <cmath>
+#include <ctime>
+#include <limits>
 
 namespace {
 struct RecordSetup {
@@ -28,6 +30,7 @@ void Setup(TLogfile& r, const RecordSetup& s) {
 class TestUnits : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void factorsAreSingles();
     void unitNames();
     void samplerates();
@@ -43,9 +46,21 @@ private slots:
     void dateTimeText_data();
     void dateTimeText();
     void dateTimeValues();
+    void wallClock_data();
+    void wallClock();
+    void anyDouble_data();
+    void anyDouble();
     void hexDateTime_data();
     void hexDateTime();
 };
+
+void TestUnits::initTestCase() {
+    // A zone with daylight saving, so that a conversion through local time shows.
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QCOMPARE(QDateTime(QDate(2026, 7, 1), QTime(12, 0)).offsetFromUtc(), 2 * 3600);
+    QCOMPARE(QDateTime(QDate(2026, 1, 1), QTime(12, 0)).offsetFromUtc(), 3600);
+}
 
 void TestUnits::factorsAreSingles() {
     // The product is formed in extended precision from the single-precision constant.
@@ -269,14 +284,99 @@ void TestUnits::dateTimeValues() {
     QVERIFY(!TryEncodeDateTime({2023, 2, 29, 0, 0, 0, 0}, t));
     QVERIFY(!TryEncodeDateTime({2023, 2, 1, 24, 0, 0, 0}, t));
 
-    const QDateTime qt(QDate(2026, 7, 1), QTime(13, 14, 15, 250), Qt::LocalTime);
-    const TDateTime v = DateTimeFromQt(qt);
-    QCOMPARE(DateTimeToQt(v), qt);
-    QCOMPARE(IncMilliSecond(v, 750), DateTimeFromQt(qt.addMSecs(750)));
+    QVERIFY(TryEncodeDateTime({2026, 7, 1, 13, 14, 15, 250}, t));
+    QCOMPARE(IncMilliSecond(t, 750), IncMilliSecond(t, 1000) - 250 / MSecsPerDay);
+    QCOMPARE(DecodeDateTime(IncMilliSecond(t, 750)).Second, 16);
     // A fraction that rounds up to the next day carries into the date.
     const TDateParts carry = DecodeDateTime(1.0 - 1e-12);
     QCOMPARE(carry.Day, 31);
     QCOMPARE(carry.Hour, 0);
+}
+
+void TestUnits::wallClock_data() {
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QTime>("time");
+    QTest::newRow("summer") << QDate(2026, 7, 1) << QTime(13, 14, 15, 250);
+    // Skipped by the local clock when it springs forward, doubled when it falls back.
+    QTest::newRow("spring-forward gap") << QDate(2026, 3, 29) << QTime(2, 30);
+    QTest::newRow("fall-back hour") << QDate(2026, 10, 25) << QTime(2, 30);
+    QTest::newRow("first day") << QDate(1, 1, 1) << QTime(0, 0);
+    QTest::newRow("last moment") << QDate(9999, 12, 31) << QTime(23, 59, 59, 999);
+}
+
+void TestUnits::wallClock() {
+    QFETCH(QDate, date);
+    QFETCH(QTime, time);
+    TDateTime v = 0;
+    QVERIFY(TryEncodeDateTime({date.year(), date.month(), date.day(), time.hour(), time.minute(),
+                               time.second(), time.msec()},
+                              v));
+    QVERIFY(IsValidDateTime(v));
+    // The instrument's clock has no zone: the fields go over unchanged, both ways.
+    const QDateTime qt = DateTimeToQt(v);
+    QVERIFY(qt.isValid());
+    QCOMPARE(qt.date(), date);
+    QCOMPARE(qt.time(), time);
+    QCOMPARE(DateTimeFromQt(qt), v);
+    QCOMPARE(DateTimeFromQt(QDateTime(date, time, Qt::UTC)), v);
+    if (date.year() < 1900 || date.year() >= 9999) return; // before the epoch days run backwards
+    // A local time (the PC's "now") gives its fields as they read, on the day after too.
+    QCOMPARE(DateTimeFromQt(QDateTime(date.addDays(1), time, Qt::LocalTime)), v + 1.0);
+    // An hour's step across the change of the local clock is an hour on the wall clock.
+    const TDateTime later = IncMilliSecond(v, 3600000.0);
+    const QDateTime laterQt = DateTimeToQt(later);
+    QCOMPARE(laterQt.time(), time.addSecs(3600));
+    QCOMPARE(DateTimeFromQt(laterQt), later);
+}
+
+void TestUnits::anyDouble_data() {
+    // Every double gives a defined date: not a number is the epoch, values beyond the
+    // years 1 to 9999 the nearest end.
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("hex");
+    const double inf = std::numeric_limits<double>::infinity();
+    const double dmax = std::numeric_limits<double>::max();
+    QTest::newRow("1e300") << 1e300 << false << "31.12.9999 23:59:59"
+                           << "1F0C270F173B3B";
+    QTest::newRow("-3e22") << -3e22 << false << "01.01.0001"
+                           << "01010001000000";
+    QTest::newRow("max") << dmax << false << "31.12.9999 23:59:59"
+                         << "1F0C270F173B3B";
+    QTest::newRow("lowest") << -dmax << false << "01.01.0001"
+                            << "01010001000000";
+    QTest::newRow("inf") << inf << false << "31.12.9999 23:59:59"
+                         << "1F0C270F173B3B";
+    QTest::newRow("-inf") << -inf << false << "01.01.0001"
+                          << "01010001000000";
+    QTest::newRow("nan") << std::nan("") << false << "30.12.1899"
+                         << "1E0C076B000000";
+    QTest::newRow("year 10000") << 2958466.0 << false << "31.12.9999 23:59:59"
+                                << "1F0C270F173B3B";
+    QTest::newRow("rounds into year 10000") << 2958466.0 - 1e-10 << false << "31.12.9999 23:59:59"
+                                            << "1F0C270F173B3B";
+    QTest::newRow("year 0") << -693594.0 << false << "01.01.0001"
+                            << "01010001000000";
+    QTest::newRow("last day") << 2958465.5 << true << "31.12.9999 12:00:00"
+                              << "1F0C270F0C0000";
+    QTest::newRow("first day") << -693593.5 << true << "01.01.0001 12:00:00"
+                               << "01010001"
+                                  "0C0000";
+    QTest::newRow("tiny") << std::numeric_limits<double>::denorm_min() << true << "30.12.1899"
+                          << "1E0C076B000000";
+}
+
+void TestUnits::anyDouble() {
+    QFETCH(double, value);
+    QFETCH(bool, valid);
+    QFETCH(QString, text);
+    QFETCH(QString, hex);
+    LocaleScope scope{QLocale(QStringLiteral("de_DE"))};
+    QCOMPARE(IsValidDateTime(value), valid);
+    QCOMPARE(DateTimeToStr(value), text);
+    QCOMPARE(EncodeHexDateTime(value), hex);
+    QVERIFY(DateTimeToQt(value).isValid());
 }
 
 void TestUnits::hexDateTime_data() {

@@ -10,17 +10,38 @@
 namespace {
 const QDate kEpoch(1899, 12, 30);
 
-// Whole days and milliseconds of the day, the fraction rounded to the millisecond.
-void Split(TDateTime Value, qint64& Days, qint64& MSecs) {
-    if (!std::isfinite(Value)) Value = 0;
+// The calendar's first and last day (years 1 and 9999) as whole days of a TDateTime.
+constexpr qint64 kFirstDay = -693593; // 0001-01-01
+constexpr qint64 kLastDay = 2958465;  // 9999-12-31
+
+// Whole days and milliseconds of the day, the fraction rounded to the millisecond. False
+// (with the outputs untouched) for a value outside the years 1 to 9999; every integer
+// conversion happens only after that check.
+bool SplitInRange(TDateTime Value, qint64& Days, qint64& MSecs) {
+    if (!std::isfinite(Value) || Value <= double(kFirstDay - 1) || Value >= double(kLastDay + 1))
+        return false;
     double whole = std::trunc(Value);
     double ms = std::round(std::fabs(Value - whole) * MSecsPerDay);
     if (ms >= MSecsPerDay) { // rounding reached the next day
         ms -= MSecsPerDay;
         whole += Value < 0 ? -1 : 1;
     }
+    if (whole < double(kFirstDay) || whole > double(kLastDay)) return false;
     Days = static_cast<qint64>(whole);
     MSecs = static_cast<qint64>(ms);
+    return true;
+}
+
+// As SplitInRange for any value: not a number is day 0, a value beyond the calendar the
+// nearest end of it, so every text and date of any double is defined.
+void Split(TDateTime Value, qint64& Days, qint64& MSecs) {
+    if (SplitInRange(Value, Days, MSecs)) return;
+    Days = 0;
+    MSecs = 0;
+    if (std::isnan(Value)) return;
+    const bool early = Value < 0;
+    Days = early ? kFirstDay : kLastDay;
+    MSecs = early ? 0 : qint64(MSecsPerDay) - 1;
 }
 
 // The long time format without time-zone parts, which the instrument's clock has no notion of.
@@ -68,11 +89,16 @@ TDateParts DecodeDateTime(TDateTime Value) {
     return p;
 }
 
+bool IsValidDateTime(TDateTime Value) {
+    qint64 days, ms;
+    return SplitInRange(Value, days, ms);
+}
+
 TDateTime DateTimeFromQt(const QDateTime& Value) {
     if (!Value.isValid()) return 0;
-    const QDateTime local = Value.toLocalTime();
-    const QDate d = local.date();
-    const QTime t = local.time();
+    // The fields as they read, whatever the time spec: a wall-clock time has no zone.
+    const QDate d = Value.date();
+    const QTime t = Value.time();
     TDateTime r = 0;
     TryEncodeDateTime({d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()},
                       r);
@@ -81,8 +107,9 @@ TDateTime DateTimeFromQt(const QDateTime& Value) {
 
 QDateTime DateTimeToQt(TDateTime Value) {
     const TDateParts p = DecodeDateTime(Value);
+    // UTC has no gaps and no doubled hours: every wall-clock time exists exactly once.
     return QDateTime(QDate(p.Year, p.Month, p.Day), QTime(p.Hour, p.Minute, p.Second, p.MSec),
-                     Qt::LocalTime);
+                     Qt::UTC);
 }
 
 TDateTime IncMilliSecond(TDateTime Value, double MilliSeconds) {

@@ -7,9 +7,11 @@
 #include <QString>
 #include <QStringView>
 
-// TDateTime: days since 1899-12-30 00:00 local time; the fraction is the time of day.
-// For values below zero the whole days count backwards and the fraction is still the
-// time of day, as the instrument's PC software has always done it.
+// TDateTime: days since 1899-12-30 00:00 on the instrument's wall clock, which knows no time
+// zone and no daylight saving; the fraction is the time of day. For values below zero the
+// whole days count backwards and the fraction is still the time of day, as the instrument's
+// PC software has always done it. Dates run from the year 1 to 9999; decoding a value
+// beyond them gives the nearest end, and not a number gives 1899-12-30.
 
 constexpr double MSecsPerDay = 86400000.0;
 
@@ -20,9 +22,13 @@ struct TDateParts {
 // False when the parts are no valid calendar date and time of day.
 bool TryEncodeDateTime(const TDateParts& Parts, TDateTime& Value);
 TDateParts DecodeDateTime(TDateTime Value);
+// True when Value is a number whose date lies in the years 1 to 9999.
+bool IsValidDateTime(TDateTime Value);
 
-TDateTime DateTimeFromQt(const QDateTime& Value); // local time; a null value gives 0
-QDateTime DateTimeToQt(TDateTime Value);          // local time
+// The date and time fields of Value as they read, whatever its time spec; invalid gives 0.
+TDateTime DateTimeFromQt(const QDateTime& Value);
+// A UTC QDateTime with the value's fields, so that no wall-clock time is skipped or doubled.
+QDateTime DateTimeToQt(TDateTime Value);
 TDateTime IncMilliSecond(TDateTime Value, double MilliSeconds);
 
 // The locale's short date, a space and its long time; the time is left out at exactly

@@ -39,6 +39,8 @@ QStringView MidText(QStringView Text, qsizetype From, qsizetype Count);
 class TFieldReader {
 public:
     explicit TFieldReader(QStringView Text) : fText(Text) {}
+    // The reader keeps a view: a temporary text would be gone before the first read.
+    explicit TFieldReader(QString&&) = delete;
 
     bool Int(int Pos, int Width, std::int32_t& Value) const {
         return HexToInt32(MidText(fText, Pos, Width), Value);
