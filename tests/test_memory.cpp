@@ -62,8 +62,11 @@ void TestMemory::dataBlocks_data() {
     QTest::addColumn<QList<int>>("samples");
     QTest::addColumn<int>("code");
     QTest::newRow("three samples") << "0000FFFF199A" << QList<int>{0, 65535, 6554} << int(seNone);
-    QTest::newRow("two trailing characters ignored")
-        << "0000FFFF199A12" << QList<int>{0, 65535, 6554} << int(seNone);
+    // A sample part that is no whole number of samples lost or gained characters on the
+    // line: its last digits must not become a sample (84FE read as 084F).
+    QTest::newRow("one trailing digit") << "0000FFFF199A1" << QList<int>{} << int(seLengthError);
+    QTest::newRow("two trailing digits") << "0000FFFF199A12" << QList<int>{} << int(seLengthError);
+    QTest::newRow("lost last digit") << "000084F" << QList<int>{} << int(seLengthError);
     QTest::newRow("lower case") << "abcd" << QList<int>{0xABCD} << int(seNone);
     QTest::newRow("empty") << "" << QList<int>{} << int(seNone);
     QTest::newRow("not hex") << "0000FFFG199A" << QList<int>{0} << int(seSomeError);
@@ -175,6 +178,12 @@ void TestMemory::trailerErrors_data() {
         << "L01 0.09" << ShortTrailer().mid(2) << int(seLengthError) << 0;
     QTest::newRow("only EOF") << "L01 1.00"
                               << "EOF" << int(seLengthError) << 0;
+    // Samples before the trailer that are no whole number of samples.
+    QTest::newRow("lost digit before long trailer") << "L01 1.00"
+                                                    << "000184F" + t << int(seLengthError) << 0;
+    QTest::newRow("extra digit before short trailer")
+        << "L01 0.09"
+        << "199A0" + ShortTrailer() << int(seLengthError) << 0;
 }
 
 void TestMemory::trailerErrors() {
@@ -264,29 +273,43 @@ void TestMemory::deleteFile() {
 }
 
 void TestMemory::stats_data() {
+    // Expected values worked out by hand from the unit tables: range 0 ... 10 bar in bar, so
+    // a pressure is (raw - 6554) * 10 / 52427 bar; temperature in degrees Celsius,
+    // raw * 0.00190734 - 40. NaN: no value for that quantity.
     QTest::addColumn<int>("measurands");
     QTest::addColumn<QList<int>>("samples");
-    QTest::addColumn<QList<int>>("press"); // raw min, max, mean; empty: NaN
-    QTest::addColumn<QList<int>>("temp");
-    QTest::newRow("pressure only")
-        << 0 << QList<int>{6554, 6556, 6557} << QList<int>{6554, 6557, 6555} << QList<int>{};
+    QTest::addColumn<QList<double>>("press"); // min, max, mean
+    QTest::addColumn<QList<double>>("temp");
+    const double nan = std::nan("");
+    const QList<double> none{nan, nan, nan};
+    QTest::newRow("pressure only") << 0 << QList<int>{6554, 6556, 6557}
+                                   << QList<double>{0.0, 30.0 / 52427, 10.0 / 52427} // mean 6555
+                                   << none;
     QTest::newRow("temperature only")
-        << 1 << QList<int>{100, 300} << QList<int>{} << QList<int>{100, 300, 200};
+        << 1 << QList<int>{100, 300} << none
+        << QList<double>{-39.809266, -39.427798, -39.618532}; // mean 200
     // Five values: three pressures and two temperatures, each averaged over its own count.
     QTest::newRow("pairs, odd count")
-        << 2 << QList<int>{10000, 500, 20000, 700, 30000} << QList<int>{10000, 30000, 20000}
-        << QList<int>{500, 700, 600};
-    QTest::newRow("no samples") << 0 << QList<int>{} << QList<int>{} << QList<int>{};
+        << 2 << QList<int>{10000, 500, 20000, 700, 30000}
+        << QList<double>{34460.0 / 52427, 234460.0 / 52427, 134460.0 / 52427}
+        << QList<double>{-39.04633, -38.664862, -38.855596};
+    QTest::newRow("mean truncated")
+        << 0 << QList<int>{6554, 6555} << QList<double>{0.0, 10.0 / 52427, 0.0} << none;
+    QTest::newRow("below and above the range")
+        << 0 << QList<int>{0, 65535}
+        << QList<double>{-65540.0 / 52427, 589810.0 / 52427, 10.0 / 52427 * (32767 - 6554)} << none;
+    QTest::newRow("no samples") << 0 << QList<int>{} << none << none;
     QTest::newRow("pairs, one value")
-        << 2 << QList<int>{9000} << QList<int>{9000, 9000, 9000} << QList<int>{};
-    QTest::newRow("unknown measurands") << 3 << QList<int>{1, 2} << QList<int>{} << QList<int>{};
+        << 2 << QList<int>{9000} << QList<double>{24460.0 / 52427, 24460.0 / 52427, 24460.0 / 52427}
+        << none;
+    QTest::newRow("unknown measurands") << 3 << QList<int>{1, 2} << none << none;
 }
 
 void TestMemory::stats() {
     QFETCH(int, measurands);
     QFETCH(QList<int>, samples);
-    QFETCH(QList<int>, press);
-    QFETCH(QList<int>, temp);
+    QFETCH(QList<double>, press);
+    QFETCH(QList<double>, temp);
     TTarvo t;
     TLogfile& f = *t.GetFile(2);
     f.SetMeasurands(std::uint8_t(measurands));
@@ -295,22 +318,18 @@ void TestMemory::stats() {
     for (int s : samples)
         f.AddData(std::uint16_t(s));
     const TLogStats st = t.GetStats(2);
-    auto check = [](Extended got, bool expectNaN, Extended want) {
-        if (expectNaN) return std::isnan(got);
-        return std::fabs(double(got - want)) < 1e-9;
-    };
-    QVERIFY(check(st.PMin, press.isEmpty(),
-                  press.isEmpty() ? 0 : f.IncToFloatPress(std::uint16_t(press.value(0)))));
-    QVERIFY(check(st.PMax, press.isEmpty(),
-                  press.isEmpty() ? 0 : f.IncToFloatPress(std::uint16_t(press.value(1)))));
-    QVERIFY(check(st.PMean, press.isEmpty(),
-                  press.isEmpty() ? 0 : f.IncToFloatPress(std::uint16_t(press.value(2)))));
-    QVERIFY(check(st.TMin, temp.isEmpty(),
-                  temp.isEmpty() ? 0 : f.IncToFloatTemp(std::uint16_t(temp.value(0)))));
-    QVERIFY(check(st.TMax, temp.isEmpty(),
-                  temp.isEmpty() ? 0 : f.IncToFloatTemp(std::uint16_t(temp.value(1)))));
-    QVERIFY(check(st.TMean, temp.isEmpty(),
-                  temp.isEmpty() ? 0 : f.IncToFloatTemp(std::uint16_t(temp.value(2)))));
+    const Extended got[6] = {st.PMin, st.PMax, st.PMean, st.TMin, st.TMax, st.TMean};
+    const QList<double> want = press + temp;
+    for (int i = 0; i < 6; ++i) {
+        if (std::isnan(want[i]))
+            QVERIFY2(std::isnan(got[i]), qPrintable(QString::number(i)));
+        else
+            QVERIFY2(std::fabs(double(got[i]) - want[i]) < 1e-9,
+                     qPrintable(QStringLiteral("%1: %2 instead of %3")
+                                    .arg(i)
+                                    .arg(double(got[i]), 0, 'g', 17)
+                                    .arg(want[i], 0, 'g', 17)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMemory)

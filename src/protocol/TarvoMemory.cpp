@@ -30,13 +30,16 @@ TSerialError TTarvo::DecodeMemData(const QString& MemData, TLogfile& file, std::
     // A last block must at least hold its trailer; anything shorter cannot be decoded.
     if (isEOF && L < trailer) return seLengthError;
     const qsizetype q = isEOF ? trailer - 1 : 1;
+    // Samples are four hex digits each. A sample part of another length has lost or gained
+    // characters on the line: its last digits would be stored as a sample of their own.
+    const qsizetype sampleChars = L - trailer;
+    if (sampleChars % 4 != 0) return seLengthError;
 
-    // Samples: four hex digits each, from position 1 while the position is below L - q.
+    // Samples: from position 1 while the position is below L - q.
     const QChar* text = MemData.constData();
     for (qsizetype p = 0; p + 1 < L - q; p += 4) {
-        const qsizetype n = std::min<qsizetype>(4, L - p);
         unsigned value = 0;
-        for (qsizetype i = 0; i < n; ++i) {
+        for (qsizetype i = 0; i < 4; ++i) {
             const int d = HexDigitValue(text[p + i]);
             if (d < 0) return seSomeError;
             value = (value << 4) | unsigned(d);
