@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 // Builds expected file bytes independently of the writer.
@@ -71,6 +72,34 @@ bool ReadBytes(TTarvo& t, const QByteArray& bytes) {
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     return t.ReadFromDevice(buffer);
+}
+
+// A pipe as the program meets it on standard input or a FIFO: sequential, size unknown.
+class PipeDevice : public QIODevice {
+public:
+    explicit PipeDevice(const QByteArray& Data) : fData(Data) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override {
+        return fData.size() - fPos + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char* Data, qint64 MaxSize) override {
+        const qint64 n = std::min<qint64>(MaxSize, fData.size() - fPos);
+        std::memcpy(Data, fData.constData() + fPos, size_t(n));
+        fPos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray fData;
+    qint64 fPos = 0;
+};
+
+bool ReadPiped(TTarvo& t, const QByteArray& bytes) {
+    PipeDevice pipe(bytes);
+    return t.ReadFromDevice(pipe);
 }
 
 // A version 1 file, byte by byte: two logfiles of 3 and 2 samples.
@@ -175,6 +204,40 @@ private:
     rlimit fOld;
     void (*fOldHandler)(int);
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVO_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVO_TEST_ASAN 1
+#endif
+#endif
+
+// Limits the address space to what the process uses now plus Bytes, for the scope of a
+// test, so that an allocation sized from a damaged header fails instead of taking the
+// machine's memory. AddressSanitizer reserves terabytes for itself: there, no limit.
+class MemoryLimit {
+public:
+    explicit MemoryLimit(qint64 Bytes) {
+        getrlimit(RLIMIT_AS, &fOld);
+#ifndef TARVO_TEST_ASAN
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly)) return;
+        const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
+        rlimit r = fOld;
+        r.rlim_cur = rlim_t(pages * sysconf(_SC_PAGESIZE) + Bytes);
+        setrlimit(RLIMIT_AS, &r);
+#else
+        Q_UNUSED(Bytes);
+#endif
+    }
+    ~MemoryLimit() {
+        setrlimit(RLIMIT_AS, &fOld);
+    }
+
+private:
+    rlimit fOld;
+};
 } // namespace
 
 class TestContainer : public QObject {
@@ -190,6 +253,7 @@ private slots:
     void anyOtherMagicIsVersion2();
     void version1();
     void truncatedAnywhere();
+    void pipe();
     void damaged_data();
     void damaged();
     void saveCannotOpen();
@@ -321,11 +385,14 @@ void TestContainer::roundTrip() {
         QCOMPARE(b.CurrentZoom().TempAssigned(), b.Measurands() != 0);
         QVERIFY(!b.Changed());
     }
-    // The same content written again gives the same bytes, custom zoom aside.
+    // The same content written again gives the same bytes; the custom zoom, which reading
+    // does not take over, is copied over first.
     QFile file(name);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray original = file.readAll();
-    QCOMPARE(Written(r, 0, true).size(), original.size());
+    for (int i = 0; i < 3; ++i)
+        r.GetFile(i)->CustomZoom().AssignBounds(t.GetFile(i)->CustomZoom());
+    QCOMPARE(Written(r, 0, true).toHex(' '), original.toHex(' '));
 }
 
 void TestContainer::singleSlotAndEmptySaves() {
@@ -424,14 +491,41 @@ void TestContainer::truncatedAnywhere() {
     FillSample(t);
     for (const QByteArray& full : {Written(t, 0, true), Version1File()}) {
         for (int n = 0; n < full.size(); ++n) {
-            TTarvo r;
-            if (ReadBytes(r, full.left(n)))
+            TTarvo r, p;
+            if (ReadBytes(r, full.left(n)) || ReadPiped(p, full.left(n)))
                 QFAIL(
                     qPrintable(QStringLiteral("accepted %1 of %2 bytes").arg(n).arg(full.size())));
         }
         TTarvo r;
         QVERIFY(ReadBytes(r, full));
     }
+}
+
+void TestContainer::pipe() {
+    // Both versions read from a pipe as from a file.
+    TTarvo t;
+    FillSample(t);
+    for (const QByteArray& bytes : {Written(t, 0, true), Version1File()}) {
+        TTarvo fromBuffer, fromPipe;
+        QVERIFY(ReadBytes(fromBuffer, bytes));
+        QVERIFY(ReadPiped(fromPipe, bytes));
+        QCOMPARE(fromPipe.LoadedFileCount(), fromBuffer.LoadedFileCount());
+        QCOMPARE(fromPipe.ValueCount(), fromBuffer.ValueCount());
+        for (int i = 0; i < fromBuffer.LoadedFileCount(); ++i) {
+            CompareLogfile(*fromPipe.GetFile(i), *fromBuffer.GetFile(i));
+            QCOMPARE(fromPipe.GetFile(i)->CurrentZoom().TimeMax(),
+                     fromBuffer.GetFile(i)->CurrentZoom().TimeMax());
+            if (QTest::currentTestFailed()) return;
+        }
+    }
+    // Samples beyond one read chunk, and a long name, arrive whole.
+    TLogfile& big = *t.GetFile(0);
+    for (int k = 0; k < 100000; ++k)
+        big.AddData(std::uint16_t(k * 7));
+    big.SetName(QString(10000, QLatin1Char('n')));
+    TTarvo r;
+    QVERIFY(ReadPiped(r, Written(t, 0, true)));
+    CompareLogfile(*r.GetFile(0), big);
 }
 
 void TestContainer::damaged_data() {
@@ -462,6 +556,22 @@ void TestContainer::damaged_data() {
         << QByteArray(v1).replace(v1CountAt + 1 + 12, 4, Bytes().i32(-1).data);
     QTest::newRow("v1 length beyond the file")
         << QByteArray(v1).replace(v1CountAt + 1 + 12, 4, Bytes().i32(1 << 30).data);
+    // Together more values than ValueCount can hold.
+    QTest::newRow("v1 lengths overflow the value count")
+        << QByteArray(v1)
+               .replace(v1CountAt + 1 + 12, 4, Bytes().i32(0x7FFFFFFF).data)
+               .replace(v1CountAt + 1 + 56 + 12, 4, Bytes().i32(0x7FFFFFFF).data);
+    // A start time outside the years 1 to 9999 is no date.
+    const QByteArray start = Bytes().f64(46000.123456789).data;
+    const int startAt = int(good.indexOf(start));
+    QVERIFY(startAt > countAt);
+    for (double bad : {1e300, -3e22, 2958466.0, -693594.0, std::nan("")})
+        QTest::newRow(qPrintable(QStringLiteral("start time %1").arg(bad)))
+            << patched(startAt, Bytes().f64(bad).data);
+    QTest::newRow("v1 start time 1e300")
+        << QByteArray(v1).replace(v1CountAt + 1, 8, Bytes().f64(1e300).data);
+    QTest::newRow("v1 start time -inf") << QByteArray(v1).replace(
+        v1CountAt + 1 + 56, 8, Bytes().f64(-std::numeric_limits<double>::infinity()).data);
     QTest::newRow("empty file") << QByteArray();
 }
 
@@ -490,6 +600,12 @@ void TestContainer::damaged() {
     QVERIFY(!t.Changed());
     QCOMPARE(t.Serial(), 555);
     QCOMPARE(t.DeviceId(), QStringLiteral("before"));
+
+    // From a pipe, where no size tells a damaged length: refused all the same, and nothing
+    // is allocated beyond the data that arrived.
+    MemoryLimit limit(512 * 1024 * 1024);
+    TTarvo p;
+    QVERIFY(!ReadPiped(p, bytes));
 }
 
 void TestContainer::saveCannotOpen() {

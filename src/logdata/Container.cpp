@@ -2,11 +2,13 @@
 // The .tvl log file container: version 2 written and read, version 1 read.
 #include "logdata/Logfile.h"
 #include "logdata/StreamIO.h"
+#include "protocol/DateTime.h"
 #include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 
 #include <QFile>
 #include <QSaveFile>
+#include <limits>
 
 namespace {
 const QString kMagic1 = QStringLiteral("TVL_1.00.00.00");
@@ -68,7 +70,8 @@ bool TLogfile::ReadFromStream(QIODevice& Stream) {
     for (int i = 0; ok && i < kReservedStrings; ++i)
         ok = r.String(reserved);
     ok = ok && r.I32(n) && ReadSamples(r, n);
-    if (!ok) {
+    // A start time beyond the calendar's years 1 to 9999 marks a damaged file.
+    if (!ok || !IsValidDateTime(fStart)) {
         Clear();
         return false;
     }
@@ -177,13 +180,19 @@ bool TTarvo::ReadVersion1(QIODevice& Device) {
         ok = r.F64(info.Start) && r.U8(info.Samplerate) && r.U8(pad) && r.U8(pad) && r.U8(pad) &&
              r.I32(info.Length) && r.U8(info.Presstype) && r.Skip(7) && r.Ext(info.PMIN) &&
              r.Skip(6) && r.Ext(info.PMAX) && r.U8(info.Pressunit) && r.Skip(5);
-        if (!ok || info.Length < 0) return false;
+        if (!ok || info.Length < 0 || !IsValidDateTime(info.Start)) return false;
+        // ValueCount holds the sum: more values than it can count mark a damaged file.
         totalSamples += info.Length;
+        if (totalSamples > std::numeric_limits<std::int32_t>::max()) return false;
     }
     // Refuse lengths that the file cannot hold before anything is allocated for them.
     const qint64 left = r.Remaining();
     if (left >= 0 && totalSamples * 2 > left) return false;
 
+    // The samples first, chunk by chunk on a pipe: nothing is sized from the headers before
+    // the data has arrived. Setting the header afterwards keeps the count read.
+    for (int k = 0; k < count; ++k)
+        if (!fFiles[std::size_t(k)]->ReadSamples(r, infos[k].Length)) return false;
     fValueCount = 0;
     for (int k = 0; k < count; ++k) {
         TLogfile& file = *fFiles[std::size_t(k)];
@@ -196,8 +205,6 @@ bool TTarvo::ReadVersion1(QIODevice& Device) {
             file.SetFileInfo(i, QStringLiteral("0;Name;Value"));
     }
     fLoadedFileCount = count;
-    for (int k = 0; k < count; ++k)
-        if (!fFiles[std::size_t(k)]->ReadSamples(r, infos[k].Length)) return false;
     return true;
 }
 

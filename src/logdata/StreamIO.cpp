@@ -5,6 +5,7 @@
 
 #include <QIODevice>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -13,6 +14,7 @@ constexpr int kBufferSize = 1 << 16;
 // field, far below what would hurt.
 constexpr qint64 kMaxUnboundedString = 1 << 20;
 constexpr qint64 kChunkSamples = 1 << 15;
+constexpr std::int32_t kStringChunk = 1 << 12;
 } // namespace
 
 // ---- writer ----
@@ -150,11 +152,19 @@ bool TStreamReader::String(QString& Text) {
     if (!I32(n)) return false;
     if (n < 0 || !Fits(qint64(n) * 2) || (Remaining() < 0 && n > kMaxUnboundedString))
         return fOk = false;
-    QByteArray bytes(qsizetype(n) * 2, Qt::Uninitialized);
-    if (!Get(bytes.data(), bytes.size())) return false;
-    Text.resize(n);
-    for (std::int32_t i = 0; i < n; ++i)
-        Text[i] = QChar(qFromLittleEndian<std::uint16_t>(bytes.constData() + 2 * i));
+    // Chunk by chunk: on a pipe the text grows with the data that arrives, not with the
+    // length it claims.
+    QString text;
+    if (Remaining() >= 0) text.reserve(n);
+    std::uint8_t bytes[2 * kStringChunk];
+    for (std::int32_t done = 0; done < n;) {
+        const std::int32_t m = std::min(n - done, kStringChunk);
+        if (!Get(bytes, 2 * qint64(m))) return false;
+        for (std::int32_t i = 0; i < m; ++i)
+            text += QChar(qFromLittleEndian<std::uint16_t>(bytes + 2 * i));
+        done += m;
+    }
+    Text = text;
     return true;
 }
 
