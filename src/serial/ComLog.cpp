@@ -9,6 +9,14 @@
 #include <QRandomGenerator>
 #include <QtGlobal>
 
+#ifndef Q_OS_WIN
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 const char* const ControlNames[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
@@ -53,21 +61,111 @@ bool FolderExists(const QString& Path) {
     return Info.isDir() && Info.isExecutable();
 }
 
-QString UniqueFileName(const QString& Folder, const QString& Prefix, const QString& Extension) {
+namespace {
+
+// A folder opened for creating files in it. POSIX: its descriptor, so that every name is
+// looked up in this very folder, even when the path is replaced meanwhile.
+struct TOpenFolder {
+    QString Path; // with a trailing separator
+#ifndef Q_OS_WIN
+    int Fd = -1;
+    ~TOpenFolder() {
+        if (Fd >= 0) ::close(Fd);
+    }
+#endif
+};
+
+QString WithSeparator(const QString& Folder) {
     QString Dir = Folder.isEmpty() ? TempFolder() : Folder;
     if (!Dir.endsWith(QLatin1Char('/'))) Dir += QLatin1Char('/');
-    // A random start keeps two programs apart from the first try; creating the file with
-    // NewOnly (O_EXCL) makes the name ours even when they meet.
+    return Dir;
+}
+
+// Creates a new file Prefix + hexadecimal number + Extension in the folder and opens it
+// in File for writing: the one handle through which it is ever written. The name is taken
+// only by creating the file (an existing file or symbolic link is never opened), so two
+// programs never share one. Empty when no such file could be made.
+QString CreateUniqueFile(const TOpenFolder& Folder, const QString& Prefix, const QString& Extension,
+                         QFile& File) {
+    // A random start keeps two programs apart from the first try.
     const quint32 Start = QRandomGenerator::global()->bounded(0x10000u);
     for (quint32 i = 0; i < 0x10000u; ++i) {
         const quint32 Number = ((Start + i) & 0xFFFFu) ? ((Start + i) & 0xFFFFu) : 1u;
-        const QString Name = Dir + Prefix + QString::number(Number, 16).toUpper() + Extension;
-        QFile File(Name);
-        if (File.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return Name;
+        const QString Name = Prefix + QString::number(Number, 16).toUpper() + Extension;
+#ifdef Q_OS_WIN
+        File.setFileName(Folder.Path + Name);
+        if (File.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return Folder.Path + Name;
         if (File.exists()) continue;
+#else
+        const int Fd = ::openat(Folder.Fd, QFile::encodeName(Name).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (Fd >= 0) {
+            if (File.open(Fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+                return Folder.Path + Name;
+            ::close(Fd);
+            ::unlinkat(Folder.Fd, QFile::encodeName(Name).constData(), 0);
+            return QString();
+        }
+        if (errno == EEXIST) continue;
+#endif
         return QString(); // the folder refuses new files: trying other names is futile
     }
     return QString();
+}
+
+// Opens (and creates when missing) the com-log folder, private to this user: created with
+// mode 0700, an own folder with wider rights is narrowed. Refused, with the reason in Why:
+// a folder of another user, or a symbolic link or other file in its place. In a shared
+// temporary folder either could hand our logs, or the files we create, to someone else.
+bool OpenPrivateFolder(const QString& Path, TOpenFolder& Folder, QString& Why) {
+    Folder.Path = WithSeparator(Path);
+#ifdef Q_OS_WIN
+    if (!QDir().mkpath(Path)) {
+        Why = QStringLiteral("cannot create it");
+        return false;
+    }
+    return true;
+#else
+    const QByteArray Name = QFile::encodeName(Path);
+    if (::mkdir(Name.constData(), 0700) != 0 && errno != EEXIST) {
+        Why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    Folder.Fd = ::open(Name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (Folder.Fd < 0) {
+        Why = errno == ELOOP || errno == ENOTDIR
+                  ? QStringLiteral("a symbolic link or a file is in its place")
+                  : QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat Info;
+    if (::fstat(Folder.Fd, &Info) != 0) {
+        Why = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (Info.st_uid != ::geteuid()) {
+        Why = QStringLiteral("it belongs to another user");
+        return false;
+    }
+    if ((Info.st_mode & 07777) != 0700 && ::fchmod(Folder.Fd, 0700) != 0) {
+        Why = QStringLiteral("cannot make it private");
+        return false;
+    }
+    return true;
+#endif
+}
+
+} // namespace
+
+QString UniqueFileName(const QString& Folder, const QString& Prefix, const QString& Extension) {
+    TOpenFolder Open;
+    Open.Path = WithSeparator(Folder);
+#ifndef Q_OS_WIN
+    Open.Fd = ::open(QFile::encodeName(Open.Path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Open.Fd < 0) return QString();
+#endif
+    QFile File;
+    return CreateUniqueFile(Open, Prefix, Extension, File);
 }
 
 QString ComLogFolder() {
@@ -78,7 +176,12 @@ TComLog::TComLog(std::function<bool()> Enabled) : fEnabled(std::move(Enabled)) {
 
 void TComLog::WriteComLog() {
     if (!Enabled()) return;
-    WriteExchange(LastCommand(), LastReply());
+    if (LastSendFailure().isEmpty()) {
+        WriteExchange(LastCommand(), LastReply());
+    } else {
+        // Nothing can have been received for a command that did not go out.
+        AddLastCommand();
+    }
     ClearLastExchange();
 }
 
@@ -87,16 +190,26 @@ void TComLog::WriteExchange(const QString& Command, const QString& Reply) {
     fLines << "RxD < " + EscapeControlChars(Reply);
 }
 
+void TComLog::AddLastCommand() {
+    AddCommand(LastCommand());
+    if (!LastSendFailure().isEmpty()) fLines << "ERR > Not sent: " + LastSendFailure();
+}
+
 bool TComLog::SaveComLog(QString* FileName) {
     if (!Enabled()) return true;
-    const QString Folder = ComLogFolder();
-    if (!FolderExists(Folder) && !QDir().mkpath(Folder)) {
-        qWarning("Communication log not saved: cannot create %s", qPrintable(Folder));
+    const QString Path = ComLogFolder();
+    TOpenFolder Folder;
+    QString Why;
+    if (!OpenPrivateFolder(Path, Folder, Why)) {
+        qWarning("Communication log not saved: folder %s refused: %s", qPrintable(Path),
+                 qPrintable(Why));
         return false;
     }
-    const QString Name = UniqueFileName(Folder, QStringLiteral("TVC"), QStringLiteral(".txt"));
+    QFile File;
+    const QString Name =
+        CreateUniqueFile(Folder, QStringLiteral("TVC"), QStringLiteral(".txt"), File);
     if (Name.isEmpty()) {
-        qWarning("Communication log not saved: no new file in %s", qPrintable(Folder));
+        qWarning("Communication log not saved: no new file in %s", qPrintable(Path));
         return false;
     }
     QByteArray Data;
@@ -104,15 +217,18 @@ bool TComLog::SaveComLog(QString* FileName) {
         Data += Line.toLatin1();
         Data += "\r\n";
     }
-    QFile File(Name);
-    if (!File.open(QIODevice::WriteOnly | QIODevice::Truncate) || File.write(Data) != Data.size() ||
-        !File.flush()) {
+    const bool Written = File.write(Data) == Data.size() && File.flush();
+    File.close();
+    if (!Written) {
         qWarning("Communication log not saved: cannot write %s", qPrintable(Name));
-        File.close();
-        if (File.size() == 0) File.remove();
+        // The file is ours (just created); remove it through the folder we hold.
+#ifdef Q_OS_WIN
+        QFile::remove(Name);
+#else
+        ::unlinkat(Folder.Fd, QFile::encodeName(QFileInfo(Name).fileName()).constData(), 0);
+#endif
         return false;
     }
-    File.close();
     fLines.clear();
     if (FileName) *FileName = Name;
     return true;

@@ -16,7 +16,8 @@ QString TempFolder();
 bool FolderExists(const QString& Path);
 // Creates a new empty file Prefix + hexadecimal number + Extension in Folder (TempFolder()
 // when empty) that no other process can have created too, and returns its full path; empty
-// when no such file could be made. Extension includes the dot (".txt").
+// when no such file could be made. Extension includes the dot (".txt"). An existing file
+// or symbolic link of a candidate name is never opened.
 QString UniqueFileName(const QString& Folder, const QString& Prefix, const QString& Extension);
 // TempFolder() + "TarvoComLogs".
 QString ComLogFolder();
@@ -32,18 +33,24 @@ public:
     bool Enabled() const { return fEnabled && fEnabled(); }
 
     // Records the last exchange of the link (LastCommand, LastReply) and empties both.
+    // A command that was not sent is recorded as by AddLastCommand, without a reply line.
     // Does nothing while logging is off, so the two texts stay.
     void WriteComLog();
     // Records one exchange given explicitly (logging must be on).
     void WriteExchange(const QString& Command, const QString& Reply);
     // Lines added by the connection operations whether or not logging is on.
     void AddCommand(const QString& Command) { fLines << "TxD > " + EscapeControlChars(Command); }
+    // The link's LastCommand as AddCommand does, followed by "ERR > Not sent: " and the
+    // reason when it did not go out (LastSendFailure).
+    void AddLastCommand();
     void AddMessage(const QString& Message) { fLines << "MSG > " + Message; }
     void Add(const QString& Line) { fLines << Line; }
 
     // Writes the lines to a new file and empties the log. Logging off: nothing happens.
-    // When the folder or the file cannot be made, the lines stay for the next save and
-    // false is returned; the caller goes on ending its connection.
+    // The folder is made private to the user (0700); one of another user, or a symbolic
+    // link in its place, is refused. When the folder or the file cannot be made, the lines
+    // stay for the next save and false is returned; the caller goes on ending its
+    // connection.
     bool SaveComLog(QString* FileName = nullptr);
 
     const QStringList& Lines() const { return fLines; }

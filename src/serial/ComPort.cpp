@@ -8,8 +8,12 @@
 #include <QSerialPort>
 #include <QtGlobal>
 
+#include <QThread>
+
 #ifdef Q_OS_UNIX
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #endif
 
 EComPort::EComPort(int Code, int WinCode) : fCode(Code), fWinCode(WinCode) {
@@ -102,12 +106,37 @@ void TComPort::Open() {
     fLost = false;
 }
 
+namespace {
+
+// Closing a terminal waits for its output to drain: 30 s by default, without limit when
+// so configured. That output gets the write time-out to leave, and what is left after it
+// is dropped, so that a wedged adapter cannot hold the close.
+void DrainBounded(QSerialPort& Device) {
+#ifdef Q_OS_UNIX
+    const int Fd = int(Device.handle());
+    int Queued = 0;
+    if (::ioctl(Fd, TIOCOUTQ, &Queued) != 0 || Queued <= 0) return;
+    QDeadlineTimer Deadline(TComPort::WriteTimeout(Queued));
+    while (::ioctl(Fd, TIOCOUTQ, &Queued) == 0 && Queued > 0 && !Deadline.hasExpired())
+        QThread::msleep(5);
+    if (Queued > 0) ::tcflush(Fd, TCOFLUSH);
+#else
+    Q_UNUSED(Device);
+#endif
+}
+
+} // namespace
+
 void TComPort::Close() {
     if (!fDevice) return;
     std::unique_ptr<QSerialPort> Device = std::move(fDevice);
     Device->disconnect();
-    // No purge here: a last "ESC" written just before must still reach the instrument.
-    if (Device->isOpen()) Device->close();
+    // No purge of output that can still leave: a last "ESC" written just before must
+    // reach the instrument.
+    if (Device->isOpen()) {
+        DrainBounded(*Device);
+        Device->close();
+    }
 }
 
 bool TComPort::Connected() const {
@@ -140,14 +169,29 @@ int TComPort::WriteStr(const QString& Str) {
         fDevice->clearError();
         throw EComPort(CError_WriteFailed);
     }
-    // Write time-out: 100 ms per character plus one second, as the line settings allow.
-    QDeadlineTimer Deadline(100 * qint64(Bytes.size()) + 1000);
-    fDevice->flush();
-    while (fDevice->bytesToWrite() > 0 && !fLost && !Deadline.hasExpired()) {
-        if (!fDevice->waitForBytesWritten(int(Deadline.remainingTime()))) break;
+    // Only waits bounded by what is left of the write time-out: flush() would end in
+    // tcdrain(), which waits without any limit on a wedged adapter.
+    QDeadlineTimer Deadline(WriteTimeout(Bytes.size()));
+    while (fDevice->bytesToWrite() > 0 && !fLost) {
+        const qint64 Remaining = Deadline.remainingTime();
+        if (Remaining == 0) break;
+        if (fDevice->waitForBytesWritten(int(Remaining))) continue;
+        const QSerialPort::SerialPortError Error = fDevice->error();
+        if (Error == QSerialPort::TimeoutError) {
+            fDevice->clearError();
+        } else if (Error == QSerialPort::WriteError) {
+            // A refused write stays refused; waiting out the time-out would only spin.
+            fDevice->clear(QSerialPort::Output);
+            fDevice->clearError();
+            throw EComPort(CError_WriteFailed);
+        } else if (HungUp()) {
+            fLost = true;
+        }
     }
     if (fLost) throw EComPort(CError_WriteFailed);
     const qint64 Pending = fDevice->bytesToWrite();
+    // What did not go out in time is dropped, so that it cannot reach the instrument later
+    // as part of another command.
     if (Pending > 0) fDevice->clear(QSerialPort::Output);
     fDevice->clearError();
     return int(Bytes.size() - Pending);

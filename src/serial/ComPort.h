@@ -69,8 +69,11 @@ public:
 
     int InputCount(); // bytes received and not yet read
     void ClearBuffer(bool Input, bool Output);
-    int WriteStr(const QString& Str);     // bytes written; fewer on a write time-out
+    // Bytes written; fewer when the write time-out ran out (the rest is dropped then).
+    int WriteStr(const QString& Str);
     int ReadStr(QString& Str, int Count); // up to Count waiting bytes
+    // The write time-out for Count bytes: 100 ms per byte plus one second.
+    static qint64 WriteTimeout(qint64 Count) { return 100 * Count + 1000; }
     // Waits until an event character is among the waiting input or Timeout ms pass; true
     // when it is there. A lost device raises code 21.
     bool WaitForEventChar(int Timeout);

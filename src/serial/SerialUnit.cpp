@@ -18,6 +18,7 @@ struct TLinkState {
     std::uint8_t OpenPortNumber = 0;
     QString LastCommand;
     QString LastReply;
+    QString LastSendFailure; // why LastCommand did not go out; empty when it did
     // Every open and close starts a new link generation; a queued loss report of an
     // earlier link is ignored.
     quint64 LinkGeneration = 0;
@@ -188,29 +189,53 @@ int ComInputCount() {
     }
 }
 
-bool WriteComString(const QString& Str) {
+namespace {
+
+// Writes Command on the open link and records the outcome in LastSendFailure. True when
+// every byte went out within the write time-out.
+bool WriteCommand(const QString& Command) {
     TLinkState& L = Link();
-    L.LastCommand = Str;
-    if (!IsComPortOpen()) return false;
-    try {
-        const bool Complete = L.SerialPort->WriteStr(Str) == Str.size();
-        if (L.SerialPort->Lost()) TLinkPrivate::LoseDevice();
-        return Complete;
-    } catch (const EComPort&) {
-        if (L.SerialPort && L.SerialPort->Lost()) TLinkPrivate::LoseDevice();
+    L.LastCommand = Command;
+    L.LastSendFailure.clear();
+    if (!IsComPortOpen()) {
+        L.LastSendFailure = QStringLiteral("no open port");
         return false;
     }
+    try {
+        TComPort& Port = *L.SerialPort;
+        if (Port.WriteStr(Command) == Command.size()) return true;
+        L.LastSendFailure = QStringLiteral("write time-out");
+    } catch (const EComPort& Error) {
+        L.LastSendFailure = Error.Message();
+    }
+    if (L.SerialPort && L.SerialPort->Lost()) TLinkPrivate::LoseDevice();
+    return false;
+}
+
+} // namespace
+
+bool WriteComString(const QString& Str) {
+    return WriteCommand(Str);
 }
 
 TSerialError SendCommand(const QString& Command, QString& Reply, int Timeout) {
     TLinkState& L = Link();
-    if (!IsComPortOpen()) return seTxError;
+    // Old input (and output) goes first; the command itself is the last exchange even when
+    // it never leaves, so that the log names what was tried.
+    if (IsComPortOpen()) {
+        try {
+            L.SerialPort->ClearBuffer(true, true);
+        } catch (const EComPort& Error) {
+            L.LastCommand = Command;
+            L.LastSendFailure = Error.Message();
+            if (L.SerialPort->Lost()) TLinkPrivate::LoseDevice();
+            return seTxError;
+        }
+    }
+    if (!WriteCommand(Command)) return seTxError;
     QString Raw;
     try {
         TComPort& Port = *L.SerialPort;
-        Port.ClearBuffer(true, true);
-        L.LastCommand = Command;
-        Port.WriteStr(Command); // an incomplete write shows up as a missing reply
         // The reply is buffered from the moment it arrives, so it cannot be missed however
         // fast the instrument answers.
         if (!Port.WaitForEventChar(Timeout)) return seComTimeout;
@@ -269,8 +294,12 @@ const QString& LastCommand() {
 const QString& LastReply() {
     return Link().LastReply;
 }
+const QString& LastSendFailure() {
+    return Link().LastSendFailure;
+}
 void SetLastCommand(const QString& Value) {
     Link().LastCommand = Value;
+    Link().LastSendFailure.clear();
 }
 void SetLastReply(const QString& Value) {
     Link().LastReply = Value;
@@ -278,4 +307,5 @@ void SetLastReply(const QString& Value) {
 void ClearLastExchange() {
     Link().LastCommand.clear();
     Link().LastReply.clear();
+    Link().LastSendFailure.clear();
 }

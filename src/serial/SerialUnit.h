@@ -30,15 +30,18 @@ void ClearComBuffers();
 QString ReadComInput();
 // The number of bytes received and not yet read; 0 without a link.
 int ComInputCount();
-// Writes the text (low 8 bits of each character) and makes it LastCommand; true when every
-// byte went out.
+// Makes the text LastCommand and writes it (low 8 bits of each character); true when every
+// byte went out within the write time-out (100 ms per character plus one second). A write
+// that fails or runs out of time drops what is left and sets LastSendFailure.
 bool WriteComString(const QString& Str);
 
 // One exchange: discard old input, send Command, wait for a line end at most Timeout ms,
 // read everything waiting. The reply is that text trimmed of leading and trailing codes up
-// to 32. Results: seNone; seComTimeout (Reply and LastReply unchanged); seLengthError
-// (fewer than 3 characters); seBadCommand (begins with "Bad"); seTxError when no link is
-// open or the device was lost during the exchange (the link's device is closed then).
+// to 32. Command becomes LastCommand in every case. Results: seNone; seComTimeout (Reply
+// and LastReply unchanged); seLengthError (fewer than 3 characters); seBadCommand (begins
+// with "Bad"); seTxError when the command could not be sent (no link open, write time-out,
+// LastSendFailure says why) or the device was lost during the exchange (the link's device
+// is closed then).
 TSerialError SendCommand(const QString& Command, QString& Reply, int Timeout);
 TSerialError SendCommand(const QString& Command, QString& Reply);
 
@@ -58,7 +61,10 @@ void SetPortNumber(std::uint8_t Value);
 std::uint8_t OpenPortNumber(); // the port of the open link; 0 = none
 const QString& LastCommand();  // last text written
 const QString& LastReply();    // last raw reply read by SendCommand
-void SetLastCommand(const QString& Value);
+// Why LastCommand did not go out completely ("no open port", "write time-out", ...); empty
+// when it did.
+const QString& LastSendFailure();
+void SetLastCommand(const QString& Value); // as sent: clears LastSendFailure
 void SetLastReply(const QString& Value);
 void ClearLastExchange();
 

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestComLog : public QObject {
     Q_OBJECT
@@ -22,9 +24,12 @@ private slots:
     void folders();
     void uniqueFileName();
     void savedFileHasCrLfLines();
+    void writeComLogConsumesTheLastExchange_data();
     void writeComLogConsumesTheLastExchange();
     void loggingOffKeepsLinesForTheNextSave();
     void unwritableFolderKeepsTheLines();
+    void folderIsPrivate_data();
+    void folderIsPrivate();
 
 private:
     QStringList SavedFiles() const;
@@ -148,14 +153,39 @@ void TestComLog::savedFileHasCrLfLines() {
     QCOMPARE(SavedFiles().size(), 2);
 }
 
+void TestComLog::writeComLogConsumesTheLastExchange_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("exchange") << "exchange" << QStringList{"TxD > GSI0<CR>", "RxD < Bad<CR><LF>"};
+    // Without a link nothing goes out and nothing comes back: the log names the command
+    // that was tried, says that it was not sent, and repeats nothing of the exchange before.
+    QTest::newRow("exchange without a link")
+        << "send" << QStringList{"TxD > GDI<CR>", "ERR > Not sent: no open port"};
+    QTest::newRow("write without a link")
+        << "write" << QStringList{"TxD > ESC<CR>", "ERR > Not sent: no open port"};
+}
+
 void TestComLog::writeComLogConsumesTheLastExchange() {
+    QFETCH(QString, action);
     TComLog Log([this] { return fEnabled; });
     SetLastCommand(QStringLiteral("GSI0\r"));
     SetLastReply(QStringLiteral("Bad\r\n"));
-    Log.WriteComLog();
-    QCOMPARE(Log.Lines(), (QStringList{"TxD > GSI0<CR>", "RxD < Bad<CR><LF>"}));
-    QCOMPARE(LastCommand(), QString());
-    QCOMPARE(LastReply(), QString());
+    if (action == QLatin1String("send")) {
+        QString Reply;
+        QCOMPARE(SendCommand(QStringLiteral("GDI\r"), Reply), seTxError);
+    }
+    if (action == QLatin1String("write")) {
+        QVERIFY(!WriteComString(QStringLiteral("ESC\r")));
+        Log.AddLastCommand(); // how the connection ends record their "ESC"
+    } else {
+        Log.WriteComLog();
+    }
+    QTEST(Log.Lines(), "lines");
+    if (action != QLatin1String("write")) {
+        QCOMPARE(LastCommand(), QString());
+        QCOMPARE(LastReply(), QString());
+        QCOMPARE(LastSendFailure(), QString());
+    }
 }
 
 void TestComLog::loggingOffKeepsLinesForTheNextSave() {
@@ -199,6 +229,59 @@ void TestComLog::unwritableFolderKeepsTheLines() {
     QVERIFY(Log.SaveComLog());
     QVERIFY(Log.Lines().isEmpty());
     QCOMPARE(SavedFiles().size(), 1);
+}
+
+void TestComLog::folderIsPrivate_data() {
+    QTest::addColumn<QString>("before"); // what stands where the folder belongs
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("nothing: created") << "none" << true;
+    QTest::newRow("own folder open to all: narrowed") << "open" << true;
+    QTest::newRow("another user's folder") << "foreign" << false;
+    QTest::newRow("symbolic link to a folder") << "link" << false;
+}
+
+void TestComLog::folderIsPrivate() {
+    QFETCH(QString, before);
+    QFETCH(bool, saved);
+    const QString Folder = ComLogFolder();
+    const QString Elsewhere = fTemp->path() + QStringLiteral("/elsewhere");
+    if (before == QLatin1String("open") || before == QLatin1String("foreign")) {
+        QVERIFY(QDir().mkdir(Folder));
+        QVERIFY(::chmod(QFile::encodeName(Folder).constData(), 0777) == 0);
+    }
+    if (before == QLatin1String("foreign")) {
+        if (::geteuid() != 0) QSKIP("giving a folder to another user needs root");
+        QVERIFY(::chown(QFile::encodeName(Folder).constData(), 65534, 65534) == 0);
+    }
+    if (before == QLatin1String("link")) {
+        QVERIFY(QDir().mkdir(Elsewhere));
+        QVERIFY(QFile::link(Elsewhere, Folder));
+    }
+
+    TComLog Log([this] { return fEnabled; });
+    Log.AddCommand(QStringLiteral("ESC\r"));
+    if (!saved)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("not saved.*refused")));
+    QString Name;
+    QCOMPARE(Log.SaveComLog(&Name), saved);
+    if (!saved) {
+        // Nothing was written there, and the lines wait for a save that can be made.
+        QCOMPARE(Log.Lines(), QStringList{"TxD > ESC<CR>"});
+        QCOMPARE(QDir(Folder).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(Elsewhere).entryList(QDir::Files), QStringList());
+        return;
+    }
+    struct stat Info;
+    QVERIFY(::lstat(QFile::encodeName(Folder).constData(), &Info) == 0);
+    QVERIFY(S_ISDIR(Info.st_mode));
+    QCOMPARE(Info.st_mode & 07777, mode_t(0700));
+    QCOMPARE(Info.st_uid, ::geteuid());
+    QVERIFY(::stat(QFile::encodeName(Name).constData(), &Info) == 0);
+    QCOMPARE(Info.st_mode & 07777, mode_t(0600));
+    QFile File(Name);
+    QVERIFY(File.open(QIODevice::ReadOnly));
+    QCOMPARE(File.readAll(), QByteArray("TxD > ESC<CR>\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestComLog)

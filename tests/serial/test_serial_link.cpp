@@ -2,16 +2,22 @@
 // The link against a simulated instrument on a pseudo-terminal: reply codes, time-outs,
 // the receiver, a port held elsewhere and a device that disappears.
 #include "SimFixture.h"
+#include "serial/ComLog.h"
+#include "serial/ComPort.h"
 #include "serial/SerialUnit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdio>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(TSerialError)
 Q_DECLARE_METATYPE(TSimFault)
@@ -33,6 +39,48 @@ TSimFault Reply(const QByteArray& Line) // the instrument answers the next comma
     return F;
 }
 
+// A pseudo-terminal registered as a virtual port whose output can be stopped (TCOOFF):
+// the program's writes then take no byte, as with a wedged USB adapter. Nobody reads the
+// other side unless the test does.
+class StoppableLine {
+public:
+    StoppableLine(const QString& Folder, int Number)
+        : fEntry(Folder + QStringLiteral("/COM%1").arg(Number)) {
+        fMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char Name[128];
+        if (fMaster < 0 || ::grantpt(fMaster) != 0 || ::unlockpt(fMaster) != 0 ||
+            ::ptsname_r(fMaster, Name, sizeof Name) != 0)
+            return;
+        ::fcntl(fMaster, F_SETFL, ::fcntl(fMaster, F_GETFL) | O_NONBLOCK);
+        // Kept open: the terminal's flow is set through it while the program holds it.
+        fSlave = ::open(Name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fSlave >= 0 && QFile::link(QString::fromLocal8Bit(Name), fEntry)) fOk = true;
+    }
+    ~StoppableLine() {
+        QFile::remove(fEntry);
+        if (fSlave >= 0) ::close(fSlave);
+        if (fMaster >= 0) ::close(fMaster);
+    }
+    bool Ok() const { return fOk; }
+    bool Stop() { return ::tcflow(fSlave, TCOOFF) == 0; }
+    bool Resume() { return ::tcflow(fSlave, TCOON) == 0; }
+    // Everything that reached the other side so far.
+    const QByteArray& Received() {
+        char Buffer[256];
+        ssize_t Count;
+        while ((Count = ::read(fMaster, Buffer, sizeof Buffer)) > 0)
+            fReceived.append(Buffer, Count);
+        return fReceived;
+    }
+
+private:
+    QString fEntry;
+    int fMaster = -1;
+    int fSlave = -1;
+    bool fOk = false;
+    QByteArray fReceived;
+};
+
 } // namespace
 
 class TestSerialLink : public QObject {
@@ -52,6 +100,7 @@ private slots:
     void portHeldByAnotherProcess();
     void noLinkNoExchange();
     void lastCommandReachesTheInstrumentBeforeClose();
+    void writeTimeOutOnAStoppedLine();
     void receiverReportsOneLineThenStops();
     void stoppedReceiverDropsItsNotification();
     void unplugWhileIdle();
@@ -206,6 +255,7 @@ void TestSerialLink::noLinkNoExchange() {
     QCOMPARE(Reply, QStringLiteral("kept"));
     QVERIFY(!WriteComString(QStringLiteral("ESC\r")));
     QCOMPARE(LastCommand(), QStringLiteral("ESC\r"));
+    QCOMPARE(LastSendFailure(), QStringLiteral("no open port"));
     QCOMPARE(ReadComInput(), QString());
     StartReceiver([] { QFAIL("no receiver without a link"); });
     QVERIFY(!ReceiverRunning());
@@ -217,6 +267,43 @@ void TestSerialLink::lastCommandReachesTheInstrumentBeforeClose() {
     CloseComPort();
     QVERIFY(!PortOpen());
     QTRY_COMPARE(fFixture.Sim().Commands(), QList<QByteArray>{"ESC"});
+}
+
+void TestSerialLink::writeTimeOutOnAStoppedLine() {
+    StoppableLine Line(fFixture.Folder(), 150);
+    QVERIFY(Line.Ok());
+    QVERIFY(OpenComPort(150));
+    QVERIFY(Line.Stop());
+
+    // A write gives up after its time-out, 100 ms per character plus one second.
+    QElapsedTimer Clock;
+    Clock.start();
+    QVERIFY(!WriteComString(QStringLiteral("\r")));
+    qint64 Elapsed = Clock.elapsed();
+    QVERIFY2(Elapsed >= TComPort::WriteTimeout(1) - 50 && Elapsed < TComPort::WriteTimeout(1) + 500,
+             qPrintable(QString::number(Elapsed)));
+    QCOMPARE(LastSendFailure(), QStringLiteral("write time-out"));
+    QVERIFY(IsComPortOpen()); // a slow line is no lost device
+
+    // An exchange whose command cannot go out ends with the write time-out as a
+    // transmission error; no reply is waited for on top of it.
+    QString Reply = QStringLiteral("kept");
+    Clock.restart();
+    QCOMPARE(SendCommand(QStringLiteral("GDI\r"), Reply), seTxError);
+    Elapsed = Clock.elapsed();
+    QVERIFY2(Elapsed >= TComPort::WriteTimeout(4) - 50 && Elapsed < TComPort::WriteTimeout(4) + 500,
+             qPrintable(QString::number(Elapsed)));
+    QCOMPARE(Reply, QStringLiteral("kept"));
+    TComLog Log([] { return true; });
+    Log.WriteComLog();
+    QCOMPARE(Log.Lines(), (QStringList{"TxD > GDI<CR>", "ERR > Not sent: write time-out"}));
+
+    // Once the line moves again, what timed out is gone: the next command goes out alone.
+    QVERIFY(Line.Resume());
+    QVERIFY(WriteComString(QStringLiteral("ESC\r")));
+    QCOMPARE(LastSendFailure(), QString());
+    QTRY_VERIFY(Line.Received().endsWith("ESC\r"));
+    QCOMPARE(Line.Received(), QByteArray("ESC\r"));
 }
 
 void TestSerialLink::receiverReportsOneLineThenStops() {
