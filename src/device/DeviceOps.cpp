@@ -22,7 +22,7 @@ void TDeviceOps::ApplyDisconnectMask() {
 
 void TDeviceOps::WriteCommand(const QString& Command) {
     fLink.WriteString(Command);
-    fComLog.AddCommand(fLink.LastCommand());
+    fComLog.AddLastCommand();
 }
 
 void TDeviceOps::BeginExchange(const QString& Title, const QString& Action) {
