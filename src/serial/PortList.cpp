@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
+#include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
 
@@ -74,7 +75,9 @@ QList<TSerialDevice> VirtualDevices() {
 
 } // namespace
 
-QList<TSerialDevice> GetSerialDevices() {
+namespace {
+
+QList<TSerialDevice> SystemDevices() {
     QList<TSerialDevice> Result;
     const QList<QSerialPortInfo> Ports = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo& Info : Ports) {
@@ -99,8 +102,27 @@ QList<TSerialDevice> GetSerialDevices() {
         Device.SystemLocation = Info.systemLocation();
         Result << Device;
     }
+    return Result;
+}
+
+TSystemPortSource gSystemSource = nullptr;
+
+} // namespace
+
+void SetSystemPortSource(TSystemPortSource Source) {
+    gSystemSource = Source;
+}
+
+QList<TSerialDevice> GetSerialDevices() {
+    QList<TSerialDevice> Result = gSystemSource ? gSystemSource() : SystemDevices();
 #ifndef Q_OS_WIN
-    Result << VirtualDevices();
+    // One COM number names one port: a virtual entry that has the number of a real port
+    // is left out, in the list and when opening alike (both go through here).
+    QSet<QString> Taken;
+    for (const TSerialDevice& Device : std::as_const(Result))
+        Taken.insert(Device.PortName);
+    for (const TSerialDevice& Device : VirtualDevices())
+        if (!Taken.contains(Device.PortName)) Result << Device;
 #endif
     std::stable_sort(Result.begin(), Result.end(),
                      [](const TSerialDevice& A, const TSerialDevice& B) {

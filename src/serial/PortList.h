@@ -9,7 +9,7 @@
 // Port discovery. Every port carries a COM number so that port numbers keep one meaning on
 // every platform: on Linux ttyS<k> is COM<k+1>, ttyUSB<k> COM<k+33>, ttyACM<k> COM<k+65>
 // (k below 32), and a virtual port (an entry COM<n> in VirtualPortFolder(), a symbolic link
-// to a pseudo-terminal) is COM<n>.
+// to a pseudo-terminal) is COM<n> unless a real port has that number.
 
 // Environment variable that moves the virtual-port folder (tests, the simulator).
 constexpr const char* PortDirVariable = "TARVO_PORT_DIR";
@@ -34,8 +34,12 @@ struct TSerialDevice {
 
 // Present port names ("COM3"), sorted.
 QStringList GetComPortNames();
-// Present devices, sorted by Entry(): COM10 comes before COM2.
+// Present devices, sorted by Entry(): COM10 comes before COM2. Each COM number names one
+// device: a virtual entry whose number a real port has is left out (the real port wins).
 QList<TSerialDevice> GetSerialDevices();
+// For tests: replace the enumeration of the real (non-virtual) ports; null restores it.
+using TSystemPortSource = QList<TSerialDevice> (*)();
+void SetSystemPortSource(TSystemPortSource Source);
 // The device path of COM<Number>; empty when no such port is present.
 QString ComPortLocation(int Number);
 // Case-insensitive text order of the user's locale.

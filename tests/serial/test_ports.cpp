@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -17,6 +18,10 @@ namespace {
 QList<TSerialDevice> gDevices;
 QList<TSerialDevice> FakeDevices() {
     return gDevices;
+}
+QList<TSerialDevice> gRealPorts; // the machine's real ports, where a test replaces them
+QList<TSerialDevice> FakeRealPorts() {
+    return gRealPorts;
 }
 
 TSerialDevice Device(int Number, const QString& Name, const QString& Path) {
@@ -62,7 +67,10 @@ class TestPorts : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { fFixture.Reset(); }
+    void cleanup() {
+        fFixture.Reset();
+        SetSystemPortSource(nullptr);
+    }
 
     void getPortNumber_data();
     void getPortNumber();
@@ -72,6 +80,7 @@ private slots:
     void updatePortListSelectsTheLastPort();
     void readPortsAndDropDown();
     void virtualPortsAreListedInTextOrder();
+    void oneNumberOnePort();
     void virtualPortComingAndGoing();
     void removingTheOpenPortEndsTheLink();
     void removingAnotherPortKeepsTheLink();
@@ -180,6 +189,8 @@ void TestPorts::readPortsAndDropDown() {
 }
 
 void TestPorts::virtualPortsAreListedInTextOrder() {
+    gRealPorts.clear(); // whatever this machine has, its real ports would take COM2 or COM3
+    SetSystemPortSource(&FakeRealPorts);
     QVERIFY(Link("COM2", "/dev/null"));
     QVERIFY(Link("COM10", "/dev/null"));
     QVERIFY(Link("COM3", "/dev/null"));
@@ -201,6 +212,49 @@ void TestPorts::virtualPortsAreListedInTextOrder() {
     QCOMPARE(ComPortLocation(7), QString());
     for (const char* Name : {"COM3", "COM2", "COM10", "COM7", "COM300", "notes"})
         QFile::remove(fFixture.Folder() + QLatin1Char('/') + Name);
+}
+
+void TestPorts::oneNumberOnePort() {
+    // A virtual port COM150 beside a real port that has COM150 too (the real one is played
+    // by a second simulator, so that opening shows which of the two is reached).
+    TSimConfig Config;
+    Config.ComNumber = 150;
+    QVERIFY(fFixture.Start(Config));
+    QTemporaryDir OtherFolder;
+    TSimConfig RealConfig;
+    RealConfig.PortDir = OtherFolder.path();
+    TSimEngine RealPort(RealConfig);
+    QVERIFY(RealPort.Start());
+    gRealPorts = {Device(150, "Real adapter", RealPort.DevicePath())};
+    SetSystemPortSource(&FakeRealPorts);
+
+    // The real port wins, in the list...
+    int Listed = 0;
+    for (const TSerialDevice& D : GetSerialDevices())
+        if (D.PortName == QLatin1String("COM150")) {
+            ++Listed;
+            QCOMPARE(D.SystemLocation, RealPort.DevicePath());
+        }
+    QCOMPARE(Listed, 1);
+    QCOMPARE(GetComPortNames().count(QStringLiteral("COM150")), 1);
+    TPortList List;
+    List.UpdatePortList(150);
+    QCOMPARE(List.Items().filter(QStringLiteral("(COM150)")).size(), 1);
+    QCOMPARE(List.SelectedText(), "Real adapter - " + RealPort.DevicePath() + " (COM150)");
+    QCOMPARE(int(PortNumber()), 150);
+
+    // ...and when opening.
+    QCOMPARE(ComPortLocation(150), RealPort.DevicePath());
+    QVERIFY(OpenComPort(150));
+    QString Reply;
+    QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
+    QCOMPARE(RealPort.Commands(), QList<QByteArray>{"GCV"});
+    QCOMPARE(fFixture.Sim().Commands(), QList<QByteArray>());
+    CloseComPort();
+
+    // Without the real port the virtual one has its number again.
+    gRealPorts.clear();
+    QCOMPARE(ComPortLocation(150), fFixture.Sim().EntryPath());
 }
 
 void TestPorts::virtualPortComingAndGoing() {

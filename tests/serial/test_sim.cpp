@@ -4,6 +4,7 @@
 #include "SimFixture.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
+#include "serial/PortList.h"
 #include "serial/SerialUnit.h"
 #include "sim/SimConfig.h"
 #include "sim/SimInstrument.h"
@@ -71,6 +72,7 @@ private slots:
     void pacingAndTurnaround();
     void configuration();
     void runsAsAProcess();
+    void comNumberInUseIsRefused();
 
 private:
     TSerialError Ask(const QString& Command, QString& Reply, int Timeout = DefaultTimeout) {
@@ -613,6 +615,41 @@ void TestSim::runsAsAProcess() {
     QVERIFY(Pulled.waitForFinished(10000));
     QCOMPARE(Pulled.exitCode(), 0);
     QVERIFY(QDir(Folder).entryList(QDir::System | QDir::Files).isEmpty());
+}
+
+void TestSim::comNumberInUseIsRefused() {
+    // The simulator numbers real ports as the program does.
+    for (const char* Name :
+         {"ttyS0", "/dev/ttyS31", "ttyS32", "ttyUSB5", "ttyACM31", "ttyAMA0", "/dev/pts/3"})
+        QCOMPARE(SimRealPortNumber(QString::fromLatin1(Name)),
+                 ComNumberForDevice(QString::fromLatin1(Name)));
+
+    // Another live simulator holds the number.
+    TSimConfig Config;
+    Config.ComNumber = 150;
+    QVERIFY(fFixture.Start(Config));
+    Config.PortDir = fFixture.Folder();
+    TSimEngine Second(Config);
+    QString Error;
+    QVERIFY(!Second.Start(&Error));
+    QVERIFY2(Error.contains(QLatin1String("COM150 is in use")), qPrintable(Error));
+    QCOMPARE(ComPortLocation(150), fFixture.Sim().EntryPath());
+
+    // A real port holds the number: the program would open it, never the simulator.
+    int Real = 0;
+    for (const TSerialDevice& D : GetSerialDevices())
+        if (D.Enumerator != QLatin1String("VIRTUAL")) Real = GetPortNumber(D.FriendlyName);
+    if (!Real) QSKIP("this machine has no serial port");
+    QVERIFY(SimRealPorts().contains(Real));
+    const QString Folder = fFixture.Folder();
+    QProcess Sim;
+    Sim.start(QStringLiteral(TARVO_SIM), {"--port-dir", Folder, "--com", QString::number(Real)});
+    QVERIFY(Sim.waitForFinished(10000));
+    QCOMPARE(Sim.exitCode(), 2);
+    QVERIFY2(
+        Sim.readAllStandardError().contains(QStringLiteral("COM%1 is in use").arg(Real).toLatin1()),
+        "the refusal names the number");
+    QVERIFY(!QFileInfo::exists(Folder + QStringLiteral("/COM%1").arg(Real)));
 }
 
 QTEST_GUILESS_MAIN(TestSim)

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -45,8 +48,34 @@ TSimEngine::~TSimEngine() {
     Stop();
 }
 
+int SimRealPortNumber(const QString& DeviceName) {
+    static const QRegularExpression Pattern(QStringLiteral("^(?:/dev/)?tty(S|USB|ACM)(\\d{1,2})$"));
+    const QRegularExpressionMatch Match = Pattern.match(DeviceName);
+    if (!Match.hasMatch()) return 0;
+    const int k = Match.captured(2).toInt();
+    if (k >= 32) return 0;
+    const QString Kind = Match.captured(1);
+    return k + (Kind == QLatin1String("S") ? 1 : Kind == QLatin1String("USB") ? 33 : 65);
+}
+
+QMap<int, QString> SimRealPorts() {
+    QMap<int, QString> Result;
+    for (const QSerialPortInfo& Info : QSerialPortInfo::availablePorts())
+        if (const int Number = SimRealPortNumber(Info.portName()))
+            Result.insert(Number, Info.systemLocation());
+    return Result;
+}
+
 bool TSimEngine::Register(QString& Error) {
     const QString Folder = SimPortFolder(fConfig);
+    // The program opens the real port of a number, never a virtual entry beside it.
+    const QMap<int, QString> Real = SimRealPorts();
+    if (fConfig.ComNumber && Real.contains(fConfig.ComNumber)) {
+        Error = QStringLiteral("COM%1 is in use by the serial port %2")
+                    .arg(fConfig.ComNumber)
+                    .arg(Real.value(fConfig.ComNumber));
+        return false;
+    }
     if (!QDir().mkpath(Folder)) {
         Error = QStringLiteral("cannot create %1").arg(Folder);
         return false;
@@ -55,6 +84,7 @@ bool TSimEngine::Register(QString& Error) {
     const int First = fConfig.ComNumber ? fConfig.ComNumber : 200;
     const int Last = fConfig.ComNumber ? fConfig.ComNumber : 255;
     for (int n = First; n <= Last; ++n) {
+        if (Real.contains(n)) continue;
         const QString Entry = Folder + QStringLiteral("/COM%1").arg(n);
         const QByteArray Path = Entry.toLocal8Bit();
         for (int Attempt = 0; Attempt < 2; ++Attempt) {

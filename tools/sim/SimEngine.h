@@ -5,14 +5,22 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+// The COM number the program gives a real serial device ("ttyS0" or "/dev/ttyS0" is COM1,
+// ttyUSB<k> COM<k+33>, ttyACM<k> COM<k+65>, k below 32); 0 for none.
+int SimRealPortNumber(const QString& DeviceName);
+// The machine's real serial ports: COM number to device path.
+QMap<int, QString> SimRealPorts();
+
 // A simulated instrument on a pseudo-terminal, served by a thread of its own. Start()
-// opens the terminal in raw mode and registers it as the virtual port COM<n>; Stop() (or
+// opens the terminal in raw mode and registers it as the virtual port COM<n> (refused
+// when a real port or another live entry has that number); Stop() (or
 // the destructor) ends the thread and removes the entry. All public functions may be
 // called from any thread.
 class TSimEngine {
