@@ -46,21 +46,24 @@ void Exercise(double v) {
     const TDateTime back = DateTimeFromQt(qt);
     TDateTime fromHex = 0;
     const bool hexOk = DecodeHexDateTime(hex, fromHex);
-    if (!InRange(v)) return;
-
+    // Any double names some date and time, also one beyond the calendar or not a number.
     Check(ValidParts(p));
     for (const QString& t : texts)
         Check(!t.isEmpty());
+    Check(hex.size() == 14 && hexOk && qt.isValid());
+
+    const bool valid = IsValidDateTime(v);
+    if (InRange(v)) Check(valid);
+    if (!std::isfinite(v) || v <= kFirstDay - 1 || v >= kLastDay + 1) Check(!valid);
+    if (!valid) return;
     TDateTime encoded = 0;
     Check(TryEncodeDateTime(p, encoded));
     Check(SameParts(DecodeDateTime(encoded), p));
     // The protocol text carries whole seconds.
-    Check(hex.size() == 14 && hexOk);
     TDateParts whole = p;
     whole.MSec = 0;
     Check(SameParts(DecodeDateTime(fromHex), whole));
     // The instrument's clock is a wall clock: no time of day is skipped or shifted.
-    Check(qt.isValid());
     Check(SameParts(DecodeDateTime(back), p));
 }
 } // namespace
@@ -101,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TDateTime t = 0;
         if (DecodeHexDateTime(text, t)) {
             // A text that decodes names a valid time, which encodes to the same numbers.
-            Check(InRange(t));
+            Check(IsValidDateTime(t));
             Check(EncodeHexDateTime(t).compare(text.left(14), Qt::CaseInsensitive) == 0);
         }
     }
