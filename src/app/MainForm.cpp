@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -27,17 +28,18 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -180,47 +182,60 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::BuildMenus() {
-    FileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    // Mnemonics (&) are unique among their siblings; the captions read as before.
+    FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
-    OpenMenuItem = FileMenu->addAction(QStringLiteral("Open"), this, &TMainForm::OpenMenuItemClick);
+    OpenMenuItem =
+        FileMenu->addAction(QStringLiteral("&Open"), this, &TMainForm::OpenMenuItemClick);
     OpenMenuItem->setObjectName(QStringLiteral("OpenMenuItem"));
+    OpenMenuItem->setShortcut(QKeySequence::Open);
     FileMenu->addSeparator();
-    SaveMenuItem = FileMenu->addAction(QStringLiteral("Save"), this, &TMainForm::SaveMenuItemClick);
+    SaveMenuItem =
+        FileMenu->addAction(QStringLiteral("&Save"), this, &TMainForm::SaveMenuItemClick);
     SaveMenuItem->setObjectName(QStringLiteral("SaveMenuItem"));
+    SaveMenuItem->setShortcut(QKeySequence::Save);
     FileMenu->addSeparator();
-    Close = FileMenu->addAction(QStringLiteral("Close"), this, &TMainForm::CloseClick);
+    Close = FileMenu->addAction(QStringLiteral("&Close"), this, &TMainForm::CloseClick);
     Close->setObjectName(QStringLiteral("Close"));
+    // "Close" leaves without asking; the platform's quit key closes the window as its close
+    // button does, so that unsaved data is asked about.
+    QuitShortcut = new QAction(QStringLiteral("Quit"), this);
+    QuitShortcut->setObjectName(QStringLiteral("QuitShortcut"));
+    QuitShortcut->setShortcut(QKeySequence::Quit);
+    QuitShortcut->setShortcutContext(Qt::WindowShortcut);
+    connect(QuitShortcut, &QAction::triggered, this, &QWidget::close);
+    addAction(QuitShortcut);
 
-    DeviceMenu = menuBar()->addMenu(QStringLiteral("Device"));
+    DeviceMenu = menuBar()->addMenu(QStringLiteral("&Device"));
     DeviceMenu->setObjectName(QStringLiteral("DeviceMenu"));
     ConnectMenuItem =
-        DeviceMenu->addAction(QStringLiteral("Connect"), this, &TMainForm::ConnectButtonClick);
+        DeviceMenu->addAction(QStringLiteral("&Connect"), this, &TMainForm::ConnectButtonClick);
     ConnectMenuItem->setObjectName(QStringLiteral("ConnectMenuItem"));
     DeviceMenu->addSeparator();
     ReadMenuItem =
-        DeviceMenu->addAction(QStringLiteral("Read settings"), this, &TMainForm::ReadButtonClick);
+        DeviceMenu->addAction(QStringLiteral("&Read settings"), this, &TMainForm::ReadButtonClick);
     ReadMenuItem->setObjectName(QStringLiteral("ReadMenuItem"));
-    TransferMenuItem = DeviceMenu->addAction(QStringLiteral("Transfer settings"), this,
+    TransferMenuItem = DeviceMenu->addAction(QStringLiteral("&Transfer settings"), this,
                                              &TMainForm::TransferButtonClick);
     TransferMenuItem->setObjectName(QStringLiteral("TransferMenuItem"));
     DeviceMenu->addSeparator();
-    ReadLogMenuItem = DeviceMenu->addAction(QStringLiteral("Read out Logger Memory"), this,
+    ReadLogMenuItem = DeviceMenu->addAction(QStringLiteral("Read &out Logger Memory"), this,
                                             &TMainForm::ReadLogButtonClick);
     ReadLogMenuItem->setObjectName(QStringLiteral("ReadLogMenuItem"));
-    ClearLogMenuItem = DeviceMenu->addAction(QStringLiteral("Clear Logger Memory"), this,
+    ClearLogMenuItem = DeviceMenu->addAction(QStringLiteral("Clear &Logger Memory"), this,
                                              &TMainForm::ClearLogButtonClick);
     ClearLogMenuItem->setObjectName(QStringLiteral("ClearLogMenuItem"));
 
-    SettingsMenuItem = menuBar()->addAction(QStringLiteral("Settings"));
+    SettingsMenuItem = menuBar()->addAction(QStringLiteral("&Settings"));
     SettingsMenuItem->setObjectName(QStringLiteral("SettingsMenuItem"));
     connect(SettingsMenuItem, &QAction::triggered, this, &TMainForm::SettingsButtonClick);
 
-    HelpMenu = menuBar()->addMenu(QStringLiteral("Help"));
+    HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
-    TarvoViewManual1 = HelpMenu->addAction(QStringLiteral("TarvoView Help"));
+    TarvoViewManual1 = HelpMenu->addAction(QStringLiteral("TarvoView &Help"));
     TarvoViewManual1->setObjectName(QStringLiteral("TarvoViewManual1"));
     HelpMenu->addSeparator();
-    AboutMenu = HelpMenu->addAction(QStringLiteral("About"));
+    AboutMenu = HelpMenu->addAction(QStringLiteral("&About"));
     AboutMenu->setObjectName(QStringLiteral("AboutMenu"));
 
     // The small tool bar at the top right, beside the menu.
@@ -448,6 +463,32 @@ void TMainForm::BuildDevicePage(QWidget* Page) {
     grid->setColumnStretch(0, 2);
     grid->setColumnStretch(1, 3);
     grid->setRowStretch(1, 1);
+
+    // Tab order: the left column from top to bottom, then the settings as they read, row by
+    // row and left to right (creation order would jump between the two columns).
+    const QList<QWidget*> order{PortListBox,
+                                ConnectButton,
+                                SerialEdit,
+                                ClearLogButton,
+                                ReadLogButton,
+                                DampingEdit,
+                                SampleEdit,
+                                SleepEdit,
+                                DecimalEdit,
+                                PressunitEdit,
+                                TempunitEdit,
+                                userSymbolEdit,
+                                userFactorEdit,
+                                passwordEdit,
+                                DateTimeCheck->Button(0),
+                                DateTimeCheck->Button(1),
+                                DateTimeCheck->Button(2),
+                                DateEdit,
+                                TimeEdit,
+                                ReadButton,
+                                TransferButton};
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TMainForm::BuildLivePage(QWidget* Page) {
@@ -654,10 +695,16 @@ void TMainForm::SwitchAppState() {
     PageControl1->setTabVisible(0, !M);
     PageControl1->setTabVisible(1, L && D && !M);
     PageControl1->setTabVisible(2, C || V);
-    DataSet->ChartToolBar()->setEnabled(!M);
     FrequencySelect->setEnabled(!M);
     DataSet->setEnabled(!M);
     FileToolBar->setVisible(D);
+    // Nothing reads or changes the logfiles while an exchange runs: a download fills them.
+    for (QAction* a : {SaveButton, SaveAllButton, PropsButton, DeleteButton})
+        a->setEnabled(D && !B);
+    fileView->setEnabled(!B);
+    DataSet->ChartToolBar()->setEnabled(!M && !B);
+    // Its menu is closed to these states; its shortcut-free item follows it.
+    Close->setEnabled(!B && !M);
     for (QWidget* g : std::initializer_list<QWidget*>{SerialPanel, PressPanel, TempPanel,
                                                       settingsPanel, loggerPanel, DeviceInfoPanel})
         EnableChildren(g);
@@ -691,13 +738,18 @@ void TMainForm::SwitchAppState() {
     if (C) {
         ConnectButton->setText(QStringLiteral("Disconnect"));
         ConnectButton->repaint();
-        ConnectMenuItem->setText(QStringLiteral("Disconnect"));
-        if (!L)
+        ConnectMenuItem->setText(QStringLiteral("&Disconnect"));
+        if (!L) {
             for (QLabel* l : ValueLabels(loggerPanel))
                 l->setText(QStringLiteral("Not available"));
+        } else if (fTarvo) {
+            // The counts follow the record, which a clearing of the memory sets to 0.
+            logLabel->setText(QString::number(fTarvo->ValueCount()));
+            fileLabel->setText(QString::number(fTarvo->MemoryFileCount()));
+        }
     } else {
         ConnectButton->setText(QStringLiteral("Connect"));
-        ConnectMenuItem->setText(QStringLiteral("Connect"));
+        ConnectMenuItem->setText(QStringLiteral("&Connect"));
         for (QComboBox* c :
              settingsPanel->findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly))
             c->setCurrentIndex(-1);
@@ -886,6 +938,16 @@ void TMainForm::SetProgressAction(const QString& Action) {
 void TMainForm::HideProgress() {
     fWaitForm->hide();
 }
+void TMainForm::ShowDownloadProgress(const TDownloadProgress& Progress) {
+    fWaitForm->SetProgress(Progress.Percent(), TimeLeftText(Progress.SecondsLeft()));
+}
+bool TMainForm::CancelRequested() const {
+    return fWaitForm->CancelRequested();
+}
+void TMainForm::MemoryCountsChanged() {
+    logLabel->setText(QString::number(fTarvo->ValueCount()));
+    fileLabel->setText(QString::number(fTarvo->MemoryFileCount()));
+}
 void TMainForm::ProcessEvents() {
     QCoreApplication::processEvents();
 }
@@ -1034,9 +1096,11 @@ void TMainForm::ReadLogButtonClick() {
 void TMainForm::ClearLogButtonClick() {
     if (!fDevice->PortOpen()) return;
     if (MessageDlg(QStringLiteral("Delete all logging data in device memory?"), mtWarning,
-                   mbOK | mbCancel) != mbOK)
+                   mbOK | mbCancel, mbCancel) != mbOK)
         return;
     fDevice->ClearLoggerMemory();
+    // An emptied memory has nothing to read out: the counts and the logger commands follow.
+    SwitchAppState();
 }
 
 void TMainForm::OnLogfileLoad(TLogfile& Logfile) {
@@ -1144,6 +1208,8 @@ bool TMainForm::SaveLiveData() {
 }
 
 bool TMainForm::CheckClearLogdata() {
+    // Not in the middle of an exchange: saving would read logfiles that are being filled.
+    if (fAppState & asBusy) return false;
     if (!(fAppState & asLogData) || !fTarvo->Changed()) return true;
     switch (MessageDlg(QStringLiteral("Save loaded Device Logger Memory Data?"), mtConfirmation,
                        mbYesNoCancel)) {
@@ -1157,6 +1223,7 @@ bool TMainForm::CheckClearLogdata() {
 }
 
 bool TMainForm::CheckClearLivedata() {
+    if (fAppState & asBusy) return false;
     if (!fTarvo->LiveData().Changed()) return true;
     switch (MessageDlg(QStringLiteral("Save loaded Live Data?"), mtConfirmation, mbYesNoCancel)) {
     case mbYes:
@@ -1196,12 +1263,14 @@ void TMainForm::OpenMenuItemClick() {
     if (fDevice->PortOpen()) fDevice->CloseSerial();
     Clear();
     QString error;
-    if (fTarvo->ReadFromFile(file, &error) == frOpenError) {
+    const TFileResult result = fTarvo->ReadFromFile(file, &error);
+    if (result == frOpenError) {
         ShowError(error);
         return;
     }
-    ShowOpenedFile();
     fSettingsForm->SetLastDir(FolderOf(file));
+    // A refused file has been reported by the reader and leaves nothing loaded.
+    if (result == frOk) ShowOpenedFile();
 }
 
 void TMainForm::DeleteButtonClick() {
@@ -1215,7 +1284,7 @@ void TMainForm::DeleteButtonClick() {
     }
     if (MessageDlg(QStringLiteral(
                        "If all Logfiles are deleted the full Dataset will be discarded. Continue?"),
-                   mtWarning, mbYes | mbAbort) != mbYes)
+                   mtWarning, mbYes | mbAbort, mbAbort) != mbYes)
         return;
     for (int i = 0; i < MaxLogfiles; ++i)
         fTarvo->GetFile(i)->Clear();
@@ -1241,25 +1310,29 @@ void TMainForm::FormShow(const QStringList& Arguments) {
         if (SamplerateToMs(std::uint8_t(FrequencyCode(i))) == fSettingsForm->MeasFreq()) entry = i;
     FrequencySelect->setCurrentIndex(entry >= 0 ? entry : 8);
     UpdatePortList();
-    QTableWidget* grid = DataSet->StringGrid();
-    const int widths[] = {75, 160, 120, 120};
-    for (int i = 0; i < 4; ++i)
-        grid->setColumnWidth(i, widths[i]);
 
-    if (Arguments.isEmpty() || Arguments.first() == QLatin1String("/FR82665")) return;
+    // An empty argument names no file (a script passing an unset variable).
+    if (Arguments.isEmpty() || Arguments.first().isEmpty() ||
+        Arguments.first() == QLatin1String("/FR82665"))
+        return;
     const QString file = Arguments.first();
-    if (!QFileInfo(file).isFile()) return;
+    if (!QFileInfo(file).isFile()) {
+        // Told on stderr as well, for whoever started the program from a shell or a script.
+        qWarning().noquote() << QStringLiteral("TarvoView: no such file: ") + file;
+        ShowError(QStringLiteral("Error opening file ") + file);
+        return;
+    }
     QString error;
-    if (fTarvo->ReadFromFile(file, &error) == frOpenError) {
+    const TFileResult result = fTarvo->ReadFromFile(file, &error);
+    if (result == frOpenError) {
         ShowError(QStringLiteral("Error opening file ") + file);
         Clear();
         return;
     }
-    ShowOpenedFile();
+    if (result == frOk) ShowOpenedFile();
 }
 
 void TMainForm::ShowOpenedFile() {
-    // After a read error too: what was read is shown.
     UpdateControls();
     fAppState |= asLogData | asHasLogger;
     SwitchAppState();

@@ -58,11 +58,14 @@ public:
     void SetProgressTitle(const QString& Title) override;
     void SetProgressAction(const QString& Action) override;
     void HideProgress() override;
+    void ShowDownloadProgress(const TDownloadProgress& Progress) override;
+    bool CancelRequested() const override;
     void ProcessEvents() override;
     void StopMeasTimer() override;
     bool DoComLog() const override;
     void Connected() override;
     void LogfilesLoaded() override { updateFileView(); }
+    void MemoryCountsChanged() override;
     void ClearData() override { Clear(); }
 
     void UpdateControls();
@@ -157,6 +160,8 @@ public:
     QAction *OpenMenuItem, *SaveMenuItem, *Close, *ConnectMenuItem, *ReadMenuItem,
         *TransferMenuItem, *ReadLogMenuItem, *ClearLogMenuItem, *SettingsMenuItem,
         *TarvoViewManual1, *AboutMenu;
+    // The platform's quit key: closes the window, with the questions about unsaved data.
+    QAction* QuitShortcut;
     QToolBar* MainToolBar;
     QToolButton *OpenButton, *MainSaveButton, *SettingsButton;
     QTabWidget* PageControl1;

@@ -37,6 +37,7 @@ TMsgDlgBtn TMessageBoxResponder::Answer(const TMessage& Message) {
         QPushButton* b = box.addButton(MessageButtonText(o.Btn), o.Role);
         buttons.insert(b, o.Btn);
         if (o.Btn == CautiousButton(Message.Buttons)) escape = b;
+        if (o.Btn == Message.Default) box.setDefaultButton(b);
     }
     if (escape) box.setEscapeButton(escape);
     box.exec();

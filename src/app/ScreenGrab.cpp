@@ -11,12 +11,29 @@
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 
 namespace {
 void Save(QWidget* W, const QString& Folder, const QString& Name) {
     QApplication::processEvents();
     W->grab().save(QDir(Folder).filePath(Name + QStringLiteral(".png")));
+}
+
+// The whole screen, to see where the window sits on it.
+void SaveScreen(QWidget* W, const QString& Folder, const QString& Name) {
+    QApplication::processEvents();
+    if (QScreen* screen = W->screen())
+        screen->grabWindow(0).save(QDir(Folder).filePath(Name + QStringLiteral(".png")));
+}
+
+// The window at its least size: nothing may be cut there.
+void SaveMinimum(QWidget* W, const QString& Folder, const QString& Name) {
+    const QSize size = W->size();
+    W->resize(W->minimumSizeHint().expandedTo(W->minimumSize()));
+    Save(W, Folder, Name);
+    W->resize(size);
+    QApplication::processEvents();
 }
 } // namespace
 
@@ -25,15 +42,19 @@ void GrabScreens(TMainForm& Form, const QString& Folder) {
     // Messages go to stderr meanwhile, so that nothing waits for a click.
     IMessageResponder* previous = SetMessageResponder(nullptr);
     Save(&Form, Folder, QStringLiteral("main-start"));
+    SaveScreen(&Form, Folder, QStringLiteral("screen-start"));
+    SaveMinimum(&Form, Folder, QStringLiteral("main-minimum"));
     if (Form.PortListBox->currentIndex() >= 0) {
         Form.ConnectButtonClick();
         Save(&Form, Folder, QStringLiteral("main-connected"));
+        SaveMinimum(&Form, Folder, QStringLiteral("main-connected-minimum"));
         if (Form.ReadLogButton->isEnabled()) Form.ReadLogButtonClick();
     }
     for (int page = 0; page < 3; ++page) {
         if (!Form.PageControl1->isTabVisible(page)) continue;
         Form.SetPage(page);
         Save(&Form, Folder, QStringLiteral("main-page%1").arg(page));
+        SaveMinimum(&Form, Folder, QStringLiteral("main-page%1-minimum").arg(page));
     }
     Form.SetPage(0);
     TSettingsForm& s = Form.SettingsForm();

@@ -51,8 +51,9 @@ IMessageResponder* SetMessageResponder(IMessageResponder* Responder) {
     return old;
 }
 
-TMsgDlgBtn MessageDlg(const QString& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons) {
-    const TMessage msg{Kind, Text, Buttons};
+TMsgDlgBtn MessageDlg(const QString& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons,
+                      TMsgDlgBtn Default) {
+    const TMessage msg{Kind, Text, Buttons, (Buttons & Default) ? Default : mbNone};
     if (gResponder) return gResponder->Answer(msg);
     std::fprintf(stderr, "%s: %s\n", qUtf8Printable(MessageTitle(Kind)), qUtf8Printable(Text));
     return CautiousButton(Buttons);

@@ -26,6 +26,9 @@ struct TMessage {
     TMsgDlgType Kind;
     QString Text;
     TMsgDlgButtons Buttons;
+    // The button that Enter presses; mbNone leaves the choice to the responder. A question
+    // whose "go ahead" destroys data sets the cautious button here.
+    TMsgDlgBtn Default = mbNone;
 };
 
 class IMessageResponder {
@@ -37,7 +40,9 @@ public:
 
 // Shows a modal message through the installed responder and returns the button pressed.
 // Without a responder the message goes to stderr and the most cautious button is taken.
-TMsgDlgBtn MessageDlg(const QString& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons);
+// Default, when given, must be one of Buttons.
+TMsgDlgBtn MessageDlg(const QString& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons,
+                      TMsgDlgBtn Default = mbNone);
 inline void ShowError(const QString& Text) {
     MessageDlg(Text, mtError, mbOKOnly);
 }

@@ -7,7 +7,10 @@
 #include "support/ScriptedResponder.h"
 #include "view/DataSet.h"
 
+#include "app/MessageBoxResponder.h"
+
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -15,19 +18,51 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 
+// A caption as the user reads it: the mnemonic mark does not show.
+QString Caption(const QAction* Action) {
+    QString text = Action->text();
+    return text.remove(u'&');
+}
+
+// Presses Key in the next message box that opens and keeps the text of its default button.
+void PressInNextMessageBox(int Key, QString* DefaultText) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        timer->stop();
+        timer->deleteLater();
+        *DefaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+        QTest::keyClick(box, Qt::Key(Key));
+    });
+    timer->start(10);
+}
+
 class TestMainForm : public QObject {
     Q_OBJECT
     QTemporaryDir fTemp;
+
+    QString WriteBytes(const QString& Name, const QByteArray& Bytes) {
+        const QString path = fTemp.filePath(Name);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(Bytes) != Bytes.size())
+            qFatal("cannot write the test file");
+        return path;
+    }
 
     // A file of Count small logfiles, the last one pressure only.
     QString MakeFile(const QString& Name, int Count) {
@@ -67,32 +102,41 @@ private slots:
         QTest::addColumn<int>("files");
         // Serial, DeviceInfo, logger, settings panels; info panel shown; File menu;
         // MeasureButton; MainSave; ReadButton; ReadLogButton; tabs 0, 1, 2; DataSet;
-        // FileToolBar shown; "Disconnect"; PortListBox.
+        // FileToolBar shown; "Disconnect"; PortListBox; file tools (Save, Save All,
+        // Properties, Delete) enabled; fileView enabled; ChartToolBar enabled.
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("logLabel");
-        QTest::newRow("start") << 0 << 0 << "10000100001001001"
+        QTest::newRow("start") << 0 << 0 << "10000100001001001011"
                                << "Not connected";
         QTest::newRow("logger with files")
-            << int(asConnected | asHasLogger) << 3 << "11111110111011011"
-            << "";
+            << int(asConnected | asHasLogger) << 3 << "11111110111011011011"
+            << "3000";
         QTest::newRow("downloaded")
-            << int(asConnected | asHasLogger | asLogData) << 3 << "11110111111111111"
-            << "";
-        QTest::newRow("no logger") << int(asConnected) << 0 << "11010110101011011"
+            << int(asConnected | asHasLogger | asLogData) << 3 << "11110111111111111111"
+            << "3000";
+        QTest::newRow("no logger") << int(asConnected) << 0 << "11010110101011011011"
                                    << "Not available";
         QTest::newRow("logger, empty memory")
-            << int(asConnected | asHasLogger) << 0 << "11010110101011011"
-            << "";
-        QTest::newRow("connecting") << int(asBusy) << 0 << "00000000001001000"
+            << int(asConnected | asHasLogger) << 0 << "11010110101011011011"
+            << "0";
+        QTest::newRow("connecting") << int(asBusy) << 0 << "00000000001001000000"
                                     << "Not connected";
         QTest::newRow("downloading")
-            << int(asConnected | asHasLogger | asBusy) << 3 << "01001010001011010"
-            << "";
-        QTest::newRow("measuring")
-            << int(asConnected | asHasLogger | asMeasuring | asLogData) << 3 << "11000010000010111"
-            << "";
+            << int(asConnected | asHasLogger | asBusy) << 3 << "01001010001011010000"
+            << "3000";
+        // A second download over loaded logfiles: the list and its tools stay shown but
+        // nothing may read or change the logfiles until the exchange ends.
+        QTest::newRow("downloading over loaded files")
+            << int(asConnected | asHasLogger | asBusy | asLogData) << 3 << "01000010001111110000"
+            << "3000";
+        QTest::newRow("reading settings, disconnected data")
+            << int(asConnected | asBusy | asLogData) << 0 << "01000010001011110000"
+            << "Not available";
+        QTest::newRow("measuring") << int(asConnected | asHasLogger | asMeasuring | asLogData) << 3
+                                   << "11000010000010111110"
+                                   << "3000";
         QTest::newRow("disconnected, data kept")
-            << int(asHasLogger | asLogData | asLiveData) << 3 << "10000101001111101"
+            << int(asHasLogger | asLogData | asLiveData) << 3 << "10000101001111101111"
             << "Not connected";
     }
     void switchAppState() {
@@ -102,6 +146,7 @@ private slots:
         QFETCH(QString, logLabel);
         TMainForm f;
         f.Tarvo().SetMemoryFileCount(std::uint8_t(files));
+        f.Tarvo().SetValueCount(files * 1000);
         f.logLabel->setText(QString());
         f.SetAppState(std::uint8_t(state));
         f.SwitchAppState();
@@ -114,13 +159,20 @@ private slots:
             f.PageControl1->isTabVisible(0), f.PageControl1->isTabVisible(1),
             f.PageControl1->isTabVisible(2), f.DataSet->isEnabled(),
             !f.FileToolBar->isHidden(),      f.ConnectButton->text() == QLatin1String("Disconnect"),
-            f.PortListBox->isEnabled()};
+            f.PortListBox->isEnabled(),      f.SaveAllButton->isEnabled(),
+            f.fileView->isEnabled(),         f.DataSet->ChartToolBar()->isEnabled()};
         QString got;
         for (bool b : actual)
             got += b ? u'1' : u'0';
         QCOMPARE(got, expected);
         // Commands that share a rule follow it together.
-        QCOMPARE(f.ConnectMenuItem->text(), f.ConnectButton->text());
+        QCOMPARE(Caption(f.ConnectMenuItem), f.ConnectButton->text());
+        for (QAction* a : {f.SaveButton, f.PropsButton, f.DeleteButton})
+            QCOMPARE(a->isEnabled(), f.SaveAllButton->isEnabled());
+        // The shortcuts of the File menu reach nothing its closed menu would not.
+        if (!f.FileMenu->menuAction()->isEnabled())
+            for (QAction* a : f.FileMenu->actions())
+                QVERIFY2(!a->isEnabled() || a->isSeparator(), qPrintable(a->objectName()));
         QCOMPARE(f.SaveMenuItem->isEnabled(), f.MainSaveButton->isEnabled());
         QCOMPARE(f.ClearLogMenuItem->isEnabled(), f.ReadLogButton->isEnabled());
         QCOMPARE(f.TransferMenuItem->isEnabled(), f.ReadButton->isEnabled());
@@ -252,16 +304,25 @@ private slots:
     void commandLine_data() {
         QTest::addColumn<QString>("argument");
         QTest::addColumn<int>("items");
-        QTest::newRow("file") << "cmd.tvl" << 2;
-        QTest::newRow("service switch") << "/FR82665" << 0;
-        QTest::newRow("missing file") << "missing.tvl" << 0;
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("file") << "cmd.tvl" << 2 << false;
+        QTest::newRow("service switch") << "/FR82665" << 0 << false;
+        QTest::newRow("missing file") << "missing.tvl" << 0 << true;
+        QTest::newRow("a folder") << "." << 0 << true;
     }
     void commandLine() {
         QFETCH(QString, argument);
         QFETCH(int, items);
+        QFETCH(bool, reported);
         MakeFile(QStringLiteral("cmd.tvl"), 2);
         const QString arg = argument.startsWith(u'/') ? argument : fTemp.filePath(argument);
         ScriptedResponder messages;
+        if (reported) {
+            // In a message box and on stderr.
+            messages.Expect(mtError, QStringLiteral("Error opening file ") + arg);
+            QTest::ignoreMessage(QtWarningMsg,
+                                 qPrintable(QStringLiteral("TarvoView: no such file: ") + arg));
+        }
         auto f = OpenWith(arg);
         QCOMPARE(f->fileView->topLevelItemCount(), items);
         QCOMPARE(bool(f->AppState() & asLogData), items > 0);
@@ -284,16 +345,48 @@ private slots:
         QTRY_VERIFY(!listed());
     }
 
-    void commandLineDamagedFileIsReported() {
-        const QString bad = fTemp.filePath(QStringLiteral("bad.tvl"));
-        QFile out(bad);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("not a log file");
-        out.close();
+    void damagedFileLeavesNothingLoaded_data() {
+        QTest::addColumn<bool>("menu");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("command line, not a log file") << false << QByteArray("not a log file");
+        QTest::newRow("menu, not a log file") << true << QByteArray("not a log file");
+        QTest::newRow("menu, empty file") << true << QByteArray();
+        QTest::newRow("menu, tag only") << true << QByteArray("\x0eTVL_2.00.00.00");
+    }
+    void damagedFileLeavesNothingLoaded() {
+        QFETCH(bool, menu);
+        QFETCH(QByteArray, bytes);
+        const QString bad = WriteBytes(QStringLiteral("bad.tvl"), bytes);
         ScriptedResponder messages;
-        messages.Expect(mtError, QStringLiteral("bad.tvl"));
-        auto f = OpenWith(bad);
+        ScriptedDialogs dialogs;
+        std::unique_ptr<TMainForm> f;
+        if (menu) {
+            // Over a loaded file: the refused one replaces it by nothing.
+            f = OpenWith(MakeFile(QStringLiteral("good.tvl"), 2));
+            f->Tarvo().GetFile(0)->SetChanged(true);
+            messages.Expect(mtConfirmation,
+                            QStringLiteral("Save loaded Device Logger Memory Data?"), mbNo);
+            messages.Expect(mtError, QStringLiteral("Error reading file ") + bad);
+            dialogs.Expect(QStringLiteral("Open TarvoView file"), bad);
+            f->OpenMenuItem->trigger();
+        } else {
+            messages.Expect(mtError, QStringLiteral("Error reading file ") + bad);
+            f = OpenWith(bad);
+        }
         QCOMPARE(f->fileView->topLevelItemCount(), 0);
+        QCOMPARE(int(f->Tarvo().LoadedFileCount()), 0);
+        QVERIFY(!(f->AppState() & asLogData));
+        QVERIFY(!f->Tarvo().Changed());
+        // Nothing to save or delete, no logger page.
+        QVERIFY(!f->SaveMenuItem->isEnabled());
+        QVERIFY(!f->MainSaveButton->isEnabled());
+        QVERIFY(f->FileToolBar->isHidden());
+        QVERIFY(!f->SaveAllButton->isEnabled());
+        QVERIFY(!f->DeleteButton->isEnabled());
+        QVERIFY(!f->PageControl1->isTabVisible(1));
+        // The next open asks nothing about the refused file.
+        dialogs.Expect(QStringLiteral("Open TarvoView file"), QString());
+        f->OpenMenuItem->trigger();
     }
 
     void mainSaveOnDevicePageOnlyAsks() {

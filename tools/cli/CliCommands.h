@@ -3,6 +3,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 // Exit codes of tarvo-cli.
 constexpr int ExitOk = 0;
@@ -31,3 +32,12 @@ int CliFail(int Code, const QString& Text);
 void InstallConsoleResponder();
 // The last message that went through the console responder (for one-line failures).
 QString LastConsoleMessage();
+
+// The port given with --port (a COM name or a device path) as the COM number to open. Keep
+// holds what that number needs (a private port entry) for as long as the link is used.
+// Number 0 with Error set when the port is unusable; Usage when that is wrong usage.
+struct CliPort {
+    int Number = 0;
+    std::shared_ptr<void> Keep;
+};
+CliPort ResolveCliPort(const QString& Port, QString& Error, bool& Usage);

@@ -182,3 +182,12 @@ const CliRegistrar kDownload({"download", "download --port PORT -o FILE.tvl",
                               "download the logger memory into a file", Download});
 
 } // namespace
+
+CliPort ResolveCliPort(const QString& Port, QString& Error, bool& Usage) {
+    auto resolver = std::make_shared<TPortResolver>();
+    CliPort port;
+    Usage = false;
+    port.Number = resolver->Resolve(Port, Error);
+    port.Keep = resolver;
+    return port;
+}

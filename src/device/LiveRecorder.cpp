@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "device/LiveRecorder.h"
+
+#include "device/DeviceOps.h"
+#include "logdata/SampleTime.h"
+#include "protocol/DateTime.h"
+#include "protocol/Messages.h"
+#include "protocol/Tarvo.h"
+#include "protocol/Units.h"
+#include "serial/SerialUnit.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+int LiveRateCode(int Index) {
+    if (Index >= 0 && Index <= 2) return Index + 21;
+    if (Index >= 3 && Index < LiveRateCount) return Index - 3;
+    return -1;
+}
+
+int LiveRateIndexForMs(std::int32_t IntervalMs) {
+    for (int i = 0; i < LiveRateCount; ++i)
+        if (SamplerateToMs(std::uint8_t(LiveRateCode(i))) == IntervalMs) return i;
+    return -1;
+}
+
+QString DurationText(std::int64_t Seconds) {
+    const std::int64_t s = std::max<std::int64_t>(Seconds, 0);
+    const std::int64_t days = s / 86400, hours = s % 86400 / 3600, minutes = s % 3600 / 60;
+    QString text;
+    if (days > 0) text += QStringLiteral("%1d ").arg(days);
+    if (days > 0 || hours > 0) text += QStringLiteral("%1h ").arg(hours);
+    if (days > 0 || hours > 0 || minutes > 0) text += QStringLiteral("%1m ").arg(minutes);
+    return text + QStringLiteral("%1s").arg(s % 60);
+}
+
+void UpdateLiveFile(TTarvo& Tarvo, int RateIndex) {
+    TLogfile& live = Tarvo.LiveData();
+    live.SetStartTime(0);
+    live.SetSource(fsLiveMeasurement);
+    if (const int code = LiveRateCode(RateIndex); code >= 0) live.SetSamplerate(std::uint8_t(code));
+    live.SetMeasurands(2);
+    // The range as stored, so that the live logfile reads the same range as the instrument.
+    live.SetPMIN(Tarvo.StoredPMIN());
+    live.SetPMAX(Tarvo.StoredPMAX());
+    live.SetPressunit(Tarvo.Pressunit());
+    live.SetPresstype(Tarvo.Presstype());
+    live.SetUserUnitFactor(Tarvo.UserUnitFactor());
+    live.SetUserUnitString(Tarvo.UserUnitString());
+    live.SetTMIN(Tarvo.TMIN());
+    live.SetTMAX(Tarvo.TMAX());
+    live.SetTempunit(Tarvo.Tempunit());
+    live.SetSensorSerialNo(Tarvo.SensorSerial());
+    // Last, since the range setters above fill the zoom: no samples, zooms unset, unchanged.
+    live.Clear();
+}
+
+TLiveRecorder::TLiveRecorder(IDeviceHost& Host, TDeviceOps& Ops, IDeviceLink& Link, TTarvo& Tarvo,
+                             QObject* Parent)
+    : QObject(Parent), fHost(Host), fOps(Ops), fLink(Link), fTarvo(Tarvo) {
+    fTimer.setSingleShot(true);
+    fTimer.setTimerType(Qt::PreciseTimer);
+    connect(&fTimer, &QTimer::timeout, this, &TLiveRecorder::Tick);
+}
+
+TLiveRecorder::~TLiveRecorder() {
+    fTimer.stop();
+}
+
+std::int64_t TLiveRecorder::ElapsedMs() const {
+    return fClock.isValid() ? fClock.elapsed() : 0;
+}
+
+bool TLiveRecorder::Start() {
+    if (fRunning) return true;
+    if (!fLink.IsOpen()) return false;
+    fIntervalMs = std::max<std::int32_t>(SamplerateToMs(fTarvo.LiveData().Samplerate()), 1);
+    fAnswers = 0;
+    fHeld = 0;
+    fLastSlot = -1;
+    fNextTick = 0;
+    fLastError = seNone;
+    fHost.SetAppState(fHost.AppState() | asMeasuring);
+    fHost.SwitchAppState();
+    // The polling exchanges own the port for the whole recording.
+    fLink.StopReceiver();
+    fRunning = true;
+    fStartWallMs = DateTimeToMSecs(DateTimeFromQt(QDateTime::currentDateTime()));
+    fClock.start();
+    fTimer.start(0);
+    return true;
+}
+
+void TLiveRecorder::Tick() {
+    if (!fRunning) return;
+    // The connection ended without telling us (its end stops the recording as well).
+    if (!fLink.IsOpen()) {
+        CutOff();
+        return;
+    }
+    QString reply;
+    TSerialError err = fLink.SendCommand(QStringLiteral("GCV\r"), reply, DefaultTimeout);
+    fOps.WriteComLog();
+    std::uint16_t press = 0, temp = 0;
+    if (err == seNone) err = fTarvo.DecodeLiveDataRaw(reply, press, temp);
+    if (err != seNone) {
+        Fail(err);
+        return;
+    }
+    const std::int64_t arrival = fClock.elapsed();
+    TLogfile& live = fTarvo.LiveData();
+    if (fAnswers == 0) live.SetStartTime(MSecsToDateTime(fStartWallMs));
+    // Ticks skipped while an answer was awaited keep the value measured before them, so
+    // that sample k stays at start + k x interval.
+    for (std::int64_t slot = fLastSlot + 1; slot < fNextTick; ++slot) {
+        Append(fLastPress, fLastTemp);
+        ++fHeld;
+    }
+    Append(press, temp);
+    fLastSlot = fNextTick;
+    fLastPress = press;
+    fLastTemp = temp;
+    ++fAnswers;
+    emit ValueReceived(press, temp, fStartWallMs + arrival);
+    if (fRunning) ScheduleNext();
+}
+
+void TLiveRecorder::Append(std::uint16_t Press, std::uint16_t Temp) {
+    TLogfile& live = fTarvo.LiveData();
+    live.AddData(Press);
+    live.AddData(Temp);
+}
+
+void TLiveRecorder::ScheduleNext() {
+    const std::int64_t now = fClock.elapsed();
+    std::int64_t next = fNextTick + 1;
+    // Overran: the latest tick that is due goes out at once, those before it are skipped.
+    if (now >= next * fIntervalMs) next = now / fIntervalMs;
+    fNextTick = next;
+    fTimer.start(int(std::max<std::int64_t>(next * fIntervalMs - now, 0)));
+}
+
+void TLiveRecorder::Fail(TSerialError Error) {
+    fRunning = false;
+    fTimer.stop();
+    fLastError = Error;
+    // Ends the connection and tells the user; the values collected stay unsaved.
+    fOps.RaiseComError(Error);
+    emit Finished(TLiveEnd::CutOff);
+}
+
+void TLiveRecorder::CutOff() {
+    if (!fRunning) return;
+    fRunning = false;
+    fTimer.stop();
+    emit Finished(TLiveEnd::CutOff);
+}
+
+TLiveEnd TLiveRecorder::Stop() {
+    if (!fRunning) return TLiveEnd::CutOff;
+    fRunning = false;
+    fTimer.stop();
+    std::uint8_t state = fHost.AppState() & ~asMeasuring;
+    TLogfile& live = fTarvo.LiveData();
+    TLiveEnd end = TLiveEnd::Stopped;
+    if (live.Count() <= 4) {
+        MessageDlg(QStringLiteral("Too few Measurements recorded for displaying Data"),
+                   mtInformation, mbOKOnly);
+        live.SetStartTime(0);
+        live.Clear();
+        state &= ~asLiveData;
+        end = TLiveEnd::TooFew;
+    } else {
+        TZoom& zoom = live.CurrentZoom();
+        zoom.SetPressMin(double(live.PMIN_Unit()));
+        zoom.SetPressMax(double(live.PMAX_Unit()));
+        zoom.SetTempMin(double(live.TMIN_Unit()));
+        zoom.SetTempMax(double(live.TMAX_Unit()));
+        zoom.SetTimeMin(live.StartTime());
+        zoom.SetTimeMax(MSecsToDateTime(SampleMSecs(live, live.Count() / 2)));
+        state |= asLiveData;
+    }
+    fHost.SetAppState(state);
+    fHost.SwitchAppState();
+    fOps.StartReceiver();
+    emit Finished(end);
+    return end;
+}

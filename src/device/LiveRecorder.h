@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "protocol/SerialError.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+
+class IDeviceHost;
+class IDeviceLink;
+class TDeviceOps;
+class TTarvo;
+
+// The polling rates a live recording offers, in the order of the rate list.
+constexpr int LiveRateCount = 22;
+// The sample-rate code of rate list entry Index (0..21): entries 0..2 are the fast codes
+// 21..23, the others codes 0..18. -1 for any other index.
+int LiveRateCode(int Index);
+// The rate list entry whose interval is IntervalMs; -1 when none has it.
+int LiveRateIndexForMs(std::int32_t IntervalMs);
+
+// A running time as "7s", "2m 7s", "3h 0m 0s", "1d 0h 5m 3s": leading zero parts are left
+// out, every part after the first written one is written. Negative counts as 0.
+QString DurationText(std::int64_t Seconds);
+
+// Prepares the live logfile for a new recording: no samples, zooms unset, start time 0,
+// header from the instrument record (the pressure range as stored), pressure and temperature
+// interleaved. RateIndex < 0 (no entry selected) keeps the previous sample-rate code.
+void UpdateLiveFile(TTarvo& Tarvo, int RateIndex);
+
+// How a recording ended.
+enum class TLiveEnd {
+    Stopped, // by the user, with enough values: the recording is held
+    TooFew,  // by the user with 4 raw values or fewer: the values were discarded
+    CutOff,  // the connection ended: the values stay, unsaved
+};
+
+// Records live values of the connected instrument into the live logfile: "GCV" at a fixed
+// rate, each answer decoded and appended (pressure, then temperature).
+//
+// Timing. The logfile keeps only its start time and the nominal interval, so sample k must
+// belong to start + k x interval. Tick k is therefore due at start + k x interval on a
+// monotonic clock (a precise single-shot timer rescheduled each time), never relative to the
+// previous tick, so answer times do not add up. When an answer takes longer than the
+// interval, the ticks it overran are skipped - no burst of requests follows - and the next
+// request goes out at once for the latest tick that is due. The skipped ticks' samples hold
+// the previous answer, so the sample count always equals the ticks elapsed and every
+// stored sample keeps its true time; HeldSamples() counts these repeated values. The start
+// time is the wall clock at which the first request went out.
+class TLiveRecorder : public QObject {
+    Q_OBJECT
+public:
+    TLiveRecorder(IDeviceHost& Host, TDeviceOps& Ops, IDeviceLink& Link, TTarvo& Tarvo,
+                  QObject* Parent = nullptr);
+    ~TLiveRecorder() override;
+
+    // Starts polling at the interval of the live logfile's sample-rate code (UpdateLiveFile
+    // has prepared it): sets the measuring flag, stops the receiver, sends the first request
+    // at once. False when no link is open.
+    bool Start();
+    // The user stops. With 4 raw values or fewer the user is told and the values are
+    // discarded; otherwise the current zoom spans the whole recording and the finished
+    // recording is held. The receiver runs again. Returns how it ended; nothing happens
+    // (CutOff is returned) when no recording runs.
+    TLiveEnd Stop();
+    // The connection ended elsewhere (disconnect, removal, error): polling stops, the values
+    // stay unsaved, no zoom is set. The flags are the connection's end's business.
+    void CutOff();
+
+    bool Running() const { return fRunning; }
+    std::int32_t IntervalMs() const { return fIntervalMs; }
+    // Answers received, samples filled with a held value, and ticks elapsed so far.
+    std::int64_t Answers() const { return fAnswers; }
+    std::int64_t HeldSamples() const { return fHeld; }
+    // Milliseconds since the first request (monotonic).
+    std::int64_t ElapsedMs() const;
+    // The failure that cut the recording off, seNone otherwise.
+    TSerialError LastError() const { return fLastError; }
+
+signals:
+    // One answer: the raw values and the wall-clock time of its arrival in the milliseconds
+    // of the sample-time functions.
+    void ValueReceived(quint16 Press, quint16 Temp, qint64 ArrivalMSecs);
+    // The recording ended; for Stopped and TooFew after the flags changed.
+    void Finished(TLiveEnd End);
+
+private:
+    void Tick();
+    void ScheduleNext();
+    // Stops polling after a failed exchange and reports the failure (ends the connection).
+    void Fail(TSerialError Error);
+    void Append(std::uint16_t Press, std::uint16_t Temp);
+
+    IDeviceHost& fHost;
+    TDeviceOps& fOps;
+    IDeviceLink& fLink;
+    TTarvo& fTarvo;
+    QTimer fTimer;
+    QElapsedTimer fClock;          // monotonic, started with the first request
+    std::int64_t fStartWallMs = 0; // wall clock of the first request
+    std::int32_t fIntervalMs = 250;
+    std::int64_t fNextTick = 0;  // index of the tick to send next
+    std::int64_t fLastSlot = -1; // sample slot of the last answer
+    std::uint16_t fLastPress = 0, fLastTemp = 0;
+    std::int64_t fAnswers = 0;
+    std::int64_t fHeld = 0;
+    bool fRunning = false;
+    TSerialError fLastError = seNone;
+};
