@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/DataSet.h"
 
-#include <QHeaderView>
-#include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
@@ -29,16 +27,20 @@ TDataSet::TDataSet(QWidget* Parent) : QTabWidget(Parent) {
     tablePage->setObjectName(QStringLiteral("TableSheet"));
     auto* tl = new QVBoxLayout(tablePage);
     tl->setContentsMargins(0, 0, 0, 0);
-    fStringGrid = new QTableWidget(1, 4, tablePage);
+    fStringGrid = new TDataGrid(tablePage);
     fStringGrid->setObjectName(QStringLiteral("StringGrid"));
-    fStringGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    fStringGrid->verticalHeader()->hide();
-    fStringGrid->horizontalHeader()->hide();
     tl->addWidget(fStringGrid);
     addTab(tablePage, QStringLiteral("Table"));
 }
 
+void TDataSet::LoadStringGrid(const TLogfile* File) {
+    fStringGrid->Table()->Load(File);
+}
+
+void TDataSet::ResetStringGrid(const TLogfile& File) {
+    fStringGrid->Table()->ShowHeader(File);
+}
+
 void TDataSet::ClearGrid() {
-    fStringGrid->clearContents();
-    fStringGrid->setRowCount(1);
+    fStringGrid->Table()->Clear();
 }

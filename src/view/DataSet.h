@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "view/DataTable.h"
+
 #include <QTabWidget>
 
 class QCustomPlot;
-class QTableWidget;
 class QToolBar;
 
 // The data view shared by the "Logger Memory" and "Live Measurement" pages: the chart page
@@ -15,12 +16,17 @@ public:
     explicit TDataSet(QWidget* Parent = nullptr);
     QCustomPlot* LogChart() const { return fLogChart; }
     QToolBar* ChartToolBar() const { return fChartToolBar; }
-    QTableWidget* StringGrid() const { return fStringGrid; }
-    // Empties every column of the table and leaves its heading row only.
+    TDataGrid* StringGrid() const { return fStringGrid; }
+    // Shows File in the table, or nothing for nullptr. The table reads File's samples while
+    // it is shown: reload or clear it whenever File is cleared, refilled or deleted.
+    void LoadStringGrid(const TLogfile* File);
+    // Empties the table and gives it the header of File's units, as a new recording starts.
+    void ResetStringGrid(const TLogfile& File);
+    // Empties every cell of the table, its header included.
     void ClearGrid();
 
 private:
     QCustomPlot* fLogChart;
     QToolBar* fChartToolBar;
-    QTableWidget* fStringGrid;
+    TDataGrid* fStringGrid;
 };
