@@ -79,6 +79,11 @@ void TestCli::failures_data() {
         << QStringList{"dump", "@demo", "--logfile", "7"} << "there is no logfile 7";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << "unknown command";
     QTest::newRow("no arguments") << QStringList{"info"} << "usage: tarvo-cli info";
+    // A COM number no port can have is wrong usage, not a failure of the link.
+    QTest::newRow("COM0") << QStringList{"identify", "--port", "COM0"} << "out of range";
+    QTest::newRow("COM256") << QStringList{"download", "--port", "com256", "-o", "@demo"}
+                            << "out of range";
+    QTest::newRow("COM1000") << QStringList{"identify", "--port", "COM1000"} << "out of range";
 }
 
 void TestCli::failures() {

@@ -3,10 +3,14 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 TActivityIndicator::TActivityIndicator(QWidget* Parent)
@@ -50,11 +54,18 @@ void TActivityIndicator::paintEvent(QPaintEvent*) {
     p.drawEllipse(c, r * 0.45, r * 0.45);
 }
 
+namespace {
+constexpr int kFormWidth = 280;
+constexpr int kFormHeight = 160;
+// Room for the bar, the time text and the button of a download.
+constexpr int kDownloadHeight = 240;
+} // namespace
+
 TWaitForm::TWaitForm(QWidget* MainWindow)
     : QWidget(MainWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       fMainWindow(MainWindow) {
     setObjectName(QStringLiteral("WaitForm"));
-    setFixedSize(280, 160);
+    setFixedSize(kFormWidth, kFormHeight);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* panel = new QFrame(this);
@@ -76,11 +87,64 @@ TWaitForm::TWaitForm(QWidget* MainWindow)
     fActionLabel = new QLabel(panel);
     fActionLabel->setObjectName(QStringLiteral("ActionLabel"));
     fActionLabel->setAlignment(Qt::AlignCenter);
+    fProgressBar = new QProgressBar(panel);
+    fProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    fProgressBar->setRange(0, 100);
+    fTimeLabel = new QLabel(panel);
+    fTimeLabel->setObjectName(QStringLiteral("TimeLabel"));
+    fTimeLabel->setAlignment(Qt::AlignCenter);
+    fCancelButton = new QPushButton(QStringLiteral("Cancel"), panel);
+    fCancelButton->setObjectName(QStringLiteral("CancelButton"));
+    connect(fCancelButton, &QPushButton::clicked, this, [this] {
+        // The download stops before its next block; one press is enough.
+        fCancelRequested = true;
+        fCancelButton->setEnabled(false);
+        emit CancelClicked();
+    });
     layout->addWidget(fTitleLabel);
     layout->addStretch();
     layout->addWidget(fIndicator, 0, Qt::AlignCenter);
     layout->addStretch();
     layout->addWidget(fActionLabel);
+    layout->addWidget(fProgressBar);
+    layout->addWidget(fTimeLabel);
+    layout->addWidget(fCancelButton, 0, Qt::AlignCenter);
+    SetDownloadMode(false);
+}
+
+void TWaitForm::SetDownloadMode(bool On) {
+    fProgressBar->setVisible(On);
+    fTimeLabel->setVisible(On);
+    fCancelButton->setVisible(On);
+    setFixedSize(kFormWidth, On ? kDownloadHeight : kFormHeight);
+}
+
+void TWaitForm::SetProgress(int Percent, const QString& TimeLeft) {
+    if (fProgressBar->isHidden()) {
+        SetDownloadMode(true);
+        if (fMainWindow && isVisible()) {
+            const QRect r = fMainWindow->frameGeometry();
+            move(r.center() - QPoint(width() / 2, height() / 2));
+        }
+    }
+    if (Percent < 0) {
+        fProgressBar->setRange(0, 0); // busy: the total is unknown
+    } else {
+        fProgressBar->setRange(0, 100);
+        fProgressBar->setValue(std::min(Percent, 100));
+    }
+    fTimeLabel->setText(TimeLeft);
+    if (isVisible()) repaint();
+}
+
+void TWaitForm::keyPressEvent(QKeyEvent* Event) {
+    // Escape is the keyboard's Cancel while a download can be cancelled.
+    if (Event->key() == Qt::Key_Escape && fCancelButton->isVisible() &&
+        fCancelButton->isEnabled()) {
+        fCancelButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(Event);
 }
 
 QString TWaitForm::TitleStr() const {
@@ -99,6 +163,10 @@ void TWaitForm::SetActionStr(const QString& Value) {
 }
 
 void TWaitForm::ShowNow() {
+    fCancelRequested = false;
+    fCancelButton->setEnabled(true);
+    fTimeLabel->clear();
+    SetDownloadMode(false);
     if (fMainWindow) {
         const QRect r = fMainWindow->frameGeometry();
         move(r.center() - QPoint(width() / 2, height() / 2));

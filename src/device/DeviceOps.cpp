@@ -8,12 +8,23 @@
 
 #include <QCoreApplication>
 
+namespace {
+// The operations object whose handler the process-wide receiver holds, if any.
+const TDeviceOps* gReceiverOwner = nullptr;
+} // namespace
+
 void TConsoleHost::ProcessEvents() {
     QCoreApplication::processEvents();
 }
 
 TDeviceOps::TDeviceOps(IDeviceHost& Host, IDeviceLink& Link, TTarvo& Tarvo)
     : fHost(Host), fLink(Link), fTarvo(Tarvo), fComLog([this] { return fHost.DoComLog(); }) {}
+
+TDeviceOps::~TDeviceOps() {
+    if (gReceiverOwner != this) return;
+    fLink.StopReceiver();
+    gReceiverOwner = nullptr;
+}
 
 void TDeviceOps::ApplyDisconnectMask() {
     fHost.SetAppState(fHost.AppState() & ~DisconnectMask);
@@ -44,7 +55,12 @@ void TDeviceOps::SaveComLog() {
 }
 
 void TDeviceOps::StartReceiver() {
-    fLink.StartReceiver([this] { OnEventChar(); });
+    // The handler outlives nothing: once this object is gone the guard has expired.
+    const std::weak_ptr<int> alive = fAlive;
+    fLink.StartReceiver([this, alive] {
+        if (!alive.expired()) OnEventChar();
+    });
+    gReceiverOwner = this;
 }
 
 TSerialError TDeviceOps::Connect(std::uint8_t Port) {
@@ -204,38 +220,85 @@ TSerialError TDeviceOps::TransferSettings(const QString& Command) {
     return seNone;
 }
 
-TSerialError TDeviceOps::ReadLoggerMemory() {
+TDownloadResult TDeviceOps::ReadLoggerMemory() {
     // The instrument record has 16 slots; files beyond them stay in the instrument.
     const int reported = fTarvo.MemoryFileCount();
     const int count = std::min(reported, MaxLogfiles);
+    TDownloadResult result;
+    result.Requested = count;
     BeginExchange(QStringLiteral("Reading logger memory"),
                   QStringLiteral("File 1 of %1 / Block 1").arg(count));
+    TDownloadProgress progress(fTarvo.ValueCount());
+    fHost.ShowDownloadProgress(progress);
 
+    // Each logfile is read into a staging logfile; the slots change only at the end, so that
+    // no failure or cancel can leave old and new blocks side by side.
+    std::vector<std::unique_ptr<TLogfile>> staged;
+    auto stop = [&](TSerialError Error) {
+        result.Error = Error;
+        if (Error == seNone) { // cancelled: the connection stays
+            KeepLogfiles(staged, result);
+            fHost.HideProgress();
+            std::uint8_t state = fHost.AppState() & ~asBusy;
+            if (result.Complete > 0) state |= asLogData;
+            fHost.SetAppState(state);
+            fHost.SwitchAppState();
+            if (result.Complete > 0) fHost.LogfilesLoaded();
+            fLink.ClearBuffers();
+            StartReceiver();
+        } else {
+            KeepLogfiles(staged, result);
+            if (result.Complete > 0) {
+                fHost.SetAppState(fHost.AppState() | asLogData);
+                fHost.LogfilesLoaded();
+            }
+            // A removal seen between blocks has ended the connection and told the user.
+            if (!LinkLost()) RaiseComError(Error);
+            fHost.SwitchAppState();
+        }
+        TellKept(result);
+        return result;
+    };
+
+    std::int64_t valuesBefore = 0; // in the logfiles read completely
     for (int f = 0; f < count; ++f) {
         int blocks = 0;
         std::int32_t address = 0;
         bool eof = false;
-        fTarvo.GetFile(f)->Clear();
+        // A new logfile starts from the slot's header, as the slot itself would, without
+        // any of its samples.
+        auto file = std::make_unique<TLogfile>(&fTarvo);
+        file->Assign(*fTarvo.GetFile(f));
+        file->Clear();
         QString command = QStringLiteral("GLF%1\r").arg(f);
         do {
+            // Each block is one exchange, so stopping here leaves no reply on its way.
+            if (fHost.CancelRequested()) {
+                result.Cancelled = true;
+                return stop(seNone);
+            }
             QString reply;
             TSerialError err = fLink.SendCommand(command, reply, DefaultTimeout);
             WriteComLog();
-            if (err == seNone) err = fTarvo.DecodeMemData(reply, std::uint8_t(f), address, eof);
-            if (err != seNone) {
-                RaiseComError(err);
-                return err;
-            }
+            if (err == seNone) err = fTarvo.DecodeMemData(reply, *file, address, eof);
+            if (err != seNone) return stop(err);
             ++blocks;
             fHost.SetProgressAction(
                 QStringLiteral("File %1 of %2 / Block %3").arg(f + 1).arg(count).arg(blocks));
+            progress.BlockRead(valuesBefore + address, eof);
+            fHost.ShowDownloadProgress(progress);
             fHost.ProcessEvents();
-            if (LinkLost()) return seNoCom;
+            if (LinkLost()) {
+                if (eof) staged.push_back(std::move(file));
+                return stop(seNoCom);
+            }
             command = QStringLiteral("GNP\r");
         } while (!eof);
+        valuesBefore += file->Count();
+        staged.push_back(std::move(file));
     }
 
-    fTarvo.SetLoadedFileCount(std::uint8_t(count));
+    KeepLogfiles(staged, result);
     fHost.HideProgress();
     fHost.SetAppState((fHost.AppState() | asLogData) & ~asBusy);
     fHost.SwitchAppState();
@@ -248,7 +311,44 @@ TSerialError TDeviceOps::ReadLoggerMemory() {
                        .arg(reported)
                        .arg(count),
                    mtInformation, mbOKOnly);
-    return seNone;
+    // A block lost, or a late reply taken for the next block, shows only in the sum.
+    else if (result.Values != fTarvo.ValueCount())
+        MessageDlg(QStringLiteral("The instrument reports %1 values in its memory, but %2 values "
+                                  "were read. The download may be incomplete or shifted; the "
+                                  "logfiles read are kept.")
+                       .arg(fTarvo.ValueCount())
+                       .arg(result.Values),
+                   mtInformation, mbOKOnly);
+    return result;
+}
+
+void TDeviceOps::KeepLogfiles(std::vector<std::unique_ptr<TLogfile>>& Staged,
+                              TDownloadResult& Result) {
+    Result.Complete = int(Staged.size());
+    Result.Values = 0;
+    // A download that ends without a complete logfile replaces nothing.
+    if (Staged.empty() && !Result.Ok()) return;
+    for (std::size_t i = 0; i < Staged.size(); ++i) {
+        TLogfile& slot = *fTarvo.GetFile(int(i));
+        slot.AssignMove(*Staged[i]);
+        slot.SetChanged(true);
+        Result.Values += slot.Count();
+    }
+    Staged.clear();
+    fTarvo.SetLoadedFileCount(std::uint8_t(Result.Complete));
+    fTarvo.SetChanged(true);
+}
+
+void TDeviceOps::TellKept(const TDownloadResult& Result) {
+    QString text = Result.Complete > 0
+                       ? QStringLiteral("%1 of %2 logfiles were read completely and are kept.")
+                             .arg(Result.Complete)
+                             .arg(Result.Requested)
+                       : QStringLiteral("None of the %1 logfiles was read completely; the logfile "
+                                        "list is unchanged.")
+                             .arg(Result.Requested);
+    if (Result.Cancelled) text.prepend(QStringLiteral("Download cancelled. "));
+    MessageDlg(text, mtInformation, mbOKOnly);
 }
 
 TSerialError TDeviceOps::ClearLoggerMemory() {
@@ -263,6 +363,13 @@ TSerialError TDeviceOps::ClearLoggerMemory() {
             return err;
         }
         EndExchange();
+        if (reply == QLatin1String("ACKDLM")) {
+            // The memory is empty now: nothing is left to read out.
+            fTarvo.SetValueCount(0);
+            fTarvo.SetMemoryFileCount(0);
+            fHost.MemoryCountsChanged();
+            fHost.SwitchAppState();
+        }
         if (fTarvo.MainVersion() > 0) {
             if (reply == QLatin1String("ACKDLM"))
                 MessageDlg(QStringLiteral("Device Logger Memory Cleared"), mtInformation, mbOKOnly);

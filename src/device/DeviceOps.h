@@ -3,13 +3,17 @@
 
 #include "device/AppState.h"
 #include "device/DeviceLink.h"
+#include "device/DownloadProgress.h"
 #include "protocol/SerialError.h"
 #include "serial/ComLog.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+class TLogfile;
 class TTarvo;
 
 // What the instrument operations need from the window that runs them. The operations change
@@ -26,14 +30,20 @@ public:
     virtual void SetProgressTitle(const QString& Title) = 0;
     virtual void SetProgressAction(const QString& Action) = 0;
     virtual void HideProgress() = 0;
+    // A logger download read a block: the progress bar, the time left and a way to cancel.
+    virtual void ShowDownloadProgress(const TDownloadProgress& Progress) = 0;
+    // The user asked to stop the running download (polled between blocks).
+    virtual bool CancelRequested() const = 0;
     // Lets pending window events run between exchanges.
     virtual void ProcessEvents() = 0;
     virtual void StopMeasTimer() = 0;
     virtual bool DoComLog() const = 0;
     // A connect succeeded: the controls show the instrument.
     virtual void Connected() = 0;
-    // A download completed: the logfile list is rebuilt.
+    // Logfiles of a download were put into the slots: the logfile list is rebuilt.
     virtual void LogfilesLoaded() = 0;
+    // The instrument's value and logfile counts changed (its memory was cleared).
+    virtual void MemoryCountsChanged() = 0;
     // The loaded data is dropped (the window's Clear).
     virtual void ClearData() = 0;
 };
@@ -48,15 +58,29 @@ public:
     void SetProgressTitle(const QString&) override {}
     void SetProgressAction(const QString&) override {}
     void HideProgress() override {}
+    void ShowDownloadProgress(const TDownloadProgress&) override {}
+    bool CancelRequested() const override { return false; }
     void ProcessEvents() override;
     void StopMeasTimer() override {}
     bool DoComLog() const override { return false; } // the tool keeps no communication log
     void Connected() override {}
     void LogfilesLoaded() override {}
+    void MemoryCountsChanged() override {}
     void ClearData() override {}
 
 private:
     std::uint8_t fState = 0;
+};
+
+// How a logger download ended. The slots change only at its end: a failed or cancelled
+// download keeps the logfiles it read completely and drops the one it was reading.
+struct TDownloadResult {
+    TSerialError Error = seNone; // the failure, already reported; seNone when complete or cancelled
+    bool Cancelled = false;
+    int Requested = 0;       // logfiles the download was to read
+    int Complete = 0;        // logfiles read completely and put into the slots
+    std::int64_t Values = 0; // values in those logfiles
+    bool Ok() const { return Error == seNone && !Cancelled; }
 };
 
 // The user-level operations on a connected instrument: connect, identify and disconnect,
@@ -67,6 +91,8 @@ public:
     TDeviceOps(IDeviceHost& Host, IDeviceLink& Link, TTarvo& Tarvo);
     TDeviceOps(const TDeviceOps&) = delete;
     TDeviceOps& operator=(const TDeviceOps&) = delete;
+    // A receiver this object started stops: no line may reach an object that is gone.
+    ~TDeviceOps();
 
     static constexpr int IdentifyAttempts = 3;
 
@@ -91,9 +117,12 @@ public:
     TSerialError ReadSettings();
     // Sends the settings command (from EncodeParamStr) and expects "ACKSDP".
     TSerialError TransferSettings(const QString& Command);
-    // Downloads every logfile of the instrument's memory into the slots.
-    TSerialError ReadLoggerMemory();
-    // Erases the logger memory; the question is the caller's.
+    // Downloads every logfile of the instrument's memory. The logfiles are staged and reach
+    // the slots (and LoadedFileCount) only when the download ends; after a failure or a
+    // cancel those read completely are kept, and the user is told how many.
+    TDownloadResult ReadLoggerMemory();
+    // Erases the logger memory; the question is the caller's. After "ACKDLM" the
+    // instrument's value and logfile counts are 0.
     TSerialError ClearLoggerMemory();
 
     // The communication log of the current connection.
@@ -118,10 +147,17 @@ private:
     void EndExchange();
     // False when the link went away while events ran (the removal has told the user).
     bool LinkLost() const { return !fLink.IsOpen(); }
+    // Puts the staged logfiles into the first slots; the list shows them as unsaved.
+    void KeepLogfiles(std::vector<std::unique_ptr<TLogfile>>& Staged, TDownloadResult& Result);
+    // After a failed or cancelled download: how many logfiles were kept.
+    static void TellKept(const TDownloadResult& Result);
 
     IDeviceHost& fHost;
     IDeviceLink& fLink;
     TTarvo& fTarvo;
     TComLog fComLog;
     QString fLastComLogFile;
+    // Watched by the receiver's handler: a line that arrives after this object is gone finds
+    // it expired and does nothing.
+    std::shared_ptr<int> fAlive = std::make_shared<int>(0);
 };

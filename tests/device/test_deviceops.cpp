@@ -25,15 +25,39 @@ public:
     void SetProgressTitle(const QString& Title) override { Titles << Title; }
     void SetProgressAction(const QString& Action) override { Actions << Action; }
     void HideProgress() override { Shown = false; }
+    void ShowDownloadProgress(const TDownloadProgress& Progress) override {
+        Percents << Progress.Percent();
+        SecondsLeft << Progress.SecondsLeft();
+    }
+    // Cancels once this many blocks have been read (-1: never).
+    bool CancelRequested() const override {
+        return CancelAfterBlocks >= 0 && Percents.size() > CancelAfterBlocks;
+    }
     void SwitchAppState() override { ++Switches; }
     bool DoComLog() const override { return true; }
     void Connected() override { ++ConnectedCalls; }
     void LogfilesLoaded() override { ++Loaded; }
+    void MemoryCountsChanged() override { ++CountChanges; }
 
     QStringList Titles, Actions;
+    QList<int> Percents, SecondsLeft; // one entry at the start, then one per block
+    int CancelAfterBlocks = -1;
     bool Shown = false;
-    int Switches = 0, ConnectedCalls = 0, Loaded = 0;
+    int Switches = 0, ConnectedCalls = 0, Loaded = 0, CountChanges = 0;
 };
+
+// Fills the first slots with small logfiles of an earlier download.
+void PreloadSlots(TTarvo& Tarvo, int Count) {
+    for (int i = 0; i < Count; ++i) {
+        TLogfile& f = *Tarvo.GetFile(i);
+        f.Clear();
+        for (int k = 0; k < 7; ++k)
+            f.AddData(std::uint16_t(100 + i));
+        f.SetChanged(false);
+    }
+    Tarvo.SetLoadedFileCount(std::uint8_t(Count));
+    Tarvo.SetChanged(false);
+}
 
 QStringList ReadLines(const QString& File) {
     QFile f(File);
@@ -290,11 +314,12 @@ private slots:
         ScriptedResponder messages;
         QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
         messages.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
-        QVERIFY(fOps->ReadLoggerMemory() != seNone);
+        messages.Expect(mtInformation, QStringLiteral("None of the 3 logfiles was read"));
+        QVERIFY(!fOps->ReadLoggerMemory().Ok());
         QTRY_VERIFY(!Connected());
         QVERIFY(!(fHost->AppState() & asLogData));
         QCOMPARE(fHost->Loaded, 0);
-        QCOMPARE(messages.Messages().size(), 1);
+        QCOMPARE(messages.Messages().size(), 2);
     }
 
     void transferSettings() {
@@ -331,7 +356,8 @@ private slots:
         ScriptedResponder messages;
         QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
         fHost->Actions.clear();
-        QCOMPARE(fOps->ReadLoggerMemory(), seNone);
+        QVERIFY(fOps->ReadLoggerMemory().Ok());
+        QCOMPARE(messages.Messages().size(), 0); // the values read match the instrument's count
         QCOMPARE(fHost->Actions, QStringList({"File 1 of 2 / Block 1", "File 1 of 2 / Block 1",
                                               "File 1 of 2 / Block 2", "File 1 of 2 / Block 3",
                                               "File 2 of 2 / Block 1"}));
@@ -344,8 +370,16 @@ private slots:
         QVERIFY(fHost->AppState() & asLogData);
         QVERIFY(!(fHost->AppState() & asBusy));
         QCOMPARE(fHost->Loaded, 1);
+        // Values read against the 700 the instrument reported: 256, 512, 600, 700.
+        QCOMPARE(fHost->Percents, QList<int>({0, 36, 73, 85, 100}));
+        // No estimate before a few blocks; never negative after.
+        QCOMPARE(fHost->SecondsLeft.mid(0, TDownloadProgress::EstimateAfterBlocks),
+                 QList<int>({-1, -1, -1}));
+        for (int s : fHost->SecondsLeft)
+            QVERIFY(s >= -1);
+        QCOMPARE(fHost->SecondsLeft.last(), 0);
         // A second download fills every slot from its first sample.
-        QCOMPARE(fOps->ReadLoggerMemory(), seNone);
+        QVERIFY(fOps->ReadLoggerMemory().Ok());
         QCOMPARE(fTarvo->GetFile(0)->Count(), 600);
         QCOMPARE(fTarvo->GetFile(1)->Count(), 100);
     }
@@ -357,27 +391,189 @@ private slots:
         ScriptedResponder messages;
         QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
         const int before = fSim->CommandCount();
-        QCOMPARE(fOps->ReadLoggerMemory(), seNone);
+        QVERIFY(fOps->ReadLoggerMemory().Ok());
         QCOMPARE(fSim->CommandCount(), before);
         QCOMPARE(int(fTarvo->LoadedFileCount()), 0);
         QVERIFY(fHost->AppState() & asLogData);
         QCOMPARE(fHost->Loaded, 1);
     }
 
-    void noReplyInTheThirdFile() {
+    // A failed download keeps the logfiles read completely, drops the one it was reading
+    // and leaves no slot of the earlier download beside them.
+    void failedDownloadKeepsCompleteLogfiles_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("complete");
+        QTest::newRow("no reply in the third file")
+            << int(TSimFault::NoReply) << "GLF2" << 1 << int(seComTimeout) << 2;
+        // The second file's first "GNP" answered after the time-out.
+        QTest::newRow("late block in the second file")
+            << int(TSimFault::Late) << "GNP" << 1 << int(seComTimeout) << 1;
+        QTest::newRow("damaged block in the second file")
+            << int(TSimFault::NonHex) << "GNP" << 2 << int(seSomeError) << 1;
+        QTest::newRow("nothing complete")
+            << int(TSimFault::NoReply) << "GLF0" << 1 << int(seComTimeout) << 0;
+    }
+    void failedDownloadKeepsCompleteLogfiles() {
+        QFETCH(int, kind);
+        QFETCH(QString, command);
+        QFETCH(int, nth);
+        QFETCH(int, expected);
+        QFETCH(int, complete);
         TSimConfig c;
+        c.BlockSize = 256;
         c.Logfiles = {TSimLogfile{}, TSimLogfile{}, TSimLogfile{}};
-        c.Faults << Fault(TSimFault::NoReply, 1, QStringLiteral("GLF2"));
+        c.Logfiles[0].Length = 100; // one block
+        c.Logfiles[1].Length = 800; // four blocks
+        c.Logfiles[2].Length = 300;
+        TSimFault fault = Fault(TSimFault::TKind(kind), nth, command, 1500);
+        fault.Length = 5; // NonHex: the second sample
+        c.Faults << fault;
         Start(c);
         ScriptedResponder messages;
         QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
-        messages.Expect(mtError, QStringLiteral("Device is not responding"));
-        QCOMPARE(fOps->ReadLoggerMemory(), seComTimeout);
+        PreloadSlots(*fTarvo, 3);
+        const std::uint8_t before = fHost->AppState();
+        messages.Expect(mtError, SerialErrorMessage(TSerialError(expected)).left(15));
+        messages.Expect(mtInformation, complete > 0
+                                           ? QStringLiteral("%1 of 3 logfiles were read completely "
+                                                            "and are kept.")
+                                                 .arg(complete)
+                                           : QStringLiteral("None of the 3 logfiles was read "
+                                                            "completely; the logfile list is "
+                                                            "unchanged."));
+        const TDownloadResult r = fOps->ReadLoggerMemory();
+        QCOMPARE(int(r.Error), expected);
+        QVERIFY(!r.Cancelled);
+        QCOMPARE(r.Requested, 3);
+        QCOMPARE(r.Complete, complete);
+        QCOMPARE(messages.Messages().size(), 2); // the error first, then what was kept
+        QCOMPARE(messages.Messages().at(0).Kind, mtError);
         QVERIFY(!Connected());
-        QVERIFY(!(fHost->AppState() & asLogData));
-        QCOMPARE(int(fTarvo->LoadedFileCount()), 0);
-        QCOMPARE(fHost->Loaded, 0);
+        QVERIFY(!fHost->Shown);
         QCOMPARE(LastCommand(), QStringLiteral("ESC\r"));
+        if (complete == 0) {
+            // Nothing replaced: the earlier download as it was.
+            QCOMPARE(int(fTarvo->LoadedFileCount()), 3);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(fTarvo->GetFile(i)->Data(), std::vector<std::uint16_t>(7, 100 + i));
+            QVERIFY(!fTarvo->Changed());
+            QCOMPARE(bool(fHost->AppState() & asLogData), bool(before & asLogData));
+            QCOMPARE(fHost->Loaded, 0);
+            return;
+        }
+        QCOMPARE(int(fTarvo->LoadedFileCount()), complete);
+        const int lengths[] = {100, 800, 300};
+        for (int i = 0; i < complete; ++i) {
+            const TLogfile& f = *fTarvo->GetFile(i);
+            QCOMPARE(f.Count(), lengths[i]);
+            QVERIFY(f.Changed()); // listed as unsaved
+            QCOMPARE(f.Measurands(), std::uint8_t(2));
+        }
+        QVERIFY(fTarvo->Changed());
+        QVERIFY(fHost->AppState() & asLogData);
+        QCOMPARE(fHost->Loaded, 1);
+    }
+
+    // Cancelling stops before the next block request, keeps what was read completely and
+    // leaves the connection usable: a settings read and a whole download follow.
+    void cancelKeepsCompleteLogfilesAndTheConnection_data() {
+        QTest::addColumn<int>("cancelAfter");
+        QTest::addColumn<int>("complete");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("before the first block") << 0 << 0 << 0;
+        QTest::newRow("at the end of the first file") << 1 << 1 << 1;
+        QTest::newRow("in the middle of the second file") << 3 << 1 << 3;
+    }
+    void cancelKeepsCompleteLogfilesAndTheConnection() {
+        QFETCH(int, cancelAfter);
+        QFETCH(int, complete);
+        QFETCH(int, requests);
+        TSimConfig c;
+        c.BlockSize = 256;
+        c.Logfiles = {TSimLogfile{}, TSimLogfile{}};
+        c.Logfiles[0].Length = 100;
+        c.Logfiles[1].Length = 800;
+        Start(c);
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        PreloadSlots(*fTarvo, 2);
+        fHost->CancelAfterBlocks = cancelAfter;
+        const int before = fSim->CommandCount();
+        messages.Expect(mtInformation,
+                        complete > 0 ? QStringLiteral("Download cancelled. 1 of 2 logfiles were "
+                                                      "read completely and are kept.")
+                                     : QStringLiteral("Download cancelled. None of the 2 "
+                                                      "logfiles was read completely"));
+        const TDownloadResult r = fOps->ReadLoggerMemory();
+        QVERIFY(r.Cancelled);
+        QCOMPARE(r.Error, seNone);
+        QCOMPARE(r.Complete, complete);
+        QCOMPARE(messages.Messages().size(), 1);
+        QCOMPARE(fSim->CommandCount() - before, requests); // no request after the cancel
+        QVERIFY(Connected());
+        QVERIFY(fOps->PortOpen());
+        QVERIFY(!(fHost->AppState() & asBusy));
+        QVERIFY(!fHost->Shown);
+        QCOMPARE(int(fTarvo->LoadedFileCount()), complete > 0 ? complete : 2);
+        QCOMPARE(fTarvo->GetFile(0)->Count(), complete > 0 ? 100 : 7);
+        QCOMPARE(fHost->Loaded, complete > 0 ? 1 : 0);
+
+        // The instrument left in the middle of a file answers the next commands as usual.
+        QCOMPARE(fOps->ReadSettings(), seNone);
+        fHost->CancelAfterBlocks = -1;
+        QVERIFY(fOps->ReadLoggerMemory().Ok());
+        QCOMPARE(int(fTarvo->LoadedFileCount()), 2);
+        QCOMPARE(fTarvo->GetFile(1)->Count(), 800);
+        QCOMPARE(messages.Messages().size(), 1); // all values read: no warning
+        QVERIFY(Connected());
+    }
+
+    // A block that lost a sample on the way leaves every exchange well-formed; only the sum
+    // against the instrument's value count shows it.
+    void valueCountMismatchIsReported() {
+        TSimConfig c;
+        c.BlockSize = 256;
+        c.Logfiles = {TSimLogfile{}, TSimLogfile{}};
+        c.Logfiles[0].Length = 600;
+        c.Logfiles[1].Length = 100;
+        TSimFault cut = Fault(TSimFault::WrongLength, 1, QStringLiteral("GNP"));
+        cut.Length = 4 * 255; // a data block one sample short
+        c.Faults << cut;
+        Start(c);
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        QCOMPARE(fTarvo->ValueCount(), 700);
+        messages.Expect(mtInformation,
+                        QStringLiteral("The instrument reports 700 values in its memory, but 699 "
+                                       "values were read. The download may be incomplete or "
+                                       "shifted"));
+        const TDownloadResult r = fOps->ReadLoggerMemory();
+        QVERIFY(r.Ok());
+        QCOMPARE(r.Values, 699);
+        QCOMPARE(messages.Messages().size(), 1);
+        // The data is kept.
+        QCOMPARE(int(fTarvo->LoadedFileCount()), 2);
+        QCOMPARE(fTarvo->GetFile(0)->Count(), 599);
+        QVERIFY(Connected());
+    }
+
+    // A line that arrives after the operations object is gone reaches nothing.
+    void destroyedOperationsLeaveNoReceiver() {
+        Start(TSimConfig{});
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        QVERIFY(ReceiverRunning());
+        fOps.reset();
+        QVERIFY(!ReceiverRunning());
+        QSignalSpy lines(SerialLink(), &TSerialLink::LineReceived);
+        fSim->SendLine("ESC");
+        QTest::qWait(300);
+        QCOMPARE(lines.size(), 0);
+        QVERIFY(PortOpen()); // nobody took the line for its own
+        CloseComPort();
     }
 
     void moreThanSixteenLogfiles() {
@@ -392,7 +588,7 @@ private slots:
         ScriptedResponder messages;
         QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
         messages.Expect(mtInformation, QStringLiteral("Only the first 16 logfiles were read out"));
-        QCOMPARE(fOps->ReadLoggerMemory(), seNone);
+        QVERIFY(fOps->ReadLoggerMemory().Ok());
         QCOMPARE(int(fTarvo->LoadedFileCount()), 16);
         QCOMPARE(fTarvo->GetFile(15)->Count(), 25);
         QVERIFY(!CommandsLike(*fSim, "GLF").contains("GLF16"));
@@ -405,18 +601,21 @@ private slots:
         QTest::addColumn<int>("minor");
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("message");
-        QTest::newRow("1.x acknowledged") << 1 << 5 << QString() << "Device Logger Memory Cleared";
+        QTest::addColumn<bool>("cleared"); // the counts are 0 afterwards
+        QTest::newRow("1.x acknowledged")
+            << 1 << 5 << QString() << "Device Logger Memory Cleared" << true;
         QTest::newRow("1.x refused") << 1 << 5 << "NAKDLM"
-                                     << "Deleting Device Logger Memory failed";
-        QTest::newRow("0.9 any answer") << 0 << 9 << "NAKDLM" << QString();
-        QTest::newRow("0.10") << 0 << 10 << QString() << QString();
-        QTest::newRow("0.8 unacknowledged") << 0 << 8 << QString() << QString();
+                                     << "Deleting Device Logger Memory failed" << false;
+        QTest::newRow("0.9 any answer") << 0 << 9 << "NAKDLM" << QString() << false;
+        QTest::newRow("0.10") << 0 << 10 << QString() << QString() << true;
+        QTest::newRow("0.8 unacknowledged") << 0 << 8 << QString() << QString() << false;
     }
     void clearMemory() {
         QFETCH(int, main);
         QFETCH(int, minor);
         QFETCH(QString, reply);
         QFETCH(QString, message);
+        QFETCH(bool, cleared);
         TSimConfig c;
         c.MainVersion = main;
         c.MinorVersion = minor;
@@ -428,9 +627,14 @@ private slots:
             messages.Expect(message.contains(QLatin1String("failed")) ? mtError : mtInformation,
                             message);
         const int switches = fHost->Switches;
+        QCOMPARE(fTarvo->MemoryFileCount(), std::uint8_t(2));
         QCOMPARE(fOps->ClearLoggerMemory(), seNone);
         QVERIFY(Connected());
         QTRY_COMPARE(fSim->Commands().last(), QByteArray("DLM"));
+        // Cleared: nothing is left to read out, and the window is told to show it.
+        QCOMPARE(fTarvo->MemoryFileCount(), std::uint8_t(cleared ? 0 : 2));
+        QCOMPARE(fTarvo->ValueCount(), cleared ? 0 : 200);
+        QCOMPARE(fHost->CountChanges, cleared ? 1 : 0);
         if (main == 0 && minor < 9) {
             // Written without waiting: no busy state, the log line shows the CR.
             QCOMPARE(fHost->Switches, switches);

@@ -10,12 +10,15 @@
 #include "serial/SerialUnit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -23,15 +26,22 @@ namespace {
 // through a virtual-port entry of a private folder, which lives as long as this object.
 class TPortResolver {
 public:
-    // The COM number to open; 0 with Error set when the port is unusable.
-    int Resolve(const QString& Port, QString& Error) {
-        static const QRegularExpression com(QStringLiteral("^COM(\\d{1,3})$"),
+    // The COM number to open; 0 with Error set when the port is unusable. A COM name whose
+    // number no port can have is wrong usage (Usage set), not a failure of the link.
+    int Resolve(const QString& Port, QString& Error, bool& Usage) {
+        static const QRegularExpression com(QStringLiteral("^COM(\\d+)$"),
                                             QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch m = com.match(Port);
+        Usage = false;
         if (m.hasMatch()) {
-            const int n = m.captured(1).toInt();
-            if (n < 1 || n > 255) Error = QStringLiteral("port number out of range: ") + Port;
-            return Error.isEmpty() ? n : 0;
+            bool ok = false;
+            const int n = m.captured(1).toInt(&ok);
+            if (!ok || n < 1 || n > 255) {
+                Error = QStringLiteral("port number out of range (COM1 to COM255): ") + Port;
+                Usage = true;
+                return 0;
+            }
+            return n;
         }
         const QFileInfo path(Port);
         if (!path.exists()) {
@@ -87,16 +97,49 @@ bool ParseOptions(const QStringList& Args, bool WantOutput, TCliOptions& Options
     return Error.isEmpty();
 }
 
-// Progress texts go to stderr, one line per block.
+// Set by Ctrl+C during a download: the download stops before its next block.
+volatile std::sig_atomic_t gInterrupted = 0;
+extern "C" void OnInterrupt(int) {
+    gInterrupted = 1;
+}
+
+// The download's progress on stderr: on a terminal one line that is rewritten after every
+// block; otherwise plain lines, at the first and last block of each logfile and at most one
+// a second between them, so that a log of a long download stays readable.
 class TCliHost : public TConsoleHost {
 public:
-    void ShowProgress(const QString&, const QString& Action) override { Print(Action); }
-    void SetProgressAction(const QString& Action) override { Print(Action); }
+    TCliHost() : fTerminal(isatty(fileno(stderr)) != 0) {}
+    void SetProgressAction(const QString& Action) override { fAction = Action; }
+    void ShowDownloadProgress(const TDownloadProgress& Progress) override {
+        if (Progress.Blocks() == 0) return; // nothing read yet
+        QString text = fAction;
+        const QString amount = Progress.Text();
+        text += amount.isEmpty() ? QStringLiteral(", %1 values").arg(Progress.Done())
+                                 : QStringLiteral(", ") + amount;
+        if (fTerminal) {
+            // Clear to the end of the line: a shorter text must not leave a longer one's tail.
+            std::fprintf(stderr, "\r%s\x1b[K", qUtf8Printable(text));
+            std::fflush(stderr);
+            fLineOpen = true;
+            return;
+        }
+        const bool firstBlock = fAction.endsWith(QLatin1String(" / Block 1"));
+        if (firstBlock || Progress.FileComplete() || !fLast.isValid() || fLast.elapsed() >= 1000) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+            fLast.start();
+        }
+    }
+    void HideProgress() override {
+        if (fLineOpen) std::fputc('\n', stderr);
+        fLineOpen = false;
+    }
+    bool CancelRequested() const override { return gInterrupted != 0; }
 
 private:
-    static void Print(const QString& Text) {
-        if (!Text.isEmpty()) std::fprintf(stderr, "%s\n", qUtf8Printable(Text));
-    }
+    bool fTerminal;
+    bool fLineOpen = false;
+    QString fAction;
+    QElapsedTimer fLast;
 };
 
 void PrintIdentity(const TTarvo& t) {
@@ -128,8 +171,9 @@ struct TCliSession {
     // (the message went to stderr through the console responder).
     int Connect(const TCliOptions& Options) {
         QString error;
-        const int number = Resolver.Resolve(Options.Port, error);
-        if (number == 0) return CliFail(ExitDeviceError, error);
+        bool usage = false;
+        const int number = Resolver.Resolve(Options.Port, error, usage);
+        if (number == 0) return CliFail(usage ? ExitUsage : ExitDeviceError, error);
         SetPortNumber(std::uint8_t(number));
         return Ops.Connect(std::uint8_t(number)) == seNone ? ExitOk : ExitDeviceError;
     }
@@ -159,8 +203,15 @@ int Download(const QStringList& Args) {
         session.Ops.Disconnect();
         return CliFail(ExitDeviceError, QStringLiteral("the instrument has no logger memory"));
     }
-    if (session.Ops.ReadLoggerMemory() != seNone) return ExitDeviceError;
-    session.Ops.Disconnect();
+    // Ctrl+C stops the download before its next block, as the window's "Cancel" does.
+    gInterrupted = 0;
+    const auto previous = std::signal(SIGINT, OnInterrupt);
+    const TDownloadResult result = session.Ops.ReadLoggerMemory();
+    std::signal(SIGINT, previous);
+    if (session.Ops.PortOpen()) session.Ops.Disconnect();
+    // A failed or cancelled download still saves the logfiles it read completely.
+    if (!result.Ok() && result.Complete == 0)
+        return CliFail(ExitDeviceError, QStringLiteral("nothing written"));
     QString openError;
     switch (tarvo.SaveToFile(0, true, options.Output, &openError)) {
     case frOk:
@@ -171,6 +222,15 @@ int Download(const QStringList& Args) {
     case frIoError:
         return ExitUsage; // reported by the save
     }
+    if (!result.Ok())
+        return CliFail(
+            ExitDeviceError,
+            QStringLiteral("download %1: the %2 of %3 logfiles read completely were "
+                           "written to %4")
+                .arg(result.Cancelled ? QStringLiteral("cancelled") : QStringLiteral("failed"))
+                .arg(result.Complete)
+                .arg(result.Requested)
+                .arg(options.Output));
     std::printf("%d logfile(s) written to %s\n", tarvo.LoadedFileCount(),
                 qUtf8Printable(options.Output));
     return ExitOk;
@@ -186,8 +246,7 @@ const CliRegistrar kDownload({"download", "download --port PORT -o FILE.tvl",
 CliPort ResolveCliPort(const QString& Port, QString& Error, bool& Usage) {
     auto resolver = std::make_shared<TPortResolver>();
     CliPort port;
-    Usage = false;
-    port.Number = resolver->Resolve(Port, Error);
+    port.Number = resolver->Resolve(Port, Error, Usage);
     port.Keep = resolver;
     return port;
 }
