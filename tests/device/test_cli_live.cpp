@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tarvo-cli live against the simulated instrument: the readings on stdout, the file it
+// writes, its exit codes, a stop by signal and a recording cut off by the link.
+#include "logdata/SampleTime.h"
+#include "protocol/DateTime.h"
+#include "protocol/Tarvo.h"
+#include "sim/SimEngine.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestCliLive : public QObject {
+    Q_OBJECT
+    QTemporaryDir fTemp;
+
+    struct Run {
+        int code;
+        QString out, err;
+    };
+    void Prepare(QProcess& P) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TARVO_PORT_DIR", fTemp.filePath("ports"));
+        P.setProcessEnvironment(env);
+    }
+    Run Cli(const QStringList& Args) {
+        QProcess p;
+        Prepare(p);
+        p.start(QStringLiteral(TARVO_CLI), Args);
+        if (!p.waitForFinished(60000)) p.kill();
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    TSimConfig Config() {
+        TSimConfig c;
+        c.PortDir = fTemp.filePath("ports");
+        return c;
+    }
+    static QStringList Lines(const QString& Text) { return Text.split(u'\n', Qt::SkipEmptyParts); }
+    // Reads a written recording; its one logfile lands in slot 0.
+    static bool ReadBack(const QString& File, TTarvo& Tarvo) {
+        return Tarvo.ReadFromFile(File) == frOk && Tarvo.LoadedFileCount() == 1;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(fTemp.isValid()); }
+
+    void recordsCount() {
+        TSimEngine sim(Config());
+        QVERIFY(sim.Start());
+        const QString out = fTemp.filePath("count.tvl");
+        const Run r =
+            Cli({"live", "--port", sim.ComName(), "--interval", "75", "--count", "4", "-o", out});
+        QCOMPARE(r.code, 0);
+        const QStringList lines = Lines(r.out);
+        QCOMPARE(lines.size(), 4);
+        static const QRegularExpression reading(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\t-?\\d+\\.\\d+ "
+                           "bar\\t-?\\d+\\.\\d °C$"));
+        for (const QString& l : lines)
+            QVERIFY2(reading.match(l).hasMatch(), qPrintable(l));
+        QVERIFY2(r.err.contains("4 samples at 75 ms written to"), qPrintable(r.err));
+
+        TTarvo t;
+        QVERIFY(ReadBack(out, t));
+        const TLogfile& f = *t.GetFile(0);
+        QCOMPARE(f.Count(), 8);
+        QCOMPARE(int(f.Measurands()), 2);
+        QCOMPARE(int(f.Samplerate()), 22);
+        QCOMPARE(f.Source(), fsLiveMeasurement);
+        QCOMPARE(f.SensorSerialNo(), 5001);
+        // Readings carry the wall clock: the first at the recording's start, the fourth three
+        // intervals later.
+        auto readingMs = [&](int Line) {
+            return DateTimeToMSecs(DateTimeFromQt(QDateTime::fromString(
+                lines[Line].section(u'\t', 0, 0), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))));
+        };
+        const std::int64_t startMs = DateTimeToMSecs(f.StartTime());
+        QVERIFY2(readingMs(0) >= startMs && readingMs(0) - startMs < 1000,
+                 qPrintable(QStringLiteral("%1 %2").arg(readingMs(0)).arg(startMs)));
+        QVERIFY(std::abs(readingMs(3) - readingMs(0) - 225) < 75);
+    }
+
+    void wrongUsage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        const QString out = fTemp.filePath("usage.tvl");
+        QTest::newRow("interval not offered")
+            << QStringList{"--interval", "60", "--count", "5", "-o", out} << "--interval MS";
+        QTest::newRow("10 ms not offered")
+            << QStringList{"--interval", "10", "--count", "5", "-o", out} << "--interval MS";
+        QTest::newRow("no interval") << QStringList{"--count", "5", "-o", out} << "--interval MS";
+        QTest::newRow("too few answers")
+            << QStringList{"--interval", "50", "--count", "2", "-o", out} << "--count N";
+        QTest::newRow("count and duration")
+            << QStringList{"--interval", "50", "--count", "5", "--duration", "3", "-o", out}
+            << "either";
+        QTest::newRow("duration too short")
+            << QStringList{"--interval", "1000", "--duration", "1.5", "-o", out} << "--duration";
+        QTest::newRow("no output") << QStringList{"--interval", "50", "--count", "5"} << "-o FILE";
+        QTest::newRow("folder missing")
+            << QStringList{"--interval", "50", "--count", "5", "-o", "/nonexistent/x.tvl"}
+            << "cannot write";
+        QTest::newRow("output is a folder")
+            << QStringList{"--interval", "50", "--count", "5", "-o", fTemp.path()}
+            << "cannot write";
+    }
+    void wrongUsage() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        TSimEngine sim(Config());
+        QVERIFY(sim.Start());
+        const Run r = Cli(QStringList{"live", "--port", sim.ComName()} + args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        // Nothing was asked of the instrument.
+        QCOMPARE(sim.CommandCount(), 0);
+    }
+
+    void noInstrument() {
+        const QString out = fTemp.filePath("none.tvl");
+        const Run r =
+            Cli({"live", "--port", "COM254", "--interval", "50", "--count", "5", "-o", out});
+        QCOMPARE(r.code, 1);
+        QVERIFY(!QFile::exists(out));
+    }
+
+    // The link fails mid-recording: the values so far are written, stderr says so, exit 1.
+    void cutOffSavesValues() {
+        TSimConfig c = Config();
+        TSimFault f;
+        f.Kind = TSimFault::Unplug;
+        f.Nth = 4;
+        f.Command = "GCV";
+        c.Faults << f;
+        TSimEngine sim(c);
+        QVERIFY(sim.Start());
+        const QString out = fTemp.filePath("cut.tvl");
+        const Run r =
+            Cli({"live", "--port", sim.ComName(), "--interval", "50", "--count", "10", "-o", out});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(Lines(r.out).size(), 3);
+        QVERIFY2(r.err.contains("Device Removed"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("recording cut off: 3 samples"), qPrintable(r.err));
+        TTarvo t;
+        QVERIFY(ReadBack(out, t));
+        QCOMPARE(t.GetFile(0)->Count(), 6);
+    }
+
+    // Ctrl+C or SIGTERM ends the recording as the user's stop does: saved, exit 0.
+    void stopsOnSignal() {
+        TSimEngine sim(Config());
+        QVERIFY(sim.Start());
+        const QString out = fTemp.filePath("signal.tvl");
+        QProcess p;
+        Prepare(p);
+        p.start(QStringLiteral(TARVO_CLI),
+                {"live", "--port", sim.ComName(), "--interval", "50", "-o", out});
+        QVERIFY(p.waitForStarted());
+        QByteArray stdoutText;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                stdoutText += p.readAllStandardOutput();
+                return stdoutText.count('\n') >= 5;
+            },
+            10000));
+        p.terminate(); // SIGTERM
+        QVERIFY(p.waitForFinished(5000));
+        stdoutText += p.readAllStandardOutput();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        const int readings = int(stdoutText.count('\n'));
+        TTarvo t;
+        QVERIFY(ReadBack(out, t));
+        QVERIFY(t.GetFile(0)->Count() / 2 >= readings);
+        QVERIFY(t.GetFile(0)->Count() / 2 <= readings + 1);
+        // The instrument was released: the last command is the escape.
+        QCOMPARE(sim.Commands().last(), QByteArray("ESC"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliLive)
+#include "test_cli_live.moc"
