@@ -555,7 +555,10 @@ void TestSim::configuration() {
                {R"({"logfiles": [{"waveform": "square"}]})", "logfiles[0]"},
                {R"({"faults": [{"kind": "explode"}]})", "faults[0]"},
                {R"({"firmware": "one"})", "firmware"},
-               {R"({"block_size": 0})", "block_size"}};
+               {R"({"block_size": 0})", "block_size"},
+               {R"({"serial": 1e300})", "serial"},
+               {R"({"firmware": {"main": 1.5}})", "firmware: \"main\""},
+               {R"({"logfiles": -1})", "logfiles"}};
     for (const auto& Case : Bad) {
         TSimConfig D;
         QVERIFY2(!ReadSimConfig(QJsonDocument::fromJson(Case.Json).object(), D, Error), Case.Json);
