@@ -86,7 +86,7 @@ public:
 protected:
     qint64 readData(char* Data, qint64 MaxSize) override {
         const qint64 n = std::min<qint64>(MaxSize, fData.size() - fPos);
-        std::memcpy(Data, fData.constData() + fPos, size_t(n));
+        if (n > 0) std::memcpy(Data, fData.constData() + fPos, size_t(n));
         fPos += n;
         return n;
     }
