@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The download as the user sees it in the window, against the simulated instrument: the
+// progress window's bar, time left and Cancel, and the logger panel after clearing.
+#include "app/MainForm.h"
+#include "app/SettingsForm.h"
+#include "app/WaitForm.h"
+#include "protocol/Tarvo.h"
+#include "serial/SerialUnit.h"
+#include "sim/SimEngine.h"
+#include "support/ScriptedResponder.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+class TestDownloadWindow : public QObject {
+    Q_OBJECT
+    QTemporaryDir fTemp;
+    std::unique_ptr<TSimEngine> fSim;
+    std::unique_ptr<TMainForm> fForm;
+
+    void ConnectTo(TSimConfig Config) {
+        Config.PortDir = fTemp.filePath(QStringLiteral("ports"));
+        fSim = std::make_unique<TSimEngine>(Config);
+        QVERIFY(fSim->Start());
+        fForm = std::make_unique<TMainForm>();
+        fForm->FormShow({});
+        fForm->SettingsForm().SetLastCom(fSim->ComNumber());
+        fForm->UpdatePortList();
+        fForm->ConnectButton->click();
+        QVERIFY(fForm->AppState() & asConnected);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(fTemp.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, fTemp.path());
+        qputenv("TARVO_PORT_DIR", QFile::encodeName(fTemp.filePath(QStringLiteral("ports"))));
+        qputenv("TMPDIR", QFile::encodeName(fTemp.path()));
+    }
+    void cleanup() {
+        fForm.reset();
+        CloseComPort();
+        fSim.reset();
+    }
+
+    void cancelFromTheProgressWindow() {
+        TSimConfig c;
+        c.BlockSize = 256;
+        c.Logfiles = {TSimLogfile{}, TSimLogfile{}};
+        c.Logfiles[0].Length = 100;
+        c.Logfiles[1].Length = 256 * 40;
+        c.TurnaroundMs = 20; // time for the test to look at the window between blocks
+        ConnectTo(c);
+        ScriptedResponder answers;
+        answers.Expect(mtInformation, QStringLiteral("Download cancelled. 1 of 2 logfiles were "
+                                                     "read completely and are kept."));
+        TWaitForm& wait = fForm->WaitForm();
+        int percent = -2;
+        QString timeLeft;
+        bool clicked = false;
+        // Presses Cancel once the estimate is there, as a user watching the window would.
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (clicked || !wait.isVisible() || !wait.CancelButton()->isVisible()) return;
+            if (!wait.TimeLabel()->text().endsWith(QLatin1String("s left"))) return;
+            percent = wait.ProgressBar()->value();
+            timeLeft = wait.TimeLabel()->text();
+            clicked = true;
+            wait.CancelButton()->click();
+        });
+        poll.start();
+        fForm->ReadLogButton->click();
+        poll.stop();
+        QVERIFY(clicked);
+        QVERIFY2(percent > 0 && percent < 100, qPrintable(QString::number(percent)));
+        QVERIFY2(!timeLeft.startsWith(u'-'), qPrintable(timeLeft));
+        QVERIFY(wait.isHidden());
+        QCOMPARE(answers.Messages().size(), 1);
+        // The logfile read completely is listed; the connection and its commands stay.
+        QCOMPARE(fForm->fileView->topLevelItemCount(), 1);
+        QVERIFY(fForm->AppState() & asConnected);
+        QVERIFY(!(fForm->AppState() & asBusy));
+        QVERIFY(fForm->ReadLogButton->isEnabled());
+        const int requests = fSim->CommandCount();
+
+        // The next download shows a fresh window: bar back at the start, Cancel enabled.
+        fSim->SetTurnaround(0);
+        answers.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
+                       mbNo); // the kept logfile is unsaved
+        bool fresh = false;
+        QTimer look;
+        look.setInterval(0);
+        connect(&look, &QTimer::timeout, this, [&] {
+            if (wait.isVisible() && wait.CancelButton()->isVisible())
+                fresh = wait.CancelButton()->isEnabled() && !wait.CancelRequested();
+        });
+        look.start();
+        fForm->ReadLogButton->click();
+        look.stop();
+        QVERIFY(fresh);
+        QVERIFY(fSim->CommandCount() > requests);
+        QCOMPARE(fForm->fileView->topLevelItemCount(), 2);
+        QCOMPARE(answers.Messages().size(), 2); // all values read: no warning
+    }
+
+    void clearedMemoryShowsZero() {
+        TSimConfig c;
+        c.Logfiles = {TSimLogfile{}, TSimLogfile{}};
+        ConnectTo(c);
+        QCOMPARE(fForm->fileLabel->text(), QStringLiteral("2"));
+        QVERIFY(fForm->ReadLogButton->isEnabled());
+        ScriptedResponder answers;
+        answers.Expect(mtWarning, QStringLiteral("Delete all logging data in device memory?"),
+                       mbOK);
+        answers.Expect(mtInformation, QStringLiteral("Device Logger Memory Cleared"));
+        fForm->ClearLogButton->click();
+        QCOMPARE(fForm->logLabel->text(), QStringLiteral("0"));
+        QCOMPARE(fForm->fileLabel->text(), QStringLiteral("0"));
+        QVERIFY(!fForm->ReadLogButton->isEnabled());
+        QVERIFY(!fForm->ReadLogMenuItem->isEnabled());
+        QVERIFY(fForm->AppState() & asConnected);
+    }
+};
+
+QTEST_MAIN(TestDownloadWindow)
+#include "test_download_window.moc"
