@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "view/ChartPage.h"
 #include "view/DataTable.h"
 
 #include <QTabWidget>
 
-class QCustomPlot;
 class QToolBar;
+class TLogChart;
 
 // The data view shared by the "Logger Memory" and "Live Measurement" pages: the chart page
 // with its tool bar and the table page.
@@ -14,8 +15,12 @@ class TDataSet : public QTabWidget {
     Q_OBJECT
 public:
     explicit TDataSet(QWidget* Parent = nullptr);
-    QCustomPlot* LogChart() const { return fLogChart; }
-    QToolBar* ChartToolBar() const { return fChartToolBar; }
+    // The chart page: chart, tool bar, zoom and measuring cursor.
+    TChartPage& Chart() const { return *fChart; }
+    TLogChart* LogChart() const { return fChart->LogChart(); }
+    QToolBar* ChartToolBar() const { return fChart->ChartToolBar(); }
+    // The measuring read-out, beside the page tabs.
+    TMeasurePanel* MeasurePanel() const { return fChart->MeasurePanel(); }
     TDataGrid* StringGrid() const { return fStringGrid; }
     // Shows File in the table, or nothing for nullptr. The table reads File's samples while
     // it is shown: reload or clear it whenever File is cleared, refilled or deleted.
@@ -26,7 +31,6 @@ public:
     void ClearGrid();
 
 private:
-    QCustomPlot* fLogChart;
-    QToolBar* fChartToolBar;
+    TChartPage* fChart;
     TDataGrid* fStringGrid;
 };

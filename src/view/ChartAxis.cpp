@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "view/ChartAxis.h"
+
+#include <cmath>
+
+namespace {
+constexpr double Powers[] = {1e-4, 1e-3, 1e-2, 1e-1, 1, 1e1, 1e2, 1e3, 1e4};
+constexpr double Mantissas[] = {1, 2, 2.5, 5};
+constexpr int Minors[] = {4, 3, 4, 4};
+} // namespace
+
+TAxisStep OptimizeAxisStep(double Min, double Max, double PlotHeight) {
+    const double d = Max - Min;
+    for (double power : Powers) {
+        for (int m = 0; m < 4; ++m) {
+            const double step = Mantissas[m] * power;
+            const double density = d / step / PlotHeight * 100;
+            if (!(density >= 4)) return {step, Minors[m]}; // NaN counts as below 4
+        }
+    }
+    return {};
+}
+
+double SmoothEdge(double Value, double Step) {
+    double q = Value / Step;
+    const double whole = std::round(q);
+    // 1.1 / 0.1 gives 11.000000000000002: that end is a multiple already.
+    if (std::fabs(q - whole) <= 1e-9 * std::max(1.0, std::fabs(q))) q = whole;
+    if (Value > 0 || std::isnan(Value)) return Step * std::ceil(q);
+    return Step * std::floor(q);
+}
+
+int TStepTicker::getSubTickCount(double) {
+    return fMinor;
+}
+
+TDateTimeTicker::TDateTimeTicker() {
+    setDateTimeSpec(Qt::UTC);
+    setTickCount(6);
+}
+
+QString TDateTimeTicker::FormatForStep(double Step, const QLocale& Locale) {
+    const QString date = Locale.dateFormat(QLocale::ShortFormat);
+    if (Step < 0.999) return QStringLiteral("hh:mm:ss.zzz\n") + date;
+    if (Step < 59.9) return QStringLiteral("hh:mm:ss\n") + date;
+    if (Step < 86399) return QStringLiteral("hh:mm\n") + date;
+    return date;
+}
+
+double TDateTimeTicker::getTickStep(const QCPRange& Range) {
+    fStep = QCPAxisTickerDateTime::getTickStep(Range);
+    return fStep;
+}
+
+QString TDateTimeTicker::getTickLabel(double Tick, const QLocale& Locale, QChar, int) {
+    const qint64 ms = qint64(std::llround(Tick * 1000.0));
+    return Locale.toString(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC),
+                           FormatForStep(fStep, Locale));
+}

@@ -1,0 +1,330 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "view/ChartPage.h"
+
+#include "logdata/Logfile.h"
+#include "logdata/LogfileText.h"
+#include "logdata/SampleTime.h"
+#include "protocol/DateTime.h"
+#include "view/ChartSettings.h"
+#include "view/LogChart.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+TDateTime KeyToDateTime(double Key) {
+    return MSecsToDateTime(ChartKeyToMSecs(Key));
+}
+double DateTimeToKey(TDateTime Time) {
+    return MSecsToChartKey(DateTimeToMSecs(Time));
+}
+} // namespace
+
+// ---------------------------------------------------------------- zoom records
+
+void ApplyTo(const TZoom& Zoom, TLogChart& Chart, int Measurands) {
+    if (Measurands == Chart.Measurands()) {
+        // Pressure first: when temperature shares its axis it is the curve on show.
+        if ((Measurands == 0 || Measurands == 2) && Zoom.PressAssigned())
+            TLogChart::SetAxisRange(Chart.PressAxis(), Zoom.PressMin(), Zoom.PressMax());
+        if ((Measurands == 1 || Measurands == 2) && Zoom.TempAssigned())
+            TLogChart::SetAxisRange(Chart.TempAxis(), Zoom.TempMin(), Zoom.TempMax());
+    }
+    if (Zoom.TimeAssigned())
+        TLogChart::SetTimeRange(Chart.xAxis, DateTimeToKey(Zoom.TimeMin()),
+                                DateTimeToKey(Zoom.TimeMax()), 1);
+}
+
+void ApplyTo(const TZoom& Zoom, TLogChart& Chart) {
+    ApplyTo(Zoom, Chart, Zoom.Owner() ? Zoom.Owner()->Measurands() : Chart.Measurands());
+}
+
+void StoreZoom(const TLogChart& Chart, TZoom& Zoom) {
+    QCPAxis* press = Chart.PressAxis();
+    QCPAxis* temp = Chart.TempAxis();
+    // With the pressure curve hidden, temperature takes the left axis: that range is no
+    // pressure range.
+    if (press && press != temp) {
+        Zoom.SetPressMin(press->range().lower);
+        Zoom.SetPressMax(press->range().upper);
+    }
+    if (temp) {
+        Zoom.SetTempMin(temp->range().lower);
+        Zoom.SetTempMax(temp->range().upper);
+    }
+    Zoom.SetTimeMin(KeyToDateTime(Chart.xAxis->range().lower));
+    Zoom.SetTimeMax(KeyToDateTime(Chart.xAxis->range().upper));
+}
+
+// ---------------------------------------------------------------- measure panel
+
+TMeasurePanel::TMeasurePanel(QWidget* Parent) : QFrame(Parent) {
+    setObjectName(QStringLiteral("MeasurePanel"));
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(6, 0, 6, 0);
+    l->setSpacing(6);
+    const auto add = [this, l](const char* Caption, const char* Name, const QString& Text,
+                               int Width) {
+        auto* head = new QLabel(QString::fromLatin1(Caption), this);
+        QFont bold = head->font();
+        bold.setBold(true);
+        head->setFont(bold);
+        auto* value = new QLabel(Text, this);
+        value->setObjectName(QString::fromLatin1(Name));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setMinimumWidth(Width);
+        l->addWidget(head);
+        l->addWidget(value);
+        l->addSpacing(8);
+        return value;
+    };
+    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    XLabel = add("Date/Time", "XLabel", QStringLiteral("- - - "), digit * 20);
+    YLabelPress = add("Pressure", "YLabelPress", LogfileText::NoValue, digit * 13);
+    YLabelTemp = add("Temperature", "YLabelTemp", LogfileText::NoValue, digit * 9);
+    hide();
+}
+
+// ---------------------------------------------------------------- page
+
+TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
+    setObjectName(QStringLiteral("ChartSheet"));
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    fLogChart = new TLogChart(this);
+    l->addWidget(fLogChart);
+
+    fToolBtnPanel = new QWidget(fLogChart);
+    fToolBtnPanel->setObjectName(QStringLiteral("ToolBtnPanel"));
+    auto* pl = new QVBoxLayout(fToolBtnPanel);
+    pl->setContentsMargins(0, 0, 0, 0);
+    fChartToolBar = new QToolBar(fToolBtnPanel);
+    fChartToolBar->setObjectName(QStringLiteral("ChartToolBar"));
+    fChartToolBar->setOrientation(Qt::Vertical);
+    fChartToolBar->setMovable(false);
+    fChartToolBar->setFloatable(false);
+    fChartToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    pl->addWidget(fChartToolBar);
+    const auto button = [this](const char* Name, const char* Caption, const char* Hint,
+                               bool Toggle) {
+        auto* b = new QToolButton(fChartToolBar);
+        b->setObjectName(QString::fromLatin1(Name));
+        b->setText(QString::fromLatin1(Caption));
+        b->setToolTip(QString::fromLatin1(Hint));
+        b->setCheckable(Toggle);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        fChartToolBar->addWidget(b);
+        return b;
+    };
+    ZoomButton = button("ZoomButton", "Zoom Range", "Zoom Rectangle", true);
+    ShowAllButton = button("ShowAllButton", "Zoom All", "Full Zoom Stage", false);
+    CopyButton = button("CopyButton", "Copy Chart", "Copy Chart to Clipboard", false);
+    CrossButton =
+        button("CrossButton", "Measure", "Show Measurement Values at Cursor Position", true);
+    PrintButton = button("PrintButton", "Print Chart", "Print curve chart", false);
+    ExpBmpButton = button("ExpBmpButton", "Export Chart", "Export Curve Chart as Graphic", false);
+    ToolButton1 = button("ToolButton1", "Export Data", "Export Data as Textfile", false);
+    PointsButton = button("PointsButton", "Show Points", "Show measuring points", true);
+    ChartSettingsButton =
+        button("ChartSettingsButton", "Chart Settings", "Open Chart Setting Dialogue", false);
+    fToolBtnPanel->adjustSize();
+    // The legend column is at least as wide as the tool bar that hangs below it.
+    fLogChart->legend->setMinimumSize(fToolBtnPanel->sizeHint().width(), 0);
+
+    fMeasurePanel = new TMeasurePanel;
+
+    connect(ZoomButton, &QToolButton::clicked, this, &TChartPage::ZoomButtonClick);
+    connect(CrossButton, &QToolButton::clicked, this, &TChartPage::CrossButtonClick);
+    connect(ShowAllButton, &QToolButton::clicked, this, &TChartPage::ShowAllButtonClick);
+    connect(PointsButton, &QToolButton::clicked, this, &TChartPage::PointsButtonClick);
+    connect(ChartSettingsButton, &QToolButton::clicked, this, [this] { SettingsClick(true); });
+    connect(fLogChart, &QCustomPlot::mouseMove, this,
+            [this](QMouseEvent* Event) { LogChartMouseMove(Event->pos()); });
+    connect(fLogChart, &TLogChart::Zoomed, this, &TChartPage::LogChartZoom);
+    connect(fLogChart, &TLogChart::ZoomUndone, this, &TChartPage::ShowAllButtonClick);
+    connect(fLogChart, &TLogChart::LegendClicked, this, [this] {
+        if (TLogfile* L = Current()) fLogChart->LogChartClickLegend(*L);
+    });
+    connect(fLogChart, &TLogChart::LegendMoved, this, &TChartPage::PlaceToolBtnPanel);
+}
+
+TChartPage::~TChartPage() {
+    if (fMeasurePanel && !fMeasurePanel->parent()) delete fMeasurePanel.data();
+}
+
+void TChartPage::Attach(TChartContext Context, std::unique_ptr<IChartSettings> Settings) {
+    fContext = std::move(Context);
+    fSettings = std::move(Settings);
+}
+
+TLogfile* TChartPage::Current() const {
+    const int i = fContext.GetIndex ? fContext.GetIndex() : -1;
+    return i >= 0 && fContext.GetFile ? fContext.GetFile(i) : nullptr;
+}
+
+void TChartPage::TakeSettingsLook() {
+    if (!fSettings) return;
+    fLogChart->SetColors(fSettings->PressColor(), fSettings->TempColor());
+    fLogChart->SetSmoothScales(fSettings->SmoothScales());
+}
+
+void TChartPage::PlaceToolBtnPanel(const QRect& LegendRect) {
+    fToolBtnPanel->setGeometry(LegendRect.left(), LegendRect.bottom() + 20, LegendRect.width(),
+                               fToolBtnPanel->sizeHint().height());
+}
+
+void TChartPage::resizeEvent(QResizeEvent* Event) {
+    QWidget::resizeEvent(Event);
+    PlaceToolBtnPanel(fLogChart->LegendRect());
+}
+
+void TChartPage::LoadLogChart(int Index) {
+    TakeSettingsLook();
+    TLogfile* L = Index >= 0 && fContext.GetFile ? fContext.GetFile(Index) : nullptr;
+    fLogChart->LoadLogChart(L, PointsButton->isChecked());
+}
+
+void TChartPage::StartLiveChart(const TLogfile& Live) {
+    TakeSettingsLook();
+    fLogChart->SetupLiveChart(Live, PointsButton->isChecked());
+}
+
+void TChartPage::AppendLivePoint(std::int64_t MSecs, double Press, double Temp) {
+    fLogChart->AppendLivePoint(MSecs, Press, Temp);
+}
+
+void TChartPage::ZoomButtonClick() {
+    if (ZoomButton->isChecked()) CrossButton->setChecked(false);
+    fLogChart->SetRubberBand(ZoomButton->isChecked());
+    if (!ZoomButton->isChecked()) fLogChart->unsetCursor();
+}
+
+void TChartPage::CrossButtonClick() {
+    if (CrossButton->isChecked()) {
+        ZoomButton->setChecked(false);
+        fLogChart->SetRubberBand(false);
+    } else {
+        fLogChart->unsetCursor();
+    }
+    fMeasurePanel->setVisible(CrossButton->isChecked());
+}
+
+void TChartPage::PointsButtonClick() {
+    fLogChart->ShowPoints(PointsButton->isChecked());
+}
+
+bool TChartPage::InPlotRect(const QPoint& Pos) const {
+    const QRect r = fLogChart->axisRect()->rect();
+    return Pos.x() >= r.left() && Pos.x() <= r.left() + r.width() && Pos.y() >= r.top() &&
+           Pos.y() <= r.top() + r.height();
+}
+
+void TChartPage::LogChartMouseMove(const QPoint& Pos) {
+    const bool inside = InPlotRect(Pos);
+    if (ZoomButton->isChecked()) {
+        fLogChart->setCursor(inside ? fZoomCursor : QCursor(Qt::ArrowCursor));
+    } else if (CrossButton->isChecked()) {
+        if (!inside) {
+            fLogChart->setCursor(Qt::ArrowCursor);
+            fMeasurePanel->XLabel->setText(LogfileText::NoValue);
+            fMeasurePanel->YLabelPress->setText(LogfileText::NoValue);
+            fMeasurePanel->YLabelTemp->setText(LogfileText::NoValue);
+            return;
+        }
+        fLogChart->setCursor(Qt::CrossCursor);
+        const TLogfile* L = Current();
+        QCPGraph* s0 = fLogChart->Series(0);
+        if (!L || !s0 || L->Measurands() != fLogChart->Measurands()) return;
+        const auto value = [&Pos](QCPGraph* Series) {
+            return Series->valueAxis()->pixelToCoord(Pos.y());
+        };
+        const auto press = [L](double V) { return L->PressToStr(V) + u' ' + L->PressUnitStr(); };
+        const auto temp = [L](double V) { return L->TempToStr(V) + u' ' + L->TempUnitStr(); };
+        switch (L->Measurands()) {
+        case 0:
+            fMeasurePanel->YLabelPress->setText(press(value(s0)));
+            fMeasurePanel->YLabelTemp->setText(LogfileText::NoValue);
+            break;
+        case 1:
+            fMeasurePanel->YLabelTemp->setText(temp(value(s0)));
+            fMeasurePanel->YLabelPress->setText(LogfileText::NoValue);
+            break;
+        default:
+            fMeasurePanel->YLabelPress->setText(press(value(s0)));
+            fMeasurePanel->YLabelTemp->setText(temp(value(fLogChart->Series(1))));
+            break;
+        }
+        fMeasurePanel->XLabel->setText(
+            DateTimeToStr(KeyToDateTime(s0->keyAxis()->pixelToCoord(Pos.x()))));
+    }
+}
+
+void TChartPage::LogChartZoom() {
+    if (TLogfile* L = Current(); L && L->Measurands() == fLogChart->Measurands())
+        StoreZoom(*fLogChart, L->CurrentZoom());
+}
+
+void TChartPage::ShowAllButtonClick() {
+    TLogfile* L = Current();
+    if (!L) return;
+    TZoom& z = L->CurrentZoom();
+    const int code = L->Measurands();
+    if (code == fLogChart->Measurands()) {
+        if (code == 0 || code == 2) {
+            z.SetPressMin(double(L->PMIN_Unit()));
+            z.SetPressMax(double(L->PMAX_Unit()));
+            TLogChart::SetAxisRange(fLogChart->PressAxis(), z.PressMin(), z.PressMax());
+        }
+        if (code == 1 || code == 2) {
+            z.SetTempMin(double(L->TMIN_Unit()));
+            z.SetTempMax(double(L->TMAX_Unit()));
+            TLogChart::SetAxisRange(fLogChart->TempAxis(), z.TempMin(), z.TempMax());
+        }
+    }
+    z.SetTimeMin(L->StartTime());
+    z.SetTimeMax(L->EndTime());
+    fLogChart->SetFullTimeRange(*L);
+    fLogChart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TChartPage::SettingsClick(bool FromChartButton) {
+    if (!fSettings) return;
+    fSettings->SetOnApply([this] { OnApplyZoom(); });
+    TLogfile* L = Current();
+    const bool offered = L && fContext.DataHeld && fContext.DataHeld();
+    if (offered)
+        fSettings->SetZoom(L->CurrentZoom());
+    else
+        fSettings->DisableZoom();
+    if (fSettings->ShowModal(FromChartButton)) {
+        if (offered && fSettings->CheckForm()) {
+            L->CurrentZoom().AssignBounds(fSettings->Zoom());
+            ApplyTo(fSettings->Zoom(), *fLogChart, L->Measurands());
+        }
+    } else if (offered) {
+        // Undoes what "Apply" showed while the dialog was open.
+        fSettings->RestoreSettings();
+        ApplyTo(fSettings->Zoom(), *fLogChart, L->Measurands());
+        L->CurrentZoom().AssignBounds(fSettings->Zoom());
+    }
+    // Colours and smoothing as the settings now hold them (after Cancel: as they were).
+    TakeSettingsLook();
+    if (L) fLogChart->Recolor();
+    fLogChart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TChartPage::OnApplyZoom() {
+    if (!fSettings) return;
+    TLogfile* L = Current();
+    ApplyTo(fSettings->Zoom(), *fLogChart, L ? L->Measurands() : fLogChart->Measurands());
+    if (L && fContext.DataHeld && fContext.DataHeld() && fSettings->CheckForm()) {
+        L->CurrentZoom().AssignBounds(fSettings->Zoom());
+        TakeSettingsLook();
+        fLogChart->Recolor();
+    }
+    fLogChart->replot(QCustomPlot::rpQueuedReplot);
+}

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QCursor>
+#include <QFrame>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class IChartSettings;
+class QLabel;
+class QToolBar;
+class QToolButton;
+class TLogChart;
+class TLogfile;
+class TZoom;
+
+// The measuring read-out: time, pressure and temperature under the pointer.
+class TMeasurePanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TMeasurePanel(QWidget* Parent = nullptr);
+    QLabel *XLabel, *YLabelPress, *YLabelTemp;
+};
+
+// What the chart needs to know of the window around it.
+struct TChartContext {
+    std::function<int()> GetIndex;         // the current logfile, -1 for none
+    std::function<TLogfile*(int)> GetFile; // logfile of a slot (16: the live recording)
+    std::function<bool()> DataHeld;        // logger data or a live recording is held
+};
+
+// Sets the chart's axes from a zoom record: the pressure range on the pressure axis, the
+// temperature range on the temperature axis, the time range below, each only when assigned.
+// The measurands code is that of the record's logfile (the chart's own for a record that
+// belongs to none, as the settings dialog's working zoom).
+void ApplyTo(const TZoom& Zoom, TLogChart& Chart);
+void ApplyTo(const TZoom& Zoom, TLogChart& Chart, int Measurands);
+// Copies the chart's axis ranges into Zoom by the chart's measurands code.
+void StoreZoom(const TLogChart& Chart, TZoom& Zoom);
+
+// The "Chart" page of the data view: the chart, its tool bar floating below the legend, the
+// zoom and measuring modes and the settings dialog's chart part.
+class TChartPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TChartPage(QWidget* Parent = nullptr);
+    ~TChartPage() override;
+
+    // The window's context and its settings dialog (taken over).
+    void Attach(TChartContext Context, std::unique_ptr<IChartSettings> Settings);
+    void SetZoomCursor(const QCursor& Cursor) { fZoomCursor = Cursor; }
+    QCursor ZoomCursor() const { return fZoomCursor; }
+
+    TLogChart* LogChart() const { return fLogChart; }
+    QToolBar* ChartToolBar() const { return fChartToolBar; }
+    QWidget* ToolBtnPanel() const { return fToolBtnPanel; }
+    // Not a child of this page: the data view shows it beside its tabs.
+    TMeasurePanel* MeasurePanel() const { return fMeasurePanel.data(); }
+    // The logfile of GetIndex, or null.
+    TLogfile* Current() const;
+
+    // The chart for logfile Index (-1: empty), in the colours of the settings.
+    void LoadLogChart(int Index);
+    // The live chart (both series) and its growing data.
+    void StartLiveChart(const TLogfile& Live);
+    void AppendLivePoint(std::int64_t MSecs, double Press, double Temp);
+
+    void ZoomButtonClick();
+    void CrossButtonClick();
+    void ShowAllButtonClick();
+    void PointsButtonClick();
+    // Cursor shape and read-out for the pointer at Pos (chart coordinates).
+    void LogChartMouseMove(const QPoint& Pos);
+    // Stores the rubber band's ranges in the current logfile.
+    void LogChartZoom();
+    // Opens the settings dialog; from the chart's "Chart Settings" on its chart page.
+    void SettingsClick(bool FromChartButton);
+    // "Apply" of the dialog's manual zoom.
+    void OnApplyZoom();
+    // Left <= X <= right and top <= Y <= bottom of the plot rectangle.
+    bool InPlotRect(const QPoint& Pos) const;
+
+    QToolButton *ZoomButton, *ShowAllButton, *CopyButton, *CrossButton, *PrintButton, *ExpBmpButton,
+        *ToolButton1, *PointsButton, *ChartSettingsButton;
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+
+private:
+    void TakeSettingsLook();
+    void PlaceToolBtnPanel(const QRect& LegendRect);
+
+    TLogChart* fLogChart;
+    QWidget* fToolBtnPanel;
+    QToolBar* fChartToolBar;
+    QPointer<TMeasurePanel> fMeasurePanel;
+    TChartContext fContext;
+    std::unique_ptr<IChartSettings> fSettings;
+    QCursor fZoomCursor{Qt::CrossCursor};
+};

@@ -1,0 +1,438 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "view/LogChart.h"
+
+#include "logdata/Logfile.h"
+#include "logdata/SampleTime.h"
+#include "view/ChartAxis.h"
+
+#include <cmath>
+#include <vector>
+
+namespace {
+// Marker of a shown point: a small white square outlined in the series colour.
+constexpr double MarkerSize = 5;
+
+double ChartKey(TDateTime Time) {
+    return MSecsToChartKey(DateTimeToMSecs(Time));
+}
+
+// Seconds shown for a logfile without samples: one interval, at least a second.
+double EmptyTimeSpan(const TLogfile& L) {
+    return std::max(L.IntervalMs(), 1000) / 1000.0;
+}
+
+QString PressTitle(const TLogfile& L) {
+    return QStringLiteral("Pressure [") + L.PressUnitStr() + QLatin1Char(']');
+}
+QString TempTitle(const TLogfile& L) {
+    return QStringLiteral("Temperature [") + L.TempUnitStr() + QLatin1Char(']');
+}
+
+// Temperature of a raw value exactly as the logfile converts it; a large logfile looks the
+// value up in a table of all 65536 increments instead of converting each sample.
+class TTempConverter {
+public:
+    TTempConverter(const TLogfile& L, std::size_t Samples) : fFile(L) {
+        if (Samples <= fTable.max_size() && Samples > 65536) {
+            fTable.resize(65536);
+            for (int r = 0; r < 65536; ++r)
+                fTable[std::size_t(r)] = double(L.IncToFloatTemp(std::uint16_t(r)));
+        }
+    }
+    double operator()(std::uint16_t Raw) const {
+        return fTable.empty() ? double(fFile.IncToFloatTemp(Raw)) : fTable[Raw];
+    }
+
+private:
+    const TLogfile& fFile;
+    std::vector<double> fTable;
+};
+} // namespace
+
+// ---------------------------------------------------------------- legend entry
+
+TCheckLegendItem::TCheckLegendItem(QCPLegend* Parent, QCPAbstractPlottable* Plottable)
+    : QCPPlottableLegendItem(Parent, Plottable) {}
+
+QRect TCheckLegendItem::BoxRect() const {
+    return QRect(mRect.left(), mRect.top() + (mRect.height() - BoxSize) / 2, BoxSize, BoxSize);
+}
+
+void TCheckLegendItem::draw(QCPPainter* Painter) {
+    if (!mPlottable) return;
+    const QRect box = BoxRect();
+    Painter->save();
+    Painter->setPen(QPen(QColor(96, 96, 96), 0));
+    Painter->setBrush(Qt::white);
+    Painter->drawRect(box.adjusted(0, 0, -1, -1));
+    if (mPlottable->visible()) {
+        Painter->setPen(QPen(Qt::black, 1.6));
+        const QPointF mark[] = {QPointF(box.left() + 2.5, box.top() + 5.5),
+                                QPointF(box.left() + 4.5, box.top() + 8),
+                                QPointF(box.left() + 8.5, box.top() + 2.5)};
+        Painter->drawPolyline(mark, 3);
+    }
+    Painter->restore();
+    Painter->save();
+    Painter->translate(BoxSize + BoxGap, 0);
+    QCPPlottableLegendItem::draw(Painter);
+    Painter->restore();
+}
+
+QSize TCheckLegendItem::minimumOuterSizeHint() const {
+    QSize s = QCPPlottableLegendItem::minimumOuterSizeHint();
+    s.rwidth() += BoxSize + BoxGap;
+    s.setHeight(std::max(s.height(), BoxSize + mMargins.top() + mMargins.bottom()));
+    return s;
+}
+
+// ---------------------------------------------------------------- chart
+
+TLogChart::TLogChart(QWidget* Parent) : QCustomPlot(Parent) {
+    setObjectName(QStringLiteral("LogChart"));
+    setAutoAddPlottableToLegend(false);
+    setMouseTracking(true);
+    setBackground(palette().window());
+    plotLayout()->setMargins(QMargins(2, 5, 2, 2));
+
+    // Legend in a column of its own right of the plot: it never hides a curve, and the tool
+    // bar panel below it does not either.
+    legend->setVisible(true);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setBrush(Qt::NoBrush);
+    legend->setIconBorderPen(Qt::NoPen);
+    legend->setRowSpacing(3);
+    legend->setIconSize(20, 12);
+    axisRect()->insetLayout()->take(legend);
+    auto* side = new QCPLayoutGrid;
+    plotLayout()->addElement(0, 1, side);
+    side->addElement(0, 0, legend);
+    side->addElement(1, 0, new QCPLayoutElement(this));
+    side->setRowStretchFactors({0.001, 1});
+    side->setRowSpacing(0);
+    plotLayout()->setColumnStretchFactor(1, 0.001);
+
+    auto dateTicker = QSharedPointer<TDateTimeTicker>::create();
+    xAxis->setTicker(dateTicker);
+    auto left = QSharedPointer<TStepTicker>::create();
+    auto right = QSharedPointer<TStepTicker>::create();
+    fLeftTicker = left.data();
+    fRightTicker = right.data();
+    yAxis->setTicker(left);
+    yAxis2->setTicker(right);
+    yAxis2->setVisible(false);
+    yAxis2->setTickLabels(true);
+    const QPen black(Qt::black, 0);
+    for (QCPAxis* a : {xAxis, yAxis, yAxis2}) {
+        a->setBasePen(black);
+        a->setTickPen(black);
+        a->setSubTickPen(black);
+        a->setTickLength(0, 5);
+        a->setSubTickLength(0, 3);
+        a->grid()->setPen(QPen(QColor(150, 150, 150), 0, Qt::DashLine));
+        a->grid()->setSubGridVisible(false);
+        a->grid()->setZeroLinePen(Qt::NoPen);
+    }
+    yAxis2->grid()->setVisible(false);
+
+    axisRect()->setRangeZoomAxes({xAxis}, {yAxis, yAxis2});
+    selectionRect()->setPen(QPen(Qt::black, 1, Qt::DotLine));
+    selectionRect()->setBrush(Qt::NoBrush);
+    setSelectionRectMode(QCP::srmNone);
+
+    connect(this, &QCustomPlot::beforeReplot, this, &TLogChart::LogChartBeforeDrawChart);
+    connect(
+        this, &QCustomPlot::legendClick, this,
+        [this](QCPLegend*, QCPAbstractLegendItem* Item, QMouseEvent*) { ClickLegendItem(Item); });
+    connect(this, &QCustomPlot::afterLayout, this, [this] {
+        const QRect r = LegendRect();
+        if (r != fLegendRect) {
+            fLegendRect = r;
+            emit LegendMoved(r);
+        }
+    });
+}
+
+void TLogChart::SetColors(const QColor& Press, const QColor& Temp) {
+    fPressColor = Press;
+    fTempColor = Temp;
+}
+
+QCPGraph* TLogChart::Series(int Index) const {
+    return Index >= 0 && Index < graphCount() ? graph(Index) : nullptr;
+}
+
+void TLogChart::SetupDefaultSeries(QCPGraph* SeriesPress, QCPGraph* SeriesTemp,
+                                   const TLogfile& Logfile) {
+    const auto setup = [this](QCPGraph* g, const QString& Title, const QColor& Color) {
+        if (!g) return;
+        g->setName(Title);
+        g->setPen(QPen(Color, 0));
+        g->setLineStyle(QCPGraph::lsLine);
+        g->setAdaptiveSampling(true);
+        g->setKeyAxis(xAxis);
+        g->setSelectable(QCP::stNone);
+        ApplyMarkers(g, Color);
+        legend->addItem(new TCheckLegendItem(legend, g));
+    };
+    setup(SeriesPress, PressTitle(Logfile), fPressColor);
+    setup(SeriesTemp, TempTitle(Logfile), fTempColor);
+}
+
+void TLogChart::ApplyMarkers(QCPGraph* Graph, const QColor& Color) {
+    if (!Graph) return;
+    Graph->setScatterStyle(fPoints ? QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(Color, 0),
+                                                     QBrush(Qt::white), MarkerSize)
+                                   : QCPScatterStyle(QCPScatterStyle::ssNone));
+}
+
+void TLogChart::SetAxisRange(QCPAxis* Axis, double Min, double Max) {
+    if (!Axis || !std::isfinite(Min) || !std::isfinite(Max)) return;
+    if (Max < Min) std::swap(Min, Max);
+    if (!QCPRange::validRange(Min, Max)) {
+        // An empty range (equal ends) still needs an axis to draw on.
+        const double pad = Min != 0 ? std::fabs(Min) * 0.01 : 1.0;
+        Min -= pad;
+        Max += pad;
+    }
+    Axis->setRange(Min, Max);
+}
+
+void TLogChart::SetTimeRange(QCPAxis* Axis, double Min, double Max, double EmptySpan) {
+    if (!Axis || !std::isfinite(Min) || !std::isfinite(Max)) return;
+    if (Max < Min) std::swap(Min, Max);
+    if (!QCPRange::validRange(Min, Max)) Max = Min + EmptySpan;
+    Axis->setRange(Min, Max);
+}
+
+void TLogChart::SetFullTimeRange(const TLogfile& L) {
+    const std::int64_t points = L.Measurands() >= 2 ? L.Count() / 2 : L.Count(); // as EndTime
+    SetTimeRange(xAxis, MSecsToChartKey(SampleMSecs(L, 0)), MSecsToChartKey(SampleMSecs(L, points)),
+                 EmptyTimeSpan(L));
+}
+
+void TLogChart::LoadLogChart(const TLogfile* L, bool ShowPointsFlag) {
+    clearGraphs();
+    fCode = -1;
+    fPoints = ShowPointsFlag;
+    yAxis->setLabel(QString());
+    yAxis2->setLabel(QString());
+    yAxis->setTickLabels(L != nullptr);
+    xAxis->setTickLabels(L != nullptr);
+    if (!L) {
+        UpdateRightAxis();
+        replot(rpQueuedReplot);
+        return;
+    }
+    const int code = L->Measurands();
+    SetFullTimeRange(*L);
+    yAxis2->grid()->setVisible(false);
+
+    if (code > 2) {
+        UpdateRightAxis();
+        replot(rpQueuedReplot);
+        return;
+    }
+    QCPGraph* press = code != 1 ? addGraph(xAxis, yAxis) : nullptr;
+    QCPGraph* temp = code == 1   ? addGraph(xAxis, yAxis)
+                     : code == 2 ? addGraph(xAxis, yAxis2)
+                                 : nullptr;
+    SetupDefaultSeries(press, temp, *L);
+    fCode = code;
+    const TZoom& z = L->CurrentZoom();
+    if (press) {
+        yAxis->setLabel(press->name());
+        if (z.PressAssigned())
+            SetAxisRange(yAxis, z.PressMin(), z.PressMax());
+        else
+            SetAxisRange(yAxis, double(L->PMIN_Unit()), double(L->PMAX_Unit()));
+    }
+    if (temp) {
+        QCPAxis* a = temp->valueAxis();
+        a->setLabel(temp->name());
+        if (z.TempAssigned())
+            SetAxisRange(a, z.TempMin(), z.TempMax());
+        else
+            SetAxisRange(a, double(L->TMIN_Unit()), double(L->TMAX_Unit()));
+    }
+
+    // The points, converted once: the chart keeps them, and drawing only thins them out.
+    const std::vector<std::uint16_t>& raw = L->Data();
+    const TDateTime start = L->StartTime();
+    const std::int32_t interval = L->IntervalMs();
+    const TPressScale scale = L->PressScale();
+    const TTempConverter toTemp(*L, raw.size());
+    const std::size_t n = raw.size();
+    if (code == 2) {
+        const std::size_t nPress = (n + 1) / 2, nTemp = n / 2;
+        QVector<QCPGraphData> pd, td;
+        pd.reserve(qsizetype(nPress));
+        td.reserve(qsizetype(nTemp));
+        for (std::size_t i = 0; i < nPress; ++i) {
+            const double key = MSecsToChartKey(SampleMSecs(start, interval, std::int64_t(i)));
+            pd.append(QCPGraphData(key, scale.Apply(raw[2 * i])));
+            if (i < nTemp) td.append(QCPGraphData(key, toTemp(raw[2 * i + 1])));
+        }
+        press->data()->set(pd, true);
+        temp->data()->set(td, true);
+    } else {
+        QVector<QCPGraphData> d;
+        d.reserve(qsizetype(n));
+        for (std::size_t i = 0; i < n; ++i) {
+            const double key = MSecsToChartKey(SampleMSecs(start, interval, std::int64_t(i)));
+            d.append(QCPGraphData(key, code == 0 ? scale.Apply(raw[i]) : toTemp(raw[i])));
+        }
+        (code == 0 ? press : temp)->data()->set(d, true);
+    }
+
+    if (z.TimeAssigned())
+        SetTimeRange(xAxis, ChartKey(z.TimeMin()), ChartKey(z.TimeMax()), EmptyTimeSpan(*L));
+    UpdateRightAxis();
+    replot(rpQueuedReplot);
+}
+
+void TLogChart::SetupLiveChart(const TLogfile& Live, bool ShowPointsFlag) {
+    clearGraphs();
+    fPoints = ShowPointsFlag;
+    QCPGraph* press = addGraph(xAxis, yAxis);
+    QCPGraph* temp = addGraph(xAxis, yAxis2);
+    SetupDefaultSeries(press, temp, Live);
+    fCode = 2;
+    yAxis->setTickLabels(true);
+    xAxis->setTickLabels(true);
+    yAxis->setLabel(press->name());
+    yAxis2->setLabel(temp->name());
+    yAxis2->grid()->setVisible(false);
+    SetAxisRange(yAxis, double(Live.PMIN_Unit()), double(Live.PMAX_Unit()));
+    SetAxisRange(yAxis2, double(Live.TMIN_Unit()), double(Live.TMAX_Unit()));
+    const double first = MSecsToChartKey(SampleMSecs(Live, 0));
+    xAxis->setRange(first, first + EmptyTimeSpan(Live));
+    UpdateRightAxis();
+    replot(rpQueuedReplot);
+}
+
+void TLogChart::AppendLivePoint(std::int64_t MSecs, double Press, double Temp) {
+    const double key = MSecsToChartKey(MSecs);
+    if (QCPGraph* p = Series(0); p && !std::isnan(Press)) p->addData(key, Press);
+    if (QCPGraph* t = Series(1); t && !std::isnan(Temp)) t->addData(key, Temp);
+    if (key > xAxis->range().upper) xAxis->setRangeUpper(key);
+    // Many readings per frame are drawn once, at the next turn of the event loop.
+    replot(rpQueuedReplot);
+}
+
+void TLogChart::ShowPoints(bool Visible) {
+    fPoints = Visible;
+    if (fCode < 0 || fCode > 2) return;
+    ApplyMarkers(Series(0), fCode == 1 ? fTempColor : fPressColor);
+    if (fCode == 2) ApplyMarkers(Series(1), fTempColor);
+    replot(rpQueuedReplot);
+}
+
+void TLogChart::Recolor() {
+    if (fCode < 0 || fCode > 2) return;
+    const auto color = [this](QCPGraph* g, const QColor& c) {
+        if (!g) return;
+        g->setPen(QPen(c, 0));
+        ApplyMarkers(g, c);
+    };
+    color(Series(0), fCode == 1 ? fTempColor : fPressColor);
+    if (fCode == 2) color(Series(1), fTempColor);
+    replot(rpQueuedReplot);
+}
+
+QCPAxis* TLogChart::PressAxis() const {
+    return fCode == 0 || fCode == 2 ? Series(0)->valueAxis() : nullptr;
+}
+
+QCPAxis* TLogChart::TempAxis() const {
+    if (fCode == 1) return Series(0)->valueAxis();
+    if (fCode == 2) return Series(1)->valueAxis();
+    return nullptr;
+}
+
+void TLogChart::OptimizeAxis(QCPAxis* Axis) {
+    TStepTicker* ticker = Axis == yAxis2 ? fRightTicker : fLeftTicker;
+    const double height = axisRect()->height();
+    QCPRange r = Axis->range();
+    const TAxisStep s = OptimizeAxisStep(r.lower, r.upper, height);
+    if (fSmooth) {
+        const double lo = SmoothEdge(r.lower, s.Step);
+        const double hi = SmoothEdge(r.upper, s.Step);
+        if (QCPRange::validRange(lo, hi) && (lo != r.lower || hi != r.upper)) {
+            Axis->setRange(lo, hi);
+            r = Axis->range();
+        }
+    }
+    ticker->setTickStep(s.Step);
+    ticker->SetMinorTicks(s.MinorTicks);
+    // A range that even the largest step crowds (a huge pressure range in Pa) takes whole
+    // multiples of it, so labels stay apart and the tick count stays small.
+    const double density = r.size() / s.Step / std::max(height, 1.0) * 100;
+    ticker->setScaleStrategy(density >= 4 ? QCPAxisTickerFixed::ssMultiples
+                                          : QCPAxisTickerFixed::ssNone);
+}
+
+void TLogChart::LogChartBeforeDrawChart() {
+    // The plot height of this drawing, also right after a resize.
+    updateLayout();
+    OptimizeAxis(yAxis);
+    if (graphCount() > 1) OptimizeAxis(yAxis2);
+}
+
+void TLogChart::ClickLegendItem(QCPAbstractLegendItem* Item) {
+    if (auto* li = qobject_cast<QCPPlottableLegendItem*>(Item))
+        li->plottable()->setVisible(!li->plottable()->visible());
+    emit LegendClicked();
+    replot(rpQueuedReplot);
+}
+
+void TLogChart::LogChartClickLegend(const TLogfile& Current) {
+    if (Current.Measurands() != 2 || fCode != 2) return;
+    QCPGraph* press = Series(0);
+    QCPGraph* temp = Series(1);
+    if (!press->visible() && temp->visible()) {
+        temp->setValueAxis(yAxis);
+        SetAxisRange(yAxis, double(Current.TMIN_Unit()), double(Current.TMAX_Unit()));
+        yAxis->setLabel(temp->name());
+    } else {
+        temp->setValueAxis(yAxis2);
+        SetAxisRange(yAxis, double(Current.PMIN_Unit()), double(Current.PMAX_Unit()));
+        yAxis->setLabel(press->name());
+    }
+    UpdateRightAxis();
+    replot(rpQueuedReplot);
+}
+
+QRect TLogChart::LegendRect() const {
+    return legend->outerRect();
+}
+
+void TLogChart::UpdateRightAxis() {
+    bool used = false;
+    for (int i = 0; i < graphCount(); ++i)
+        used = used || graph(i)->valueAxis() == yAxis2;
+    yAxis2->setVisible(used);
+}
+
+void TLogChart::SetRubberBand(bool On) {
+    setSelectionRectMode(On ? QCP::srmZoom : QCP::srmNone);
+}
+
+bool TLogChart::RubberBand() const {
+    return selectionRectMode() == QCP::srmZoom;
+}
+
+void TLogChart::mousePressEvent(QMouseEvent* Event) {
+    fPressPos = Event->pos();
+    QCustomPlot::mousePressEvent(Event);
+}
+
+void TLogChart::processRectZoom(QRect Rect, QMouseEvent* Event) {
+    if (Event && Event->pos().x() < fPressPos.x() && Event->pos().y() < fPressPos.y()) {
+        replot(rpQueuedReplot); // the band disappears
+        emit ZoomUndone();
+        return;
+    }
+    QCustomPlot::processRectZoom(Rect, Event);
+    emit Zoomed();
+}

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QColor>
+#include <cstdint>
+#include <qcustomplot.h>
+
+class TLogfile;
+class TStepTicker;
+class TZoom;
+
+// Legend entry with a check box in front of the series symbol; the box shows whether the
+// series is drawn.
+class TCheckLegendItem : public QCPPlottableLegendItem {
+    Q_OBJECT
+public:
+    TCheckLegendItem(QCPLegend* Parent, QCPAbstractPlottable* Plottable);
+    static constexpr int BoxSize = 11;
+    static constexpr int BoxGap = 5;
+    // The check box in widget coordinates.
+    QRect BoxRect() const;
+
+protected:
+    void draw(QCPPainter* Painter) override;
+    QSize minimumOuterSizeHint() const override;
+};
+
+// The log chart: pressure and temperature of one logfile over time, a vertical axis each,
+// wall-clock time below. Series 0 is pressure (temperature for a temperature-only logfile)
+// on the left axis; series 1, if any, temperature on the right axis. The whole logfile goes
+// into the chart's data once per load; drawing only thins it out per pixel.
+class TLogChart : public QCustomPlot {
+    Q_OBJECT
+public:
+    explicit TLogChart(QWidget* Parent = nullptr);
+
+    // Curve colours and "Smooth Scale edges", as the settings hold them.
+    void SetColors(const QColor& Press, const QColor& Temp);
+    QColor PressColor() const { return fPressColor; }
+    QColor TempColor() const { return fTempColor; }
+    void SetSmoothScales(bool Value) { fSmooth = Value; }
+    bool SmoothScales() const { return fSmooth; }
+
+    // Title, colour, axes and point markers of new pressure and temperature series (either
+    // may be null); the unit texts come from Logfile.
+    void SetupDefaultSeries(QCPGraph* SeriesPress, QCPGraph* SeriesTemp, const TLogfile& Logfile);
+    // Rebuilds the chart for Logfile (null: no series) with markers as ShowPoints says.
+    void LoadLogChart(const TLogfile* Logfile, bool ShowPoints);
+    // Measurands code of the loaded series: 0, 1, 2, or -1 without series.
+    int Measurands() const { return fCode; }
+    QCPGraph* Series(int Index) const;
+    int SeriesCount() const { return graphCount(); }
+
+    // Markers of every series on or off, outlined in the series colours.
+    void ShowPoints(bool Visible);
+    bool PointsShown() const { return fPoints; }
+    // Each series takes its colour setting again.
+    void Recolor();
+
+    // Increment, minor ticks and (with smoothing) whole-step ends of a vertical axis.
+    void OptimizeAxis(QCPAxis* Axis);
+    // Runs before every drawing: the vertical axes get their steps.
+    void LogChartBeforeDrawChart();
+    // The axis rule after a legend click, for the logfile on show: temperature alone moves to
+    // the left axis with its full range; otherwise pressure's full range is on the left.
+    void LogChartClickLegend(const TLogfile& Current);
+    // Toggles a series as a click on its legend entry does, then reports LegendClicked.
+    void ClickLegendItem(QCPAbstractLegendItem* Item);
+    // Where the legend lies; the tool bar panel goes below it.
+    QRect LegendRect() const;
+
+    // The vertical axis that shows pressure or temperature (null when the chart has none).
+    QCPAxis* PressAxis() const;
+    QCPAxis* TempAxis() const;
+    // Sets an axis to Min .. Max; an empty range opens a little around its value, NaN ends
+    // leave the axis as it is.
+    static void SetAxisRange(QCPAxis* Axis, double Min, double Max);
+    // The same for the time axis: an empty range spans EmptySpan seconds from Min.
+    static void SetTimeRange(QCPAxis* Axis, double Min, double Max, double EmptySpan);
+    // StartTime .. EndTime of Logfile on the time axis.
+    void SetFullTimeRange(const TLogfile& Logfile);
+
+    // Rubber-band zoom over the plot rectangle on or off.
+    void SetRubberBand(bool On);
+    bool RubberBand() const;
+
+    // A chart for a recording that is still growing: empty series as for a loaded logfile of
+    // code 2, then points appended with coalesced drawing.
+    void SetupLiveChart(const TLogfile& Live, bool ShowPoints);
+    // One reading at MSecs (the sample-time scale); a NaN value adds no point to its series.
+    void AppendLivePoint(std::int64_t MSecs, double Press, double Temp);
+
+signals:
+    // The rubber band has zoomed all axes.
+    void Zoomed();
+    // A rubber band dragged towards the upper left: back to the full view.
+    void ZoomUndone();
+    void LegendClicked();
+    // The layout placed the legend anew.
+    void LegendMoved(const QRect& Rect);
+
+protected:
+    void processRectZoom(QRect Rect, QMouseEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+
+private:
+    void ApplyMarkers(QCPGraph* Graph, const QColor& Color);
+    void UpdateRightAxis();
+
+    QColor fPressColor{0, 0, 255};
+    QColor fTempColor{255, 0, 0};
+    bool fSmooth = true;
+    bool fPoints = false;
+    int fCode = -1;
+    QPoint fPressPos;
+    QRect fLegendRect;
+    TStepTicker* fLeftTicker;
+    TStepTicker* fRightTicker;
+};

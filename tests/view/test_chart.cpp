@@ -1,0 +1,603 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The log chart: series and sample times by measurands code, axis steps, legend check boxes,
+// point markers, zoom records, the measuring read-out and the settings dialog's chart part.
+#include "app/SettingsForm.h"
+#include "logdata/Logfile.h"
+#include "logdata/SampleTime.h"
+#include "protocol/DateTime.h"
+#include "view/ChartAxis.h"
+#include "view/ChartPage.h"
+#include "view/ChartSettings.h"
+#include "view/DataSet.h"
+#include "view/LogChart.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <array>
+#include <cmath>
+#include <memory>
+
+namespace {
+constexpr double Start = 46000.5; // 2025-12-09 12:00:00
+
+// A logfile of Count raw values: 0 .. 10 bar, -40 .. 85 °C, 1 s apart.
+void Fill(TLogfile& F, int Code, int Count, std::uint8_t Rate = 5) {
+    F.Clear();
+    F.SetMeasurands(std::uint8_t(Code));
+    F.SetSamplerate(Rate);
+    F.Reserve(Count);
+    for (int i = 0; i < Count; ++i)
+        F.AddData(std::uint16_t(6554 + (i * 977) % 52427));
+    F.SetPMIN(0);
+    F.SetPMAX(10);
+    F.SetTMIN(-40);
+    F.SetTMAX(85);
+    F.SetStartTime(Start);
+}
+
+double Key(TDateTime T) {
+    return MSecsToChartKey(DateTimeToMSecs(T));
+}
+
+// The settings dialog with its modal showing replaced by a script.
+class TScriptedSettings : public TChartSettingsOf<TSettingsForm> {
+public:
+    using TChartSettingsOf::TChartSettingsOf;
+    std::function<bool(TSettingsForm&)> Script;
+    int Shown = 0;
+    bool LastChartPage = false;
+    bool ShowModal(bool ChartPage) override {
+        ++Shown;
+        LastChartPage = ChartPage;
+        fForm.PrepareShow();
+        return Script ? Script(fForm) : false;
+    }
+};
+
+// A data view over four logfile slots, as the main window wires it.
+struct TFixture {
+    std::array<TLogfile, 4> Files;
+    int Index = 0;
+    bool Held = true;
+    TSettingsForm Form;
+    TScriptedSettings* Settings;
+    TDataSet View;
+    TChartPage& Page;
+    TLogChart& Chart;
+
+    TFixture() : Page(View.Chart()), Chart(*View.Chart().LogChart()) {
+        auto s = std::make_unique<TScriptedSettings>(Form);
+        Settings = s.get();
+        Page.Attach({[this] { return Index; }, [this](int i) { return &Files[std::size_t(i)]; },
+                     [this] { return Held; }},
+                    std::move(s));
+        Page.SetZoomCursor(QCursor(Qt::PointingHandCursor));
+        View.resize(1000, 600);
+        View.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&View));
+    }
+    void Select(int I) {
+        Index = I;
+        Page.LoadLogChart(I);
+        Chart.replot();
+    }
+    QLineEdit* Edit(const char* Name) { return Form.findChild<QLineEdit*>(Name); }
+};
+
+QCPRange Range(QCPAxis* A) {
+    return A->range();
+}
+} // namespace
+
+class TestChart : public QObject {
+    Q_OBJECT
+private slots:
+    void optimizeAxisStep_data() {
+        QTest::addColumn<double>("min");
+        QTest::addColumn<double>("max");
+        QTest::addColumn<double>("height");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<int>("minor");
+        QTest::newRow("0..10 on 300 px") << 0.0 << 10.0 << 300.0 << 1.0 << 4;
+        QTest::newRow("0..10 on 200 px") << 0.0 << 10.0 << 200.0 << 2.0 << 3;
+        QTest::newRow("0..0.001 on 300 px") << 0.0 << 0.001 << 300.0 << 0.0001 << 4;
+        QTest::newRow("0..25 on 300 px: 2.5") << 0.0 << 25.0 << 300.0 << 2.5 << 4;
+        QTest::newRow("0..25 on 400 px: 2") << 0.0 << 25.0 << 400.0 << 2.0 << 3;
+        QTest::newRow("-40..85 on 300 px: 20") << -40.0 << 85.0 << 300.0 << 20.0 << 3;
+        QTest::newRow("NaN density is below 4") << qQNaN() << 10.0 << 300.0 << 0.0001 << 4;
+        QTest::newRow("beyond 5e4") << 0.0 << 1e9 << 300.0 << 50000.0 << 4;
+        QTest::newRow("no height yet") << 0.0 << 10.0 << 0.0 << 50000.0 << 4;
+    }
+    void optimizeAxisStep() {
+        QFETCH(double, min);
+        QFETCH(double, max);
+        QFETCH(double, height);
+        QFETCH(double, step);
+        QFETCH(int, minor);
+        const TAxisStep s = OptimizeAxisStep(min, max, height);
+        QCOMPARE(s.Step, step);
+        QCOMPARE(s.MinorTicks, minor);
+    }
+
+    void smoothEdge_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("step");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("negative min down") << -1.23 << 2.0 << -2.0;
+        QTest::newRow("positive max up") << 8.7 << 2.0 << 10.0;
+        QTest::newRow("positive min moves up") << 1.3 << 0.5 << 1.5;
+        QTest::newRow("negative max moves down") << -1.3 << 0.5 << -1.5;
+        QTest::newRow("zero stays") << 0.0 << 2.0 << 0.0;
+        QTest::newRow("a multiple within rounding noise stays") << 1.1 << 0.1 << 1.1;
+    }
+    void smoothEdge() {
+        QFETCH(double, value);
+        QFETCH(double, step);
+        QFETCH(double, expected);
+        QVERIFY(qFuzzyCompare(SmoothEdge(value, step) + 1, expected + 1));
+        QVERIFY(std::isnan(SmoothEdge(qQNaN(), 2)));
+    }
+
+    // Smoothing at drawing time widens the axis; without it the ends stay exactly.
+    void smoothingAtDrawing() {
+        TFixture f;
+        Fill(f.Files[0], 0, 10);
+        f.Select(0);
+        f.Chart.SetSmoothScales(false);
+        f.Chart.yAxis->setRange(-1.23, 8.7);
+        f.Chart.replot();
+        QCOMPARE(Range(f.Chart.yAxis).lower, -1.23);
+        QCOMPARE(Range(f.Chart.yAxis).upper, 8.7);
+        f.Chart.SetSmoothScales(true);
+        f.Chart.replot();
+        const double step = OptimizeAxisStep(-1.23, 8.7, f.Chart.axisRect()->height()).Step;
+        QCOMPARE(Range(f.Chart.yAxis).lower, SmoothEdge(-1.23, step));
+        QCOMPARE(Range(f.Chart.yAxis).upper, SmoothEdge(8.7, step));
+        QVERIFY(Range(f.Chart.yAxis).lower < -1.23);
+    }
+
+    void points_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("press");
+        QTest::addColumn<int>("temp");
+        QTest::newRow("pressure, 10") << 0 << 10 << 10 << -1;
+        QTest::newRow("pressure, 9") << 0 << 9 << 9 << -1;
+        QTest::newRow("temperature, 10") << 1 << 10 << -1 << 10;
+        QTest::newRow("temperature, 9") << 1 << 9 << -1 << 9;
+        QTest::newRow("both, 10") << 2 << 10 << 5 << 5;
+        QTest::newRow("both, 9") << 2 << 9 << 5 << 4;
+        QTest::newRow("both, empty") << 2 << 0 << 0 << 0;
+    }
+    void points() {
+        QFETCH(int, code);
+        QFETCH(int, count);
+        QFETCH(int, press);
+        QFETCH(int, temp);
+        TFixture f;
+        TLogfile& L = f.Files[0];
+        Fill(L, code, count);
+        f.Select(0);
+        QCOMPARE(f.Chart.Measurands(), code);
+        QCOMPARE(f.Chart.SeriesCount(), (press >= 0) + (temp >= 0));
+        const int step = code == 2 ? 2 : 1;
+        const auto check = [&](QCPGraph* G, int N, int Offset, bool Pressure) {
+            QCOMPARE(G->dataCount(), N);
+            for (int i = 0; i < N; ++i) {
+                const auto it = G->data()->at(i);
+                QCOMPARE(it->key, MSecsToChartKey(SampleMSecs(L, i)));
+                const std::uint16_t raw = L.GetData(i * step + Offset);
+                QCOMPARE(it->value,
+                         double(Pressure ? L.IncToFloatPress(raw) : L.IncToFloatTemp(raw)));
+            }
+        };
+        if (press >= 0) {
+            check(f.Chart.Series(0), press, 0, true);
+            QCOMPARE(f.Chart.yAxis->label(), QStringLiteral("Pressure [bar]"));
+            QCOMPARE(Range(f.Chart.yAxis).lower, 0.0);
+        }
+        if (temp >= 0) {
+            QCPGraph* g = f.Chart.Series(code == 2 ? 1 : 0);
+            check(g, temp, code == 2 ? 1 : 0, false);
+            QCOMPARE(g->valueAxis(), code == 2 ? f.Chart.yAxis2 : f.Chart.yAxis);
+            QCOMPARE(g->valueAxis()->label(), QStringLiteral("Temperature [°C]"));
+        }
+        QCOMPARE(f.Chart.yAxis2->visible(), code == 2);
+        QVERIFY(!f.Chart.yAxis2->grid()->visible());
+        // Bottom axis: StartTime .. EndTime, one interval after the last pair.
+        QCOMPARE(Range(f.Chart.xAxis).lower, Key(Start));
+        if (count > 0)
+            QCOMPARE(Range(f.Chart.xAxis).upper, Key(L.EndTime()));
+        else
+            QVERIFY(Range(f.Chart.xAxis).upper > Key(Start));
+    }
+
+    // The chart's point times are the shared sample times, also far into a large logfile.
+    void timesOfLargeLogfile() {
+        TFixture f;
+        TLogfile& L = f.Files[1];
+        Fill(L, 0, 10000000, 0); // 125 ms
+        f.Select(1);
+        QCPGraph* g = f.Chart.Series(0);
+        QCOMPARE(g->dataCount(), 10000000);
+        for (int i : {0, 1, 4999999, 9999999}) {
+            const double key = g->data()->at(i)->key;
+            QCOMPARE(ChartKeyToMSecs(key), SampleMSecs(L, i));
+            QCOMPARE(MSecsToDateTime(ChartKeyToMSecs(key)), SampleTime(L, i));
+        }
+        QCOMPARE(DateTimeToStr(SampleTime(L, 9999999)),
+                 DateTimeToStr(MSecsToDateTime(ChartKeyToMSecs(g->data()->at(9999999)->key))));
+    }
+
+    void noLogfileAndUnknownCode() {
+        TFixture f;
+        Fill(f.Files[0], 7, 10);
+        f.Select(0);
+        QCOMPARE(f.Chart.SeriesCount(), 0);
+        f.Select(-1);
+        QCOMPARE(f.Chart.SeriesCount(), 0);
+        QCOMPARE(f.Chart.Measurands(), -1);
+    }
+
+    void zoomWithOnlyTimeAssigned() {
+        TFixture f;
+        TLogfile& L = f.Files[0];
+        Fill(L, 2, 100);
+        L.CurrentZoom().Clear();
+        L.CurrentZoom().SetTimeMin(IncMilliSecond(Start, 10000));
+        L.CurrentZoom().SetTimeMax(IncMilliSecond(Start, 20000));
+        f.Index = 0;
+        f.Page.LoadLogChart(0);
+        QCOMPARE(Range(f.Chart.yAxis).lower, 0.0);
+        QCOMPARE(Range(f.Chart.yAxis).upper, 10.0);
+        QCOMPARE(Range(f.Chart.yAxis2).lower, -40.0);
+        QCOMPARE(Range(f.Chart.yAxis2).upper, 85.0);
+        QCOMPARE(Range(f.Chart.xAxis).lower, Key(Start) + 10);
+        QCOMPARE(Range(f.Chart.xAxis).upper, Key(Start) + 20);
+    }
+
+    // A click on a legend entry toggles its series; with pressure hidden, temperature moves
+    // to the left axis with its full range, and back when pressure shows again.
+    void legendRule() {
+        TFixture f;
+        Fill(f.Files[0], 2, 100);
+        f.Files[0].CurrentZoom().SetPressMin(2);
+        f.Files[0].CurrentZoom().SetPressMax(3);
+        f.Select(0);
+        QCPGraph* press = f.Chart.Series(0);
+        QCPGraph* temp = f.Chart.Series(1);
+        QCOMPARE(f.Chart.legend->itemCount(), 2);
+        auto* item = qobject_cast<TCheckLegendItem*>(f.Chart.legend->item(0));
+        QVERIFY(item);
+        // A real click on the check box of the pressure entry.
+        QTest::mouseClick(&f.Chart, Qt::LeftButton, {}, item->BoxRect().center());
+        QVERIFY(!press->visible());
+        QCOMPARE(temp->valueAxis(), f.Chart.yAxis);
+        QCOMPARE(Range(f.Chart.yAxis).lower, -40.0);
+        QCOMPARE(Range(f.Chart.yAxis).upper, 85.0);
+        QCOMPARE(f.Chart.yAxis->label(), temp->name());
+        QVERIFY(!f.Chart.yAxis2->visible());
+        f.Chart.ClickLegendItem(item);
+        QVERIFY(press->visible());
+        QCOMPARE(temp->valueAxis(), f.Chart.yAxis2);
+        QCOMPARE(Range(f.Chart.yAxis).lower, 0.0); // the full range, not the zoom
+        QCOMPARE(Range(f.Chart.yAxis).upper, 10.0);
+        QCOMPARE(f.Chart.yAxis->label(), press->name());
+        // Both hidden: pressure keeps the left axis.
+        f.Chart.ClickLegendItem(f.Chart.legend->item(1));
+        f.Chart.ClickLegendItem(item);
+        QVERIFY(!press->visible() && !temp->visible());
+        QCOMPARE(temp->valueAxis(), f.Chart.yAxis2);
+    }
+
+    void pointMarkers_data() {
+        QTest::addColumn<int>("code");
+        QTest::newRow("pressure") << 0;
+        QTest::newRow("temperature") << 1;
+        QTest::newRow("both") << 2;
+    }
+    void pointMarkers() {
+        QFETCH(int, code);
+        TFixture f;
+        Fill(f.Files[0], code, 10);
+        f.Select(0);
+        QCOMPARE(f.Chart.Series(0)->scatterStyle().shape(), QCPScatterStyle::ssNone);
+        f.Page.PointsButton->click();
+        const QColor first = code == 1 ? QColor(Qt::red) : QColor(Qt::blue);
+        QCOMPARE(f.Chart.Series(0)->scatterStyle().shape(), QCPScatterStyle::ssSquare);
+        QCOMPARE(f.Chart.Series(0)->scatterStyle().pen().color(), first);
+        QCOMPARE(f.Chart.Series(0)->scatterStyle().brush().color(), QColor(Qt::white));
+        if (code == 2) QCOMPARE(f.Chart.Series(1)->scatterStyle().pen().color(), QColor(Qt::red));
+        // The state goes with the next load.
+        Fill(f.Files[1], code, 5);
+        f.Select(1);
+        QCOMPARE(f.Chart.Series(0)->scatterStyle().shape(), QCPScatterStyle::ssSquare);
+        f.Page.PointsButton->click();
+        QCOMPARE(f.Chart.Series(0)->scatterStyle().shape(), QCPScatterStyle::ssNone);
+    }
+
+    // OK in the settings dialog re-colours the curves; Cancel brings the colours back.
+    void coloursAfterSettings() {
+        TFixture f;
+        Fill(f.Files[0], 2, 10);
+        f.Select(0);
+        QCOMPARE(f.Chart.Series(0)->pen().color(), QColor(Qt::blue));
+        f.Settings->Script = [](TSettingsForm& Form) {
+            Form.SetPressColor(0x008000); // green
+            Form.SetTempColor(0x800080);  // purple
+            return true;
+        };
+        f.Page.SettingsClick(false);
+        QCOMPARE(f.Chart.Series(0)->pen().color(), QColor(0, 128, 0));
+        QCOMPARE(f.Chart.Series(1)->pen().color(), QColor(128, 0, 128));
+        f.Settings->Script = [](TSettingsForm& Form) {
+            Form.SetPressColor(0x0000FF);
+            return false;
+        };
+        f.Page.SettingsClick(false);
+        QCOMPARE(f.Chart.Series(0)->pen().color(), QColor(0, 128, 0));
+        // And the next load takes the colours of the settings.
+        f.Select(0);
+        QCOMPARE(f.Chart.Series(1)->pen().color(), QColor(128, 0, 128));
+    }
+
+    void settingsPage() {
+        TFixture f;
+        f.Page.ChartSettingsButton->click();
+        QCOMPARE(f.Settings->Shown, 1);
+        QVERIFY(f.Settings->LastChartPage);
+        f.Page.SettingsClick(false);
+        QVERIFY(!f.Settings->LastChartPage);
+        // The dialog itself opens on the page asked for.
+        TSettingsForm form;
+        TChartSettingsOf<TSettingsForm> adapter(form);
+        int page = -1;
+        QTimer::singleShot(0, &form, [&] {
+            page = form.findChild<QTabWidget*>(QStringLiteral("PageControl1"))->currentIndex();
+            form.reject();
+        });
+        QVERIFY(!adapter.ShowModal(true));
+        QCOMPARE(page, int(TSettingsForm::pgChart));
+    }
+
+    // A rubber band zooms all axes and is stored; the logfile shows it when selected again;
+    // "Zoom All" returns to and stores the full ranges.
+    void rubberBandZoomAndZoomAll() {
+        TFixture f;
+        Fill(f.Files[0], 2, 1000);
+        Fill(f.Files[1], 0, 50);
+        f.Select(0);
+        f.Page.ZoomButton->click();
+        QVERIFY(f.Chart.RubberBand());
+        const QRect r = f.Chart.axisRect()->rect();
+        const QPoint a = r.topLeft() + QPoint(r.width() / 4, r.height() / 4);
+        const QPoint b = r.topLeft() + QPoint(r.width() / 2, r.height() / 2);
+        QTest::mousePress(&f.Chart, Qt::LeftButton, {}, a);
+        QTest::mouseMove(&f.Chart, a + QPoint(10, 10));
+        QTest::mouseMove(&f.Chart, b);
+        QTest::mouseRelease(&f.Chart, Qt::LeftButton, {}, b);
+        const QCPRange x = Range(f.Chart.xAxis), p = Range(f.Chart.yAxis),
+                       t = Range(f.Chart.yAxis2);
+        QVERIFY(x.size() < (Key(f.Files[0].EndTime()) - Key(Start)) / 3);
+        QVERIFY(p.size() < 10.0 / 2);
+        QVERIFY(t.size() < 125.0 / 2);
+        const TZoom& z = f.Files[0].CurrentZoom();
+        QCOMPARE(z.PressMin(), p.lower);
+        QCOMPARE(z.PressMax(), p.upper);
+        QCOMPARE(z.TempMin(), t.lower);
+        QCOMPARE(z.TempMax(), t.upper);
+        QCOMPARE(ChartKeyToMSecs(Key(z.TimeMin())), ChartKeyToMSecs(x.lower));
+
+        f.Select(1);
+        f.Index = 0;
+        f.Page.LoadLogChart(0);
+        QCOMPARE(Range(f.Chart.yAxis), p);
+        QCOMPARE(Range(f.Chart.yAxis2), t);
+        QCOMPARE(ChartKeyToMSecs(Range(f.Chart.xAxis).upper), ChartKeyToMSecs(x.upper));
+
+        f.Page.ShowAllButton->click();
+        QCOMPARE(Range(f.Chart.yAxis), QCPRange(0, 10));
+        QCOMPARE(Range(f.Chart.yAxis2), QCPRange(-40, 85));
+        QCOMPARE(z.PressMin(), 0.0);
+        QCOMPARE(z.TempMax(), 85.0);
+        QCOMPARE(z.TimeMin(), Start);
+        QCOMPARE(z.TimeMax(), f.Files[0].EndTime());
+        f.Select(1);
+        f.Index = 0;
+        f.Page.LoadLogChart(0);
+        QCOMPARE(Range(f.Chart.xAxis).lower, Key(Start));
+        QCOMPARE(Range(f.Chart.xAxis).upper, Key(f.Files[0].EndTime()));
+    }
+
+    // "Apply" shows and stores the manual zoom at once; Cancel afterwards restores both.
+    void applyThenCancel() {
+        TFixture f;
+        TLogfile& L = f.Files[0];
+        Fill(L, 0, 100);
+        f.Select(0);
+        double applied = 0;
+        f.Settings->Script = [&](TSettingsForm& Form) {
+            f.Edit("PressMin")->setText(QStringLiteral("2"));
+            f.Edit("PressMax")->setText(QStringLiteral("4"));
+            Form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+            applied = Range(f.Chart.yAxis).upper;
+            [&] { QCOMPARE(L.CurrentZoom().PressMax(), 4.0); }();
+            return false;
+        };
+        f.Page.ChartSettingsButton->click();
+        QCOMPARE(applied, 4.0);
+        QCOMPARE(L.CurrentZoom().PressMin(), 0.0);
+        QCOMPARE(L.CurrentZoom().PressMax(), 10.0);
+        QCOMPARE(Range(f.Chart.yAxis), QCPRange(0, 10));
+
+        // OK keeps it.
+        f.Settings->Script = [&](TSettingsForm& Form) {
+            f.Edit("PressMax")->setText(QStringLiteral("6"));
+            Form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+            return true;
+        };
+        f.Page.SettingsClick(false);
+        QCOMPARE(L.CurrentZoom().PressMax(), 6.0);
+        QCOMPARE(Range(f.Chart.yAxis).upper, 6.0);
+
+        // Without data held the manual zoom is not offered and nothing is stored.
+        f.Held = false;
+        f.Settings->Script = [&](TSettingsForm& Form) {
+            return !Form.findChild<QWidget*>(QStringLiteral("ZoomBox"))->isEnabled();
+        };
+        f.Page.SettingsClick(false);
+        QCOMPARE(L.CurrentZoom().PressMax(), 6.0);
+    }
+
+    void readout_data() {
+        QTest::addColumn<QPoint>("offset"); // from the plot rectangle's left/top; -1: outside
+        QTest::addColumn<int>("where");     // 0 relative to top left, 1 to bottom right
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("inside") << QPoint(100, 80) << 0 << true;
+        QTest::newRow("top left corner") << QPoint(0, 0) << 0 << true;
+        QTest::newRow("bottom right corner") << QPoint(0, 0) << 1 << true;
+        QTest::newRow("left of the border") << QPoint(-1, 50) << 0 << false;
+        QTest::newRow("below the border") << QPoint(-50, 1) << 1 << false;
+    }
+    void readout() {
+        QFETCH(QPoint, offset);
+        QFETCH(int, where);
+        QFETCH(bool, inside);
+        TFixture f;
+        TLogfile& L = f.Files[0];
+        Fill(L, 2, 100);
+        f.Select(0);
+        f.Page.CrossButton->click();
+        QVERIFY(f.View.MeasurePanel()->isVisible());
+        const QRect r = f.Chart.axisRect()->rect();
+        const QPoint pos =
+            (where == 0 ? r.topLeft() : QPoint(r.left() + r.width(), r.top() + r.height())) +
+            offset;
+        QCOMPARE(f.Page.InPlotRect(pos), inside);
+        QTest::mouseMove(&f.Chart, pos);
+        TMeasurePanel& m = *f.View.MeasurePanel();
+        if (inside) {
+            QCOMPARE(f.Chart.cursor().shape(), Qt::CrossCursor);
+            const double p = f.Chart.yAxis->pixelToCoord(pos.y());
+            const double t = f.Chart.yAxis2->pixelToCoord(pos.y());
+            QCOMPARE(m.YLabelPress->text(), L.PressToStr(p) + QStringLiteral(" bar"));
+            QCOMPARE(m.YLabelTemp->text(), L.TempToStr(t) + QStringLiteral(" °C"));
+            QCOMPARE(m.XLabel->text(), DateTimeToStr(MSecsToDateTime(
+                                           ChartKeyToMSecs(f.Chart.xAxis->pixelToCoord(pos.x())))));
+        } else {
+            QCOMPARE(f.Chart.cursor().shape(), Qt::ArrowCursor);
+            for (QLabel* l : {m.XLabel, m.YLabelPress, m.YLabelTemp})
+                QCOMPARE(l->text(), QStringLiteral("- - -"));
+        }
+        // "Zoom Range" releases "Measure"; the pointer then shows the zoom cursor and the
+        // read-out stays.
+        const QString before = m.YLabelPress->text();
+        f.Page.ZoomButton->click();
+        QVERIFY(!f.Page.CrossButton->isChecked());
+        f.Page.LogChartMouseMove(pos);
+        QCOMPARE(f.Chart.cursor().shape(), inside ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        QCOMPARE(m.YLabelPress->text(), before);
+        f.Page.CrossButton->click();
+        QVERIFY(!f.Page.ZoomButton->isChecked());
+        QVERIFY(!f.Chart.RubberBand());
+        f.Page.CrossButton->click();
+        QVERIFY(!m.isVisible());
+    }
+
+    void readoutSingleMeasurand() {
+        TFixture f;
+        Fill(f.Files[0], 1, 100);
+        f.Select(0);
+        f.Page.CrossButton->click();
+        const QPoint pos = f.Chart.axisRect()->rect().center();
+        f.Page.LogChartMouseMove(pos);
+        TMeasurePanel& m = *f.View.MeasurePanel();
+        QCOMPARE(m.YLabelPress->text(), QStringLiteral("- - -"));
+        QCOMPARE(m.YLabelTemp->text(), f.Files[0].TempToStr(f.Chart.yAxis->pixelToCoord(pos.y())) +
+                                           QStringLiteral(" °C"));
+    }
+
+    // Tool bar: the nine buttons below the legend, never over the plot.
+    void toolBar() {
+        TFixture f;
+        Fill(f.Files[0], 2, 10);
+        f.Select(0);
+        const QStringList names{"ZoomButton",  "ShowAllButton", "CopyButton",
+                                "CrossButton", "PrintButton",   "ExpBmpButton",
+                                "ToolButton1", "PointsButton",  "ChartSettingsButton"};
+        QStringList found;
+        for (QToolButton* b : f.View.ChartToolBar()->findChildren<QToolButton*>())
+            if (!b->objectName().isEmpty() && names.contains(b->objectName()))
+                found << b->objectName();
+        QCOMPARE(found.size(), 9);
+        QCOMPARE(f.Page.CrossButton->toolTip(),
+                 QStringLiteral("Show Measurement Values at Cursor Position"));
+        const QRect legend = f.Chart.LegendRect();
+        const QRect panel = f.Page.ToolBtnPanel()->geometry();
+        QCOMPARE(panel.top(), legend.bottom() + 20);
+        QCOMPARE(panel.left(), legend.left());
+        QCOMPARE(panel.width(), legend.width());
+        QVERIFY(!panel.intersects(f.Chart.axisRect()->rect()));
+        QVERIFY(!legend.intersects(f.Chart.axisRect()->rect()));
+    }
+
+    // Readable bottom-axis labels from a second to a year: distinct, and no wider than the
+    // space between two ticks.
+    void dateLabels_data() {
+        QTest::addColumn<double>("span");
+        QTest::newRow("1 s") << 1.0;
+        QTest::newRow("1 min") << 60.0;
+        QTest::newRow("1 h") << 3600.0;
+        QTest::newRow("1 d") << 86400.0;
+        QTest::newRow("1 y") << 86400.0 * 365;
+    }
+    void dateLabels() {
+        QFETCH(double, span);
+        TFixture f;
+        Fill(f.Files[0], 0, 10);
+        f.Select(0);
+        f.Chart.xAxis->setRange(Key(Start), Key(Start) + span);
+        f.Chart.replot();
+        const QVector<QString> labels = f.Chart.xAxis->tickVectorLabels();
+        const QVector<double> ticks = f.Chart.xAxis->tickVector();
+        QVERIFY(labels.size() >= 3);
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+        const double gap =
+            f.Chart.xAxis->coordToPixel(ticks[1]) - f.Chart.xAxis->coordToPixel(ticks[0]);
+        const QFontMetrics fm(f.Chart.xAxis->tickLabelFont());
+        for (const QString& l : labels)
+            QVERIFY2(fm.boundingRect(QRect(), 0, l).width() < gap, qPrintable(l));
+        // Wall clock as recorded: 12:00 shows as 12:00 whatever the machine's zone.
+        if (span <= 3600) QVERIFY(labels.join(' ').contains(QStringLiteral("12:00")));
+    }
+
+    // Live points are appended and drawn together at the next turn of the event loop.
+    void livePoints() {
+        TFixture f;
+        TLogfile& live = f.Files[3];
+        Fill(live, 2, 0);
+        f.Page.StartLiveChart(live);
+        QCOMPARE(f.Chart.SeriesCount(), 2);
+        QCoreApplication::processEvents();
+        int replots = 0;
+        connect(&f.Chart, &QCustomPlot::afterReplot, this, [&] { ++replots; });
+        for (int i = 0; i < 100; ++i)
+            f.Page.AppendLivePoint(SampleMSecs(live, i), 1.0 + i * 0.01, i % 2 ? qQNaN() : 20.0);
+        QCOMPARE(f.Chart.Series(0)->dataCount(), 100);
+        QCOMPARE(f.Chart.Series(1)->dataCount(), 50);
+        QCOMPARE(f.Chart.Series(0)->data()->at(99)->key, MSecsToChartKey(SampleMSecs(live, 99)));
+        QTRY_COMPARE(replots, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(replots, 1);
+        QVERIFY(Range(f.Chart.xAxis).upper >= MSecsToChartKey(SampleMSecs(live, 99)));
+    }
+};
+
+QTEST_MAIN(TestChart)
+#include "test_chart.moc"
