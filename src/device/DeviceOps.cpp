@@ -344,8 +344,8 @@ void TDeviceOps::TellKept(const TDownloadResult& Result) {
                        ? QStringLiteral("%1 of %2 logfiles were read completely and are kept.")
                              .arg(Result.Complete)
                              .arg(Result.Requested)
-                       : QStringLiteral("None of the %1 logfiles was read completely; the logfile "
-                                        "list is unchanged.")
+                       : QStringLiteral("None of the %1 logfiles was read completely; nothing was "
+                                        "replaced.")
                              .arg(Result.Requested);
     if (Result.Cancelled) text.prepend(QStringLiteral("Download cancelled. "));
     MessageDlg(text, mtInformation, mbOKOnly);

@@ -442,8 +442,7 @@ private slots:
                                                             "and are kept.")
                                                  .arg(complete)
                                            : QStringLiteral("None of the 3 logfiles was read "
-                                                            "completely; the logfile list is "
-                                                            "unchanged."));
+                                                            "completely; nothing was replaced."));
         const TDownloadResult r = fOps->ReadLoggerMemory();
         QCOMPARE(int(r.Error), expected);
         QVERIFY(!r.Cancelled);
