@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The live page of the main window against the simulated instrument: a recording started and
+// stopped with the button, the rate setting, too few values, and a recording cut off.
+#include "ScriptedDialogs.h"
+#include "app/MainForm.h"
+#include "app/SettingsForm.h"
+#include "device/LiveRecorder.h"
+#include "logdata/SampleTime.h"
+#include "protocol/Tarvo.h"
+#include "serial/SerialUnit.h"
+#include "sim/SimEngine.h"
+#include "support/ScriptedResponder.h"
+#include "view/DataSet.h"
+#include "view/LogChart.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestMainFormLive : public QObject {
+    Q_OBJECT
+    QTemporaryDir fTemp;
+    std::unique_ptr<TSimEngine> fSim;
+    std::unique_ptr<TMainForm> fForm;
+
+    void ConnectTo(TSimConfig Config = {}) {
+        Config.PortDir = fTemp.filePath(QStringLiteral("ports"));
+        fSim = std::make_unique<TSimEngine>(Config);
+        QVERIFY(fSim->Start());
+        fForm = std::make_unique<TMainForm>();
+        fForm->FormShow({});
+        fForm->SettingsForm().SetLastCom(fSim->ComNumber());
+        fForm->UpdatePortList();
+        fForm->ConnectButton->click();
+        QVERIFY(fForm->AppState() & asConnected);
+        fForm->SetPage(2);
+    }
+    // Starts with the button and waits for Answers answers.
+    void Record(int Answers) {
+        fForm->MeasureButton->click();
+        QVERIFY(fForm->AppState() & asMeasuring);
+        QVERIFY(QTest::qWaitFor([&] { return fForm->Recorder().Answers() >= Answers; }, 5000));
+    }
+    const TLogfile& Live() const { return fForm->Tarvo().LiveData(); }
+    TLogChart* Chart() const { return fForm->DataSet->LogChart(); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(fTemp.isValid());
+        IsolateWindowEnvironment(fTemp);
+    }
+    void cleanup() {
+        fForm.reset();
+        CloseComPort();
+        fSim.reset();
+    }
+
+    void recordAndStop() {
+        ConnectTo();
+        fForm->FrequencySelect->setCurrentIndex(2); // "100 ms"
+        Record(4);
+        QCOMPARE(fForm->MeasureButton->text(), QStringLiteral("Stop measuring"));
+        QCOMPARE(fForm->SettingsForm().MeasFreq(), 100);
+        QVERIFY(!fForm->PageControl1->isTabVisible(0));
+        QVERIFY(!fForm->FrequencySelect->isEnabled());
+        fForm->MeasureButton->click();
+        QVERIFY(!(fForm->AppState() & asMeasuring));
+        QVERIFY(fForm->AppState() & asLiveData);
+        QCOMPARE(int(Live().Samplerate()), 23);
+
+        // The curves hold the measured values only: one point per answer, none before the
+        // first answer.
+        const std::int64_t answers = fForm->Recorder().Answers();
+        QCOMPARE(Chart()->Series(0)->dataCount(), int(answers));
+        QCOMPARE(Chart()->Series(1)->dataCount(), int(answers));
+        QVERIFY(Chart()->Series(0)->data()->constBegin()->key >=
+                MSecsToChartKey(DateTimeToMSecs(Live().StartTime())));
+        QCOMPARE(fForm->MeasCountLabel->text(), QString::number(Live().Count() / 2));
+        QVERIFY(!fForm->DurationLabel->text().isEmpty());
+        // The table shows the recording once it stops.
+        QCOMPARE(fForm->DataSet->StringGrid()->Table()->RowCount(), Live().Count() / 2);
+        QVERIFY(Live().Changed());
+
+        // The rate setting follows started recordings only.
+        fForm->FrequencySelect->setCurrentIndex(8);
+        QCOMPARE(fForm->SettingsForm().MeasFreq(), 100);
+    }
+
+    void tooFewValues() {
+        ConnectTo();
+        ScriptedResponder responder;
+        responder.Expect(mtInformation,
+                         QStringLiteral("Too few Measurements recorded for displaying Data"));
+        Record(1);
+        fForm->MeasureButton->click();
+        QCOMPARE(Live().Count(), 0);
+        QVERIFY(!(fForm->AppState() & asLiveData));
+        QCOMPARE(Chart()->Series(0)->dataCount(), 0);
+        QCOMPARE(fForm->MeasCountLabel->text(), QStringLiteral("0"));
+    }
+
+    // Typed text that names no rate keeps the rate of the previous recording.
+    void noEntrySelected() {
+        ConnectTo();
+        fForm->FrequencySelect->setCurrentIndex(0); // "50 ms"
+        Record(3);
+        fForm->MeasureButton->click();
+        QCOMPARE(int(Live().Samplerate()), 21);
+        ScriptedResponder responder;
+        responder.Expect(mtConfirmation, QStringLiteral("Save loaded Live Data?"), mbNo);
+        fForm->FrequencySelect->lineEdit()->setText(QStringLiteral("7 ms"));
+        Record(1);
+        QCOMPARE(int(Live().Samplerate()), 21);
+        QCOMPARE(fForm->Recorder().IntervalMs(), 50);
+        fForm->Recorder().CutOff();
+    }
+
+    // The instrument goes away: the values stay unsaved, the next start asks about them.
+    void unplugKeepsValues() {
+        ConnectTo();
+        ScriptedResponder responder;
+        responder.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
+        Record(3);
+        fSim->Unplug();
+        QVERIFY(QTest::qWaitFor([&] { return !(fForm->AppState() & asMeasuring); }, 5000));
+        QVERIFY(!(fForm->AppState() & asConnected));
+        QVERIFY(Live().Count() >= 6);
+        QVERIFY(Live().Changed());
+        QVERIFY(!fForm->Recorder().Running());
+        // No earlier recording is held: the live page goes with the connection.
+        QVERIFY(!fForm->PageControl1->isTabVisible(2));
+        QCOMPARE(fForm->MeasureButton->text(), QStringLiteral("Start measuring"));
+    }
+};
+
+QTEST_MAIN(TestMainFormLive)
+#include "test_mainform_live.moc"
