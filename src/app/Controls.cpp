@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 void EnableChildren(QWidget* Group) {
@@ -19,6 +20,18 @@ void EnableChildren(QWidget* Group) {
     const bool enabled = !Group->testAttribute(Qt::WA_ForceDisabled);
     for (QWidget* child : Group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (!child->isWindow()) child->setEnabled(enabled);
+}
+
+QRect PlaceWindow(QSize Size, QSize Minimum, QMargins Frame, const QRect& Available) {
+    const int frameWidth = Frame.left() + Frame.right();
+    const int frameHeight = Frame.top() + Frame.bottom();
+    const int width =
+        std::max(Minimum.width(), std::min(Size.width(), Available.width() - frameWidth));
+    const int height =
+        std::max(Minimum.height(), std::min(Size.height(), Available.height() - frameHeight));
+    const int left = Available.left() + std::max(0, (Available.width() - width - frameWidth) / 2);
+    const int top = Available.top() + std::max(0, (Available.height() - height - frameHeight) / 2);
+    return QRect(left + Frame.left(), top + Frame.top(), width, height);
 }
 
 QString FloatToStrG(long double Value) {

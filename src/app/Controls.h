@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QList>
+#include <QMargins>
+#include <QRect>
 #include <QString>
 
 class QDateEdit;
@@ -15,6 +17,12 @@ class QButtonGroup;
 
 // Sets every direct child control of Group to Group's own enabled state.
 void EnableChildren(QWidget* Group);
+
+// The client geometry of a window of client size Size on the Available area of its screen,
+// its frame adding Frame: no larger than Size, shrunk (not below Minimum) until the frame
+// fits, and centred. A window that cannot fit keeps its frame's top left corner on the area,
+// so that its title bar and menu stay in reach.
+QRect PlaceWindow(QSize Size, QSize Minimum, QMargins Frame, const QRect& Available);
 
 // General number format: at most 15 significant digits, no trailing zeros, the default
 // locale's decimal separator and no group separators.

@@ -6,8 +6,6 @@
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
 #include "app/ZoomCursor.h"
-#include "device/LiveRecorder.h"
-#include "logdata/SampleTime.h"
 #include "logdata/LogfileText.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
@@ -17,7 +15,6 @@
 #include "serial/PortList.h"
 #include "serial/SerialUnit.h"
 #include "view/DataSet.h"
-#include "view/LogChart.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -39,6 +36,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
@@ -62,6 +60,11 @@ const char* const FrequencyItems[] = {"50 ms",  "75 ms",  "100 ms", "125 ms", "2
                                       "333 ms", "500 ms", "1 s",    "2 s",    "3 s",    "4 s",
                                       "5 s",    "10 s",   "15 s",   "20 s",   "30 s",   "45 s",
                                       "60 s",   "90 s",   "120 s",  "150 s"};
+constexpr int FrequencyCount = int(sizeof(FrequencyItems) / sizeof(FrequencyItems[0]));
+// Entries 0..2 are the fast codes 21..23, the rest count from code 0.
+int FrequencyCode(int Index) {
+    return Index <= 2 ? Index + 21 : Index - 3;
+}
 
 QLabel* MakeLabel(const QString& Name, const QString& Text, QWidget* Parent) {
     auto* l = new QLabel(Text, Parent);
@@ -100,6 +103,9 @@ public:
         if (OnDropDown) OnDropDown();
         QComboBox::showPopup();
     }
+    // The whole name of the longest port: QComboBox keeps the least size it had before its
+    // first items, which would let a narrow window cut the names.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 };
 } // namespace
 
@@ -151,6 +157,8 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
         if (i >= 0 && i != PageControl1->currentIndex()) SetPage(i);
     });
 
+    MeasTimer = new QTimer(this);
+    MeasTimer->setObjectName(QStringLiteral("MeasTimer"));
 
     // FormCreate
     fLocaleFormat = QLocale();
@@ -161,9 +169,6 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     fSettingsForm = new TSettingsForm(this);
     fWaitForm = new TWaitForm(this);
     fDevice = std::make_unique<TDeviceOps>(*this, *fLink, *fTarvo);
-    fRecorder = new TLiveRecorder(*this, *fDevice, *fLink, *fTarvo, this);
-    connect(fRecorder, &TLiveRecorder::ValueReceived, this, &TMainForm::AddLiveData);
-    connect(fRecorder, &TLiveRecorder::Finished, this, &TMainForm::LiveFinished);
     connect(SerialLink(), &TSerialLink::DeviceLost, this,
             [this] { DevicesChanged(true, GetComPortNames()); });
     // Plugging and unplugging: the port list follows, and losing the open port ends the
@@ -280,8 +285,8 @@ void TMainForm::BuildDevicePage(QWidget* Page) {
     };
     PortListBox = ports;
     PortListBox->setObjectName(QStringLiteral("PortListBox"));
-    PortListBox->setMinimumWidth(220);
-    PortListBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // The longest port name sets the least width, so that no window size cuts it.
+    PortListBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(PortListBox, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         bool ok = false;
         const int n = GetPortNumber(PortListBox->itemText(i), &ok);
@@ -423,6 +428,8 @@ void TMainForm::BuildDevicePage(QWidget* Page) {
     connect(ReadButton, &QPushButton::clicked, this, &TMainForm::ReadButtonClick);
     connect(TransferButton, &QPushButton::clicked, this, &TMainForm::TransferButtonClick);
     auto* buttons = new QHBoxLayout;
+    // The grid's two spacings differ, so a nested layout would not inherit one.
+    buttons->setSpacing(8);
     buttons->addStretch();
     buttons->addWidget(ReadButton);
     buttons->addWidget(TransferButton);
@@ -530,7 +537,6 @@ void TMainForm::BuildLivePage(QWidget* Page) {
     controls->addWidget(FrequencySelect);
     MeasureButton = new QPushButton(QStringLiteral("Start live measuring"), LivePanel);
     MeasureButton->setObjectName(QStringLiteral("MeasureButton"));
-    connect(MeasureButton, &QPushButton::clicked, this, &TMainForm::MeasureButtonClick);
     controls->addWidget(MeasureButton);
     controls->addStretch();
     ll->addLayout(controls, 1);
@@ -574,8 +580,7 @@ void TMainForm::BuildListPanel(QWidget* Parent) {
     fileView->header()->setStretchLastSection(false);
     fileView->setHeaderLabels({"Start time", "End time", "Pressure Range", "Pressure Type",
                                "Temperature Range", "Sensor Serial No.", "Values", "Samplerate"});
-    for (int i = 0; i < FileViewColumns; ++i)
-        fileView->setColumnWidth(i, kFileViewWidths[i]);
+    FitFileViewColumns();
     // The selection stays visible when the list has no focus.
     QPalette pal = fileView->palette();
     pal.setColor(QPalette::Inactive, QPalette::Highlight,
@@ -829,6 +834,27 @@ void TMainForm::Clear() {
     SwitchAppState();
 }
 
+void TMainForm::FitFileViewColumns() {
+    // Every column shows its heading and its longest cell. The listed widths are given on
+    // top as far as the list has room, so that a narrow window shows all eight columns
+    // rather than a horizontal scroll bar.
+    QHeaderView* header = fileView->header();
+    const QAbstractItemView* view = fileView; // the widest cell of a column
+    int need[FileViewColumns], extra[FileViewColumns];
+    int needSum = 0, extraSum = 0;
+    for (int c = 0; c < FileViewColumns; ++c) {
+        need[c] = std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c));
+        extra[c] = std::max(0, kFileViewWidths[c] - need[c]);
+        needSum += need[c];
+        extraSum += extra[c];
+    }
+    const int spare = std::max(0, fileView->viewport()->width() - needSum);
+    for (int c = 0; c < FileViewColumns; ++c) {
+        const int given = spare >= extraSum ? extra[c] : int(qint64(spare) * extra[c] / extraSum);
+        header->resizeSection(c, need[c] + given);
+    }
+}
+
 void TMainForm::FormResize() {
     const QRect list = fileView->geometry();
     const int barWidth = FileToolBar->isVisible() ? FileToolBar->width() : 0;
@@ -856,6 +882,8 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
                Event->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(Event);
         if (me->button() == Qt::LeftButton) Label4Click(me->modifiers() & Qt::ControlModifier);
+    } else if (Watched == fileView->viewport() && Event->type() == QEvent::Resize) {
+        FitFileViewColumns();
     } else if (Watched == fileView->viewport() && Event->type() == QEvent::MouseButtonRelease) {
         QTimer::singleShot(0, this, [this] { fileViewClick(); });
     }
@@ -905,7 +933,7 @@ void TMainForm::PageControl1Change(int Index) {
         if (fTarvo->LiveData().Changed())
             emit LoadDataView(LiveFileIndex);
         else
-            ResetLivePanel();
+            emit ResetLivePanel();
     }
 }
 
@@ -952,8 +980,7 @@ void TMainForm::ProcessEvents() {
     QCoreApplication::processEvents();
 }
 void TMainForm::StopMeasTimer() {
-    // The connection ended: a running recording is cut off with its values.
-    if (fRecorder) fRecorder->CutOff();
+    MeasTimer->stop();
 }
 bool TMainForm::DoComLog() const {
     return fSettingsForm->DoComLog();
@@ -1132,12 +1159,7 @@ void TMainForm::updateFileView() {
     } catch (const std::exception&) {
         ShowError(QStringLiteral("Error writing file list"));
     }
-    // The listed widths are the least; a longer date or range text widens its column.
-    for (int c = 0; c < FileViewColumns; ++c) {
-        fileView->resizeColumnToContents(c);
-        if (fileView->columnWidth(c) < kFileViewWidths[c])
-            fileView->setColumnWidth(c, kFileViewWidths[c]);
-    }
+    FitFileViewColumns();
     const int n = fileView->topLevelItemCount();
     if (n > 0) {
         fileView->setCurrentItem(fileView->topLevelItem(n - 1));
@@ -1300,67 +1322,16 @@ void TMainForm::SettingsButtonClick() {
     fSettingsForm->ShowModalOn(TSettingsForm::pgGeneral);
 }
 
-// ---------------------------------------------------------------- live measurement
-
-void TMainForm::MeasureButtonClick() {
-    if (fAppState & asMeasuring) {
-        fRecorder->Stop(); // LiveFinished shows the outcome
-        return;
-    }
-    if (!CheckClearLivedata()) return;
-    ResetLivePanel();
-    DataSet->setCurrentIndex(0);
-    fSettingsForm->SetMeasFreq(SamplerateToMs(fTarvo->LiveData().Samplerate()));
-    fRecorder->Start();
-}
-
-void TMainForm::ResetLivePanel() {
-    if (GetIndex() != LiveFileIndex) return;
-    // Typed text that names no entry keeps the previous rate.
-    UpdateLiveFile(*fTarvo, FrequencySelect->findText(FrequencySelect->currentText()));
-    TLogfile& live = fTarvo->LiveData();
-    const std::int64_t t0 = DateTimeToMSecs(DateTimeFromQt(QDateTime::currentDateTime()));
-    live.CurrentZoom().SetTimeMin(MSecsToDateTime(t0));
-    live.CurrentZoom().SetTimeMax(MSecsToDateTime(t0 + 1000));
-    // Empty series: the curves show measured values only, from the first answer on.
-    TLogChart* chart = DataSet->LogChart();
-    chart->SetupLiveChart(live, chart->PointsShown());
-    chart->xAxis->setRange(MSecsToChartKey(t0), MSecsToChartKey(t0 + 1000));
-    DataSet->ResetStringGrid(live);
-    DurationLabel->setText(QStringLiteral("0"));
-    MeasCountLabel->setText(QStringLiteral("0"));
-}
-
-void TMainForm::AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs) {
-    const TLogfile& live = fTarvo->LiveData();
-    const Extended press = fTarvo->IncToFloatPress(PressData);
-    const Extended temp = fTarvo->IncToFloatTemp(TempData);
-    PressLabel->setText(fTarvo->PressToStr(press));
-    TempLabel->setText(fTarvo->TempToStr(temp));
-    const std::int64_t start = DateTimeToMSecs(live.StartTime());
-    DurationLabel->setText(DurationText((MSecs - start) / 1000));
-    MeasCountLabel->setText(QString::number(live.Count() / 2));
-    TLogChart* chart = DataSet->LogChart();
-    chart->xAxis->setRange(MSecsToChartKey(start),
-                           std::max(MSecsToChartKey(MSecs), MSecsToChartKey(start + 1000)));
-    chart->AppendLivePoint(MSecs, double(press), double(temp));
-}
-
-void TMainForm::LiveFinished(TLiveEnd End) {
-    if (End == TLiveEnd::TooFew)
-        ResetLivePanel();
-    else if (End == TLiveEnd::Stopped)
-        DataSet->LoadStringGrid(&fTarvo->LiveData());
-    // Cut off: the values stay on screen and in the live logfile, unsaved.
-}
-
 // ---------------------------------------------------------------- life cycle
 
 void TMainForm::FormShow(const QStringList& Arguments) {
     if (fShown) return;
     fShown = true;
+    FitOnScreen();
     fSettingsForm->LoadDefaults();
-    const int entry = LiveRateIndexForMs(fSettingsForm->MeasFreq());
+    int entry = -1;
+    for (int i = 0; i < FrequencyCount; ++i)
+        if (SamplerateToMs(std::uint8_t(FrequencyCode(i))) == fSettingsForm->MeasFreq()) entry = i;
     FrequencySelect->setCurrentIndex(entry >= 0 ? entry : 8);
     UpdatePortList();
 
@@ -1385,6 +1356,18 @@ void TMainForm::FormShow(const QStringList& Arguments) {
     if (result == frOk) ShowOpenedFile();
 }
 
+void TMainForm::FitOnScreen() {
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    const QRect client = geometry(), frame = frameGeometry();
+    QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                     frame.right() - client.right(), frame.bottom() - client.bottom());
+    // Until the window manager has framed the window its frame is unknown: allow for a
+    // usual one rather than none.
+    if (margins.isNull()) margins = QMargins(4, 30, 4, 4);
+    setGeometry(PlaceWindow(size(), minimumSizeHint(), margins, screen->availableGeometry()));
+}
+
 void TMainForm::ShowOpenedFile() {
     UpdateControls();
     fAppState |= asLogData | asHasLogger;
@@ -1396,8 +1379,8 @@ bool TMainForm::FormCloseQuery() {
     if (fAppState & asBusy) return false;
     if (!CanDiscard()) return false;
     if (fAppState & asMeasuring) {
-        // The questions are answered: polling ends, the program closes.
-        fRecorder->CutOff();
+        // Stopping the recording belongs to the live measurement; here it ends without data.
+        MeasTimer->stop();
         fAppState &= ~asMeasuring;
         SwitchAppState();
     }

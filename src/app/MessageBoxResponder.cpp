@@ -32,13 +32,16 @@ TMsgDlgBtn TMessageBoxResponder::Answer(const TMessage& Message) {
                  {mbCancel, QMessageBox::RejectRole},
                  {mbAbort, QMessageBox::RejectRole}};
     QAbstractButton* escape = nullptr;
+    QPushButton* enter = nullptr;
     for (const auto& o : order) {
         if (!(Message.Buttons & o.Btn)) continue;
         QPushButton* b = box.addButton(MessageButtonText(o.Btn), o.Role);
         buttons.insert(b, o.Btn);
         if (o.Btn == CautiousButton(Message.Buttons)) escape = b;
-        if (o.Btn == Message.Default) box.setDefaultButton(b);
+        // Enter presses the given default, else the first button.
+        if (o.Btn == Message.Default || (!enter && Message.Default == mbNone)) enter = b;
     }
+    if (enter) box.setDefaultButton(enter);
     if (escape) box.setEscapeButton(escape);
     box.exec();
     return buttons.value(box.clickedButton(), CautiousButton(Message.Buttons));

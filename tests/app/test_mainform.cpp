@@ -7,6 +7,7 @@
 #include "support/ScriptedResponder.h"
 #include "view/DataSet.h"
 
+#include "app/Controls.h"
 #include "app/MessageBoxResponder.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +24,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -407,6 +411,250 @@ private slots:
         TTarvo check;
         QCOMPARE(check.ReadFromFile(all), frOk);
         QCOMPARE(int(check.LoadedFileCount()), 2);
+    }
+
+    // ---- keyboard
+
+    void menusHaveMnemonics() {
+        TMainForm f;
+        const QStringList top{"File", "Device", "Settings", "Help"};
+        QStringList captions;
+        auto checkSiblings = [](const QList<QAction*>& Actions) {
+            QSet<QChar> keys;
+            for (const QAction* a : Actions) {
+                if (a->isSeparator()) continue;
+                const QString text = a->text();
+                const qsizetype at = text.indexOf(u'&');
+                QVERIFY2(at >= 0 && at + 1 < text.size() && text.count(u'&') == 1,
+                         qPrintable(text));
+                const QChar key = text.at(at + 1).toLower();
+                QVERIFY2(!keys.contains(key), qPrintable(QStringLiteral("twice: ") + text));
+                keys.insert(key);
+            }
+        };
+        checkSiblings(f.menuBar()->actions());
+        for (const QAction* a : f.menuBar()->actions()) {
+            captions << Caption(a);
+            if (a->menu()) checkSiblings(a->menu()->actions());
+        }
+        QCOMPARE(captions, top);
+        QStringList items;
+        for (const QAction* a : f.DeviceMenu->actions())
+            if (!a->isSeparator()) items << Caption(a);
+        QCOMPARE(items, QStringList({"Connect", "Read settings", "Transfer settings",
+                                     "Read out Logger Memory", "Clear Logger Memory"}));
+        f.SetAppState(asConnected);
+        f.SwitchAppState();
+        QCOMPARE(Caption(f.ConnectMenuItem), QStringLiteral("Disconnect"));
+        checkSiblings(f.DeviceMenu->actions());
+    }
+
+    void standardShortcuts() {
+        auto f = OpenWith(MakeFile(QStringLiteral("keys.tvl"), 1));
+        QCOMPARE(f->OpenMenuItem->shortcut(), QKeySequence(QKeySequence::Open));
+        QCOMPARE(f->SaveMenuItem->shortcut(), QKeySequence(QKeySequence::Save));
+        QCOMPARE(f->QuitShortcut->shortcut(), QKeySequence(QKeySequence::Quit));
+        // "Close" leaves without a question; the quit key asks about unsaved data.
+        QVERIFY(f->Close->shortcut().isEmpty());
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        f->Tarvo().GetFile(0)->SetChanged(true);
+        ScriptedResponder messages;
+        messages.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
+                        mbCancel);
+        f->QuitShortcut->trigger();
+        QVERIFY(f->isVisible());
+    }
+
+    // Walking the tab chain through a group box never goes back up or to the left: the
+    // next control lies to the right of the last one or does not start above it.
+    void tabOrderReadsTopToBottom_data() {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("settings") << "settingsPanel"
+                                  << QStringList{"DampingEdit",    "SampleEdit",     "SleepEdit",
+                                                 "DecimalEdit",    "PressunitEdit",  "TempunitEdit",
+                                                 "userSymbolEdit", "userFactorEdit", "passwordEdit",
+                                                 "DateEdit",       "TimeEdit",       "ReadButton",
+                                                 "TransferButton"};
+        QTest::newRow("page") << "TabSheet1"
+                              << QStringList{"PortListBox", "ConnectButton", "ClearLogButton",
+                                             "ReadLogButton", "DampingEdit"};
+    }
+    void tabOrderReadsTopToBottom() {
+        QFETCH(QString, group);
+        QFETCH(QStringList, expected);
+        TMainForm f;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        auto* g = f.findChild<QWidget*>(group);
+        QVERIFY(g);
+        QWidget* first = f.findChild<QWidget*>(expected.first());
+        QStringList chain;
+        QList<QWidget*> widgets;
+        QWidget* w = first;
+        do {
+            if (g->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !w->isHidden() &&
+                !w->objectName().isEmpty()) {
+                chain << w->objectName();
+                widgets << w;
+            }
+            w = w->nextInFocusChain();
+        } while (w != first);
+        // The named controls come in the expected order (radio buttons carry no name).
+        QStringList named;
+        for (const QString& n : chain)
+            if (expected.contains(n)) named << n;
+        QCOMPARE(named.mid(0, expected.size()), expected);
+        if (group == QLatin1String("settingsPanel")) {
+            for (int i = 1; i < widgets.size(); ++i) {
+                const QRect a(widgets[i - 1]->mapTo(g, QPoint()), widgets[i - 1]->size());
+                const QRect b(widgets[i]->mapTo(g, QPoint()), widgets[i]->size());
+                QVERIFY2(b.left() >= a.right() || b.top() >= a.top(),
+                         qPrintable(chain[i - 1] + QStringLiteral(" -> ") + chain[i]));
+            }
+        }
+    }
+
+    // ---- layout
+
+    void placeWindow_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("expected");
+        // A 1024 x 700 window, least 960 x 560, with a frame of 1 px and a 25 px title bar.
+        QTest::newRow("1024x768") << QRect(0, 0, 1024, 740) << QRect(1, 32, 1022, 700);
+        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1040) << QRect(448, 182, 1024, 700);
+        QTest::newRow("second screen") << QRect(1920, 0, 1280, 1024) << QRect(2048, 174, 1024, 700);
+        QTest::newRow("smaller than the least size")
+            << QRect(0, 0, 800, 600) << QRect(1, 25, 960, 574);
+    }
+    void placeWindow() {
+        QFETCH(QRect, available);
+        QFETCH(QRect, expected);
+        const QMargins frame(1, 25, 1, 1);
+        const QRect placed = PlaceWindow(QSize(1024, 700), QSize(960, 560), frame, available);
+        QCOMPARE(placed, expected);
+        const QRect outer = placed.marginsAdded(frame);
+        if (available.width() >= 962) QVERIFY(available.contains(outer));
+        QVERIFY(available.contains(outer.topLeft()));
+    }
+
+    void listColumnsShowHeadingsAndFit() {
+        TMainForm f;
+        QHeaderView* header = f.fileView->header();
+        // At start, before any window size is known: no heading is cut.
+        for (int c = 0; c < header->count(); ++c)
+            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
+                     qPrintable(f.fileView->headerItem()->text(c)));
+        const int listed[] = {130, 130, 160, 100, 140, 100, 75, 75};
+        ScriptedResponder messages;
+        f.FormShow({MakeFile(QStringLiteral("cols.tvl"), 3)});
+        for (int width : {1024, 1920}) {
+            f.resize(width, 700);
+            f.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&f));
+            QTRY_COMPARE(f.width(), width);
+            QApplication::processEvents();
+            int sum = 0;
+            for (int c = 0; c < header->count(); ++c) {
+                QVERIFY(header->sectionSize(c) >= header->sectionSizeHint(c));
+                sum += header->sectionSize(c);
+                // With room to spare, every column has at least its listed width.
+                if (width == 1920) QVERIFY(header->sectionSize(c) >= listed[c]);
+            }
+            // All eight columns are in view beside the file tool bar.
+            QVERIFY2(sum <= f.fileView->viewport()->width(),
+                     qPrintable(
+                         QStringLiteral("%1 > %2").arg(sum).arg(f.fileView->viewport()->width())));
+            QCOMPARE(f.fileView->horizontalScrollBar()->maximum(), 0);
+            QVERIFY(f.fileView->geometry().right() < f.FileToolBar->geometry().left());
+        }
+    }
+
+    void leastWindowCutsNothing() {
+        TMainForm f;
+        const QString longest = QStringLiteral("Virtual Serial Port - /dev/pts/12 (COM200)");
+        f.PortListBox->addItems({QStringLiteral("COM1"), longest});
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.resize(f.minimumSizeHint());
+        QApplication::processEvents();
+        // The drop-down shows the whole name of the longest port.
+        QVERIFY(f.PortListBox->width() >=
+                f.PortListBox->fontMetrics().horizontalAdvance(longest) + 20);
+        // The two settings buttons keep a gap between them.
+        QVERIFY(f.TransferButton->x() - (f.ReadButton->x() + f.ReadButton->width()) >= 6);
+        QVERIFY(f.ClearLogButton->geometry().right() < f.ReadLogButton->geometry().left());
+    }
+
+    // ---- destructive questions
+
+    void enterKeepsTheDataInQuestions_data() {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("defaultButton");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("defaultText");
+        QTest::newRow("OK or Cancel, Cancel default")
+            << int(mbOK | mbCancel) << int(mbCancel) << int(mbCancel) << "Abbrechen";
+        QTest::newRow("Yes or Abort, Abort default")
+            << int(mbYes | mbAbort) << int(mbAbort) << int(mbAbort) << "&Abbrechen";
+        QTest::newRow("unsaved data, no default given")
+            << int(mbYesNoCancel) << int(mbNone) << int(mbYes) << "&Ja";
+    }
+    void enterKeepsTheDataInQuestions() {
+        QFETCH(int, buttons);
+        QFETCH(int, defaultButton);
+        QFETCH(int, answer);
+        QFETCH(QString, defaultText);
+        QWidget parent;
+        TMessageBoxResponder responder(&parent);
+        IMessageResponder* previous = SetMessageResponder(&responder);
+        QString shown;
+        PressInNextMessageBox(Qt::Key_Return, &shown);
+        const TMsgDlgBtn got = MessageDlg(QStringLiteral("Question?"), mtWarning,
+                                          TMsgDlgButtons(buttons), TMsgDlgBtn(defaultButton));
+        SetMessageResponder(previous);
+        QCOMPARE(shown, defaultText);
+        QCOMPARE(int(got), answer);
+    }
+
+    void enterDoesNotDeleteTheLastFile() {
+        auto f = OpenWith(MakeFile(QStringLiteral("last.tvl"), 1));
+        {
+            ScriptedResponder messages;
+            messages.Expect(mtWarning, QStringLiteral("If all Logfiles are deleted"), mbAbort);
+            f->DeleteButton->trigger();
+            QCOMPARE(messages.Messages().first().Default, mbAbort);
+        }
+        TMessageBoxResponder responder(f.get());
+        IMessageResponder* previous = SetMessageResponder(&responder);
+        QString shown;
+        PressInNextMessageBox(Qt::Key_Return, &shown);
+        f->DeleteButton->trigger();
+        SetMessageResponder(previous);
+        QCOMPARE(shown, QStringLiteral("&Abbrechen"));
+        QCOMPARE(f->fileView->topLevelItemCount(), 1);
+        QVERIFY(f->AppState() & asLogData);
+    }
+
+    // ---- busy
+
+    void noFileCommandDuringAnExchange() {
+        auto f = OpenWith(MakeFile(QStringLiteral("busy.tvl"), 2));
+        f->Tarvo().GetFile(0)->SetChanged(true);
+        f->SetAppState(f->AppState() | asConnected | asBusy);
+        f->SwitchAppState();
+        // No dialog, no question, no change: the scripted seams fail on any.
+        ScriptedResponder messages;
+        ScriptedDialogs dialogs;
+        for (QAction* a : {f->SaveButton, f->SaveAllButton, f->DeleteButton, f->OpenMenuItem,
+                           f->SaveMenuItem, f->Close})
+            a->trigger();
+        QVERIFY(!f->CheckClearLogdata());
+        QVERIFY(!f->CheckClearLivedata());
+        QVERIFY(!f->CanDiscard());
+        QCOMPARE(f->fileView->topLevelItemCount(), 2);
+        QCOMPARE(int(f->Tarvo().LoadedFileCount()), 2);
     }
 
     void serialEditRevealedByFourCtrlClicks() {
