@@ -6,7 +6,9 @@
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
 #include "app/ZoomCursor.h"
+#include "device/LiveRecorder.h"
 #include "logdata/LogfileText.h"
+#include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
@@ -15,6 +17,7 @@
 #include "serial/PortList.h"
 #include "serial/SerialUnit.h"
 #include "view/DataSet.h"
+#include "view/LogChart.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -60,11 +63,6 @@ const char* const FrequencyItems[] = {"50 ms",  "75 ms",  "100 ms", "125 ms", "2
                                       "333 ms", "500 ms", "1 s",    "2 s",    "3 s",    "4 s",
                                       "5 s",    "10 s",   "15 s",   "20 s",   "30 s",   "45 s",
                                       "60 s",   "90 s",   "120 s",  "150 s"};
-constexpr int FrequencyCount = int(sizeof(FrequencyItems) / sizeof(FrequencyItems[0]));
-// Entries 0..2 are the fast codes 21..23, the rest count from code 0.
-int FrequencyCode(int Index) {
-    return Index <= 2 ? Index + 21 : Index - 3;
-}
 
 QLabel* MakeLabel(const QString& Name, const QString& Text, QWidget* Parent) {
     auto* l = new QLabel(Text, Parent);
@@ -157,9 +155,6 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
         if (i >= 0 && i != PageControl1->currentIndex()) SetPage(i);
     });
 
-    MeasTimer = new QTimer(this);
-    MeasTimer->setObjectName(QStringLiteral("MeasTimer"));
-
     // FormCreate
     fLocaleFormat = QLocale();
     RegisterCursor(crZoom, CreateZoomCursor());
@@ -169,6 +164,9 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     fSettingsForm = new TSettingsForm(this);
     fWaitForm = new TWaitForm(this);
     fDevice = std::make_unique<TDeviceOps>(*this, *fLink, *fTarvo);
+    fRecorder = new TLiveRecorder(*this, *fDevice, *fLink, *fTarvo, this);
+    connect(fRecorder, &TLiveRecorder::ValueReceived, this, &TMainForm::AddLiveData);
+    connect(fRecorder, &TLiveRecorder::Finished, this, &TMainForm::LiveFinished);
     connect(SerialLink(), &TSerialLink::DeviceLost, this,
             [this] { DevicesChanged(true, GetComPortNames()); });
     // Plugging and unplugging: the port list follows, and losing the open port ends the
@@ -537,6 +535,7 @@ void TMainForm::BuildLivePage(QWidget* Page) {
     controls->addWidget(FrequencySelect);
     MeasureButton = new QPushButton(QStringLiteral("Start live measuring"), LivePanel);
     MeasureButton->setObjectName(QStringLiteral("MeasureButton"));
+    connect(MeasureButton, &QPushButton::clicked, this, &TMainForm::MeasureButtonClick);
     controls->addWidget(MeasureButton);
     controls->addStretch();
     ll->addLayout(controls, 1);
@@ -933,7 +932,7 @@ void TMainForm::PageControl1Change(int Index) {
         if (fTarvo->LiveData().Changed())
             emit LoadDataView(LiveFileIndex);
         else
-            emit ResetLivePanel();
+            ResetLivePanel();
     }
 }
 
@@ -980,7 +979,8 @@ void TMainForm::ProcessEvents() {
     QCoreApplication::processEvents();
 }
 void TMainForm::StopMeasTimer() {
-    MeasTimer->stop();
+    // The connection ended: a running recording is cut off with its values.
+    if (fRecorder) fRecorder->CutOff();
 }
 bool TMainForm::DoComLog() const {
     return fSettingsForm->DoComLog();
@@ -1322,6 +1322,60 @@ void TMainForm::SettingsButtonClick() {
     fSettingsForm->ShowModalOn(TSettingsForm::pgGeneral);
 }
 
+// ---------------------------------------------------------------- live measurement
+
+void TMainForm::MeasureButtonClick() {
+    if (fAppState & asMeasuring) {
+        fRecorder->Stop(); // LiveFinished shows the outcome
+        return;
+    }
+    if (!CheckClearLivedata()) return;
+    ResetLivePanel();
+    DataSet->setCurrentIndex(0);
+    fSettingsForm->SetMeasFreq(SamplerateToMs(fTarvo->LiveData().Samplerate()));
+    fRecorder->Start();
+}
+
+void TMainForm::ResetLivePanel() {
+    if (GetIndex() != LiveFileIndex) return;
+    // Typed text that names no entry keeps the previous rate.
+    UpdateLiveFile(*fTarvo, FrequencySelect->findText(FrequencySelect->currentText()));
+    TLogfile& live = fTarvo->LiveData();
+    const std::int64_t t0 = DateTimeToMSecs(DateTimeFromQt(QDateTime::currentDateTime()));
+    live.CurrentZoom().SetTimeMin(MSecsToDateTime(t0));
+    live.CurrentZoom().SetTimeMax(MSecsToDateTime(t0 + 1000));
+    // Empty series: the curves show measured values only, from the first answer on.
+    TLogChart* chart = DataSet->LogChart();
+    chart->SetupLiveChart(live, chart->PointsShown());
+    chart->xAxis->setRange(MSecsToChartKey(t0), MSecsToChartKey(t0 + 1000));
+    DataSet->ResetStringGrid(live);
+    DurationLabel->setText(QStringLiteral("0"));
+    MeasCountLabel->setText(QStringLiteral("0"));
+}
+
+void TMainForm::AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs) {
+    const TLogfile& live = fTarvo->LiveData();
+    const Extended press = fTarvo->IncToFloatPress(PressData);
+    const Extended temp = fTarvo->IncToFloatTemp(TempData);
+    PressLabel->setText(fTarvo->PressToStr(press));
+    TempLabel->setText(fTarvo->TempToStr(temp));
+    const std::int64_t start = DateTimeToMSecs(live.StartTime());
+    DurationLabel->setText(DurationText((MSecs - start) / 1000));
+    MeasCountLabel->setText(QString::number(live.Count() / 2));
+    TLogChart* chart = DataSet->LogChart();
+    chart->xAxis->setRange(MSecsToChartKey(start),
+                           std::max(MSecsToChartKey(MSecs), MSecsToChartKey(start + 1000)));
+    chart->AppendLivePoint(MSecs, double(press), double(temp));
+}
+
+void TMainForm::LiveFinished(TLiveEnd End) {
+    if (End == TLiveEnd::TooFew)
+        ResetLivePanel();
+    else if (End == TLiveEnd::Stopped)
+        DataSet->LoadStringGrid(&fTarvo->LiveData());
+    // Cut off: the values stay on screen and in the live logfile, unsaved.
+}
+
 // ---------------------------------------------------------------- life cycle
 
 void TMainForm::FormShow(const QStringList& Arguments) {
@@ -1329,9 +1383,7 @@ void TMainForm::FormShow(const QStringList& Arguments) {
     fShown = true;
     FitOnScreen();
     fSettingsForm->LoadDefaults();
-    int entry = -1;
-    for (int i = 0; i < FrequencyCount; ++i)
-        if (SamplerateToMs(std::uint8_t(FrequencyCode(i))) == fSettingsForm->MeasFreq()) entry = i;
+    const int entry = LiveRateIndexForMs(fSettingsForm->MeasFreq());
     FrequencySelect->setCurrentIndex(entry >= 0 ? entry : 8);
     UpdatePortList();
 
@@ -1379,8 +1431,8 @@ bool TMainForm::FormCloseQuery() {
     if (fAppState & asBusy) return false;
     if (!CanDiscard()) return false;
     if (fAppState & asMeasuring) {
-        // Stopping the recording belongs to the live measurement; here it ends without data.
-        MeasTimer->stop();
+        // The questions are answered: polling ends, the program closes.
+        fRecorder->CutOff();
         fAppState &= ~asMeasuring;
         SwitchAppState();
     }

@@ -27,6 +27,8 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDataSet;
+class TLiveRecorder;
+enum class TLiveEnd;
 class TRadioGroup;
 class TSettingsForm;
 class TTarvo;
@@ -104,6 +106,11 @@ public:
     void fileViewSelectItem(int Index);
     void fileViewClick();
     void OnLogfileLoad(TLogfile& Logfile);
+    // Starts or stops a live recording.
+    void MeasureButtonClick();
+    // Prepares the chart, the table and the counters of the live page for a new recording.
+    void ResetLivePanel();
+    TLiveRecorder& Recorder() { return *fRecorder; }
 
     bool SaveLogdata(bool All);
     bool SaveLiveData();
@@ -123,8 +130,6 @@ protected:
 signals:
     // The current logfile changed: the chart and the table load it (-1: none).
     void LoadDataView(int Index);
-    // The live panel is prepared for a new recording.
-    void ResetLivePanel();
 
 private:
     void ShowPorts(const TPortList& List);
@@ -141,6 +146,9 @@ private:
     void MoveDataView(QWidget* Page, int Top);
     QString SaveFileName(const QString& Title, bool LiveFilter);
     QString CurrentPortName() const;
+    // One answer of the running recording: read-outs, counters, chart.
+    void AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs);
+    void LiveFinished(TLiveEnd End);
 
     std::unique_ptr<TTarvo> fTarvo;
     std::unique_ptr<IDeviceLink> fLink;
@@ -155,7 +163,7 @@ private:
     bool fClosing = false;
     QString fSaveName; // the shared save dialog's last name
     QString fSaveFilter;
-    QTimer* MeasTimer = nullptr;
+    TLiveRecorder* fRecorder = nullptr;
 
 public:
     // Components, by their names.
