@@ -72,7 +72,7 @@ public:
 
     bool Running() const { return fRunning; }
     std::int32_t IntervalMs() const { return fIntervalMs; }
-    // Answers received, samples filled with a held value, and ticks elapsed so far.
+    // Answers received, and samples that hold the previous answer for a skipped tick.
     std::int64_t Answers() const { return fAnswers; }
     std::int64_t HeldSamples() const { return fHeld; }
     // Milliseconds since the first request (monotonic).
