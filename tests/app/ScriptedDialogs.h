@@ -3,11 +3,15 @@
 
 #include "app/DialogSeam.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QList>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 // Points everything a window keeps outside itself into Folder: the settings store, the
 // folder of virtual ports and the temporary folder (communication logs).
@@ -57,3 +61,17 @@ private:
     QList<Step> fAnswers;
     IFileDialogResponder* fPrevious;
 };
+
+// Presses Key in the next message box that opens and keeps the text of its default button.
+inline void PressInNextMessageBox(int Key, QString* DefaultText) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        timer->stop();
+        timer->deleteLater();
+        *DefaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
+        QTest::keyClick(box, Qt::Key(Key));
+    });
+    timer->start(10);
+}

@@ -42,20 +42,6 @@ QString Caption(const QAction* Action) {
     return text.remove(u'&');
 }
 
-// Presses Key in the next message box that opens and keeps the text of its default button.
-void PressInNextMessageBox(int Key, QString* DefaultText) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, timer, [=] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        timer->stop();
-        timer->deleteLater();
-        *DefaultText = box->defaultButton() ? box->defaultButton()->text() : QString();
-        QTest::keyClick(box, Qt::Key(Key));
-    });
-    timer->start(10);
-}
-
 class TestMainForm : public QObject {
     Q_OBJECT
     QTemporaryDir fTemp;

@@ -4,6 +4,7 @@
 #include "ScriptedDialogs.h"
 #include "app/Controls.h"
 #include "app/MainForm.h"
+#include "app/MessageBoxResponder.h"
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
 #include "protocol/DateTime.h"
@@ -14,6 +15,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -21,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 class TestMainFormDevice : public QObject {
@@ -157,6 +161,77 @@ private slots:
         QVERIFY(sent.contains(EncodeHexDateTime(moment).toLatin1()));
         QVERIFY(sent.contains(QByteArray::number(7654321, 16).toUpper().rightJustified(8, '0')));
         QCOMPARE(fForm->Tarvo().Serial(), 7654321);
+    }
+
+    // During a download the file commands, the unsaved-data questions and closing do
+    // nothing: a Save All would write a logfile being filled, a Delete would shift the slots.
+    void fileCommandsWaitForTheDownload() {
+        TSimConfig c;
+        c.BlockSize = 256;
+        c.Logfiles = {TSimLogfile{}, TSimLogfile{}};
+        c.Logfiles[0].Length = 100;
+        c.Logfiles[1].Length = 256 * 20;
+        ConnectTo(c);
+        ScriptedResponder answers;
+        ScriptedDialogs dialogs; // any dialog fails the test
+        fForm->ReadLogButton->click();
+        QCOMPARE(fForm->fileView->topLevelItemCount(), 2);
+        fSim->SetTurnaround(5); // time between blocks for the clicks below
+        if (fForm->Tarvo().Changed())
+            answers.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
+                           mbNo);
+        int tries = 0;
+        bool closed = true;
+        QTimer during;
+        during.setInterval(0);
+        connect(&during, &QTimer::timeout, this, [&] {
+            if (!(fForm->AppState() & asBusy) || tries > 0) return;
+            ++tries;
+            for (QAction* a : {fForm->SaveAllButton, fForm->SaveButton, fForm->DeleteButton,
+                               fForm->OpenMenuItem, fForm->SaveMenuItem, fForm->QuitShortcut})
+                a->trigger();
+            fForm->MainSaveButton->click();
+            fForm->OpenButton->click();
+            closed = fForm->close();
+            QVERIFY(!fForm->CanDiscard());
+        });
+        during.start();
+        fForm->ReadLogButton->click();
+        during.stop();
+        QCOMPARE(tries, 1);
+        QVERIFY(!closed);
+        // The download ended as if nobody had clicked.
+        QCOMPARE(fForm->fileView->topLevelItemCount(), 2);
+        QCOMPARE(fForm->Tarvo().GetFile(1)->Count(), 256 * 20);
+        QCOMPARE(fForm->fileView->topLevelItem(1)->text(6), QString::number(256 * 20));
+        QVERIFY(fForm->AppState() & asConnected);
+        QVERIFY(fForm->SaveAllButton->isEnabled());
+    }
+
+    // Enter in the question before the memory is erased keeps the memory.
+    void clearQuestionDefaultsToCancel() {
+        TSimConfig c;
+        c.Logfiles = {TSimLogfile{}, TSimLogfile{}};
+        ConnectTo(c);
+        const int before = fSim->CommandCount();
+        {
+            ScriptedResponder answers;
+            answers.Expect(mtWarning, QStringLiteral("Delete all logging data in device memory?"),
+                           mbCancel);
+            fForm->ClearLogMenuItem->trigger();
+            QCOMPARE(answers.Messages().first().Buttons, TMsgDlgButtons(mbOK | mbCancel));
+            QCOMPARE(answers.Messages().first().Default, mbCancel);
+        }
+        TMessageBoxResponder responder(fForm.get());
+        IMessageResponder* previous = SetMessageResponder(&responder);
+        QString shown;
+        PressInNextMessageBox(Qt::Key_Return, &shown);
+        fForm->ClearLogButton->click();
+        SetMessageResponder(previous);
+        QCOMPARE(shown, QStringLiteral("Abbrechen"));
+        QCOMPARE(fSim->CommandCount(), before); // no DLM
+        QCOMPARE(fForm->fileLabel->text(), QStringLiteral("2"));
+        QVERIFY(fForm->ReadLogButton->isEnabled());
     }
 
     void downloadAsksAboutUnsavedData() {
