@@ -73,6 +73,7 @@ void TDataTableModel::Load(const TLogfile* File) {
     beginResetModel();
     fFile = File;
     fRows = File ? RowsOf(*File) : 0;
+    fCount = File ? File->Count() : 0;
     fMeasurands = File ? File->Measurands() : 0;
     SetHeader(File);
     endResetModel();
@@ -82,6 +83,7 @@ void TDataTableModel::ShowHeader(const TLogfile& File) {
     beginResetModel();
     fFile = nullptr;
     fRows = 0;
+    fCount = 0;
     SetHeader(&File);
     endResetModel();
 }
@@ -100,10 +102,11 @@ TDateTime TDataTableModel::RowTime(int Row) const {
 
 QString TDataTableModel::CellText(int Row, int Column) const {
     if (!fFile || Row < 0 || Row >= fRows || Column < 0 || Column >= ColumnCount) return {};
+    // A logfile that was emptied or refilled since it was loaded shows nothing until it is
+    // loaded again: no read past its end, and no mix of its old header with new samples.
+    if (fFile->Count() != fCount) return {};
     const bool pairs = fMeasurands >= 2;
-    // The logfile may have lost samples since it was loaded: never read past its end.
-    const std::int64_t first = pairs ? 2 * std::int64_t(Row) : Row;
-    if (first + (pairs ? 1 : 0) >= fFile->Count()) return {};
+    const std::int32_t first = pairs ? 2 * Row : Row;
     switch (Column) {
     case tcNumber:
         return QString::number(Row + 1);
@@ -111,11 +114,10 @@ QString TDataTableModel::CellText(int Row, int Column) const {
         return DateTimeToStr(SampleTime(*fFile, Row));
     case tcPressure:
         if (fMeasurands == 1) return LogfileText::NoValue;
-        return fFile->PressToStr(fFile->IncToFloatPress(fFile->GetData(std::int32_t(first))));
+        return fFile->PressToStr(fFile->IncToFloatPress(fFile->GetData(first)));
     default: // tcTemperature
         if (fMeasurands == 0) return LogfileText::NoValue;
-        return fFile->TempToStr(
-            fFile->IncToFloatTemp(fFile->GetData(std::int32_t(pairs ? first + 1 : first))));
+        return fFile->TempToStr(fFile->IncToFloatTemp(fFile->GetData(pairs ? first + 1 : first)));
     }
 }
 

@@ -18,8 +18,8 @@ class TDataWindowModel;
 // a logfile of millions of samples loads at once and costs no memory here.
 //
 // The model points to the logfile it was loaded from. Its owner reloads or clears the model
-// whenever that logfile is cleared, refilled or deleted; until then the model never reads
-// beyond the logfile's current sample count, so a logfile that shrank shows empty rows.
+// whenever that logfile is cleared, refilled or deleted; until then a logfile whose sample
+// count changed since the load shows empty cells, and nothing is read past its end.
 class TDataTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -59,6 +59,7 @@ private:
 
     const TLogfile* fFile = nullptr;
     int fRows = 0;
+    std::int32_t fCount = 0; // raw values at the load
     std::uint8_t fMeasurands = 0;
     std::array<QString, ColumnCount> fHeader;
 };

@@ -78,7 +78,7 @@ private slots:
     void keyboard();
     void rowTimes();
     void tenMillionSamples();
-    void shrunkLogfile();
+    void changedLogfile();
     void fixedLookReadOnly();
 };
 
@@ -342,21 +342,25 @@ void TestTable::tenMillionSamples() {
     QVERIFY(!grid.grab().isNull());
 }
 
-void TestTable::shrunkLogfile() {
-    // The logfile is emptied behind the table's back (before the window reloads it): the
-    // table shows empty rows and never reads past the samples that are left.
+void TestTable::changedLogfile() {
+    // The logfile is emptied or refilled behind the table's back (before the window reloads
+    // it): the table shows empty rows, never reads past the samples that are left, and never
+    // mixes the old header with new samples.
     auto f = MakeCount(2, 40);
     TDataGrid grid;
     ShowRows(grid, 10);
     grid.Table()->Load(f.get());
-    f->SetCount(7); // three whole pairs left
-    QCOMPARE(grid.Table()->RowCount(), 20);
     QVERIFY(!grid.Table()->CellText(2, 3).isEmpty());
-    QVERIFY(grid.Table()->CellText(3, 2).isEmpty());
+    for (int count : {7, 0, 400}) {
+        f->SetCount(count);
+        QCOMPARE(grid.Table()->RowCount(), 20);
+        for (int c = 0; c < TDataTableModel::ColumnCount; ++c) {
+            QVERIFY(grid.Table()->CellText(0, c).isEmpty());
+            QVERIFY(grid.model()->index(2, c).data().toString().isEmpty());
+        }
+        QVERIFY(!grid.grab().isNull());
+    }
     f->Clear();
-    for (int c = 0; c < TDataTableModel::ColumnCount; ++c)
-        QVERIFY(grid.Table()->CellText(0, c).isEmpty());
-    QVERIFY(!grid.grab().isNull());
     grid.Table()->Load(f.get());
     QCOMPARE(grid.Table()->RowCount(), 0);
 }
