@@ -27,7 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t.DecodeSensorInfo(text, std::uint8_t(data[0] >> 2));
     std::int32_t address = 0;
     bool eof = false;
-    t.DecodeMemData(text, std::uint8_t(data[0] & 15), address, eof);
+    if (t.DecodeMemData(text, std::uint8_t(data[0] & 15), address, eof) == seNone) {
+        // A block that decodes is whole samples of four digits (and its trailer): every
+        // sample counted, no digits left over to be taken for a sample.
+        const qsizetype trailer = !eof ? 0 : t.MainVersion() >= 1 ? 67 : 39;
+        if ((text.size() - trailer) % 4 != 0 || address != (text.size() - trailer) / 4)
+            __builtin_trap();
+        if (t.GetFile(data[0] & 15)->Count() != address) __builtin_trap();
+    }
     t.DecodeMemData(text + QStringLiteral("EOF"), 0, address, eof);
     std::uint16_t p = 0, q = 0;
     t.DecodeLiveDataRaw(text, p, q);
