@@ -340,6 +340,10 @@ void TestTable::tenMillionSamples() {
     QCOMPARE(shown->index(9, 1).data().toString(), QStringLiteral("12.04.2026 12:13:19"));
     QCOMPARE(shown->index(9, 2).data().toString(), QStringLiteral("10,000"));
     QVERIFY(!grid.grab().isNull());
+    // Dragging the scroll bar's thumb to the middle shows the rows there.
+    grid.verticalScrollBar()->setValue(5000000);
+    QCOMPARE(grid.TopRow(), 5000000);
+    QCOMPARE(shown->index(0, 0).data().toString(), QStringLiteral("5000001"));
 }
 
 void TestTable::changedLogfile() {
