@@ -40,10 +40,16 @@ TDateTimeTicker::TDateTimeTicker() {
 }
 
 QString TDateTimeTicker::FormatForStep(double Step, const QLocale& Locale) {
+    // Every tick shows the part of the time in which it differs from its neighbours: a
+    // 150 s step needs its seconds although it is longer than a minute.
+    const auto whole = [Step](double Unit) {
+        const double q = Step / Unit;
+        return std::fabs(q - std::round(q)) < 1e-6;
+    };
     const QString date = Locale.dateFormat(QLocale::ShortFormat);
-    if (Step < 0.999) return QStringLiteral("hh:mm:ss.zzz\n") + date;
-    if (Step < 59.9) return QStringLiteral("hh:mm:ss\n") + date;
-    if (Step < 86399) return QStringLiteral("hh:mm\n") + date;
+    if (!whole(1)) return QStringLiteral("hh:mm:ss.zzz\n") + date;
+    if (!whole(60)) return QStringLiteral("hh:mm:ss\n") + date;
+    if (!whole(86400)) return QStringLiteral("hh:mm\n") + date;
     return date;
 }
 

@@ -133,7 +133,7 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
         button("ChartSettingsButton", "Chart Settings", "Open Chart Setting Dialogue", false);
     fToolBtnPanel->adjustSize();
     // The legend column is at least as wide as the tool bar that hangs below it.
-    fLogChart->legend->setMinimumSize(fToolBtnPanel->sizeHint().width(), 0);
+    fLogChart->SetLegendMinWidth(fToolBtnPanel->sizeHint().width());
 
     fMeasurePanel = new TMeasurePanel;
 

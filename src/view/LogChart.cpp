@@ -177,6 +177,7 @@ void TLogChart::SetupDefaultSeries(QCPGraph* SeriesPress, QCPGraph* SeriesTemp,
     };
     setup(SeriesPress, PressTitle(Logfile), fPressColor);
     setup(SeriesTemp, TempTitle(Logfile), fTempColor);
+    UpdateLegendWidth();
 }
 
 void TLogChart::ApplyMarkers(QCPGraph* Graph, const QColor& Color) {
@@ -403,6 +404,18 @@ void TLogChart::LogChartClickLegend(const TLogfile& Current) {
     replot(rpQueuedReplot);
 }
 
+void TLogChart::SetLegendMinWidth(int Width) {
+    fLegendMinWidth = Width;
+    UpdateLegendWidth();
+}
+
+void TLogChart::UpdateLegendWidth() {
+    // A minimum size set on the legend replaces its own need: ask for the larger of both.
+    legend->setMinimumSize(0, 0);
+    const int need = legend->minimumOuterSizeHint().width();
+    legend->setMinimumSize(std::max(need, fLegendMinWidth), 0);
+}
+
 QRect TLogChart::LegendRect() const {
     return legend->outerRect();
 }
@@ -424,6 +437,13 @@ bool TLogChart::RubberBand() const {
 
 void TLogChart::mousePressEvent(QMouseEvent* Event) {
     fPressPos = Event->pos();
+    if (RubberBand() && !axisRect()->rect().contains(Event->pos())) {
+        // The band only starts over the plot; elsewhere (the legend) a click stays a click.
+        setSelectionRectMode(QCP::srmNone);
+        QCustomPlot::mousePressEvent(Event);
+        setSelectionRectMode(QCP::srmZoom);
+        return;
+    }
     QCustomPlot::mousePressEvent(Event);
 }
 

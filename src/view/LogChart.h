@@ -68,6 +68,8 @@ public:
     void ClickLegendItem(QCPAbstractLegendItem* Item);
     // Where the legend lies; the tool bar panel goes below it.
     QRect LegendRect() const;
+    // The legend column is at least this wide (the tool bar below it), wider for long titles.
+    void SetLegendMinWidth(int Width);
 
     // The vertical axis that shows pressure or temperature (null when the chart has none).
     QCPAxis* PressAxis() const;
@@ -106,6 +108,7 @@ protected:
 private:
     void ApplyMarkers(QCPGraph* Graph, const QColor& Color);
     void UpdateRightAxis();
+    void UpdateLegendWidth();
 
     QColor fPressColor{0, 0, 255};
     QColor fTempColor{255, 0, 0};
@@ -114,6 +117,7 @@ private:
     int fCode = -1;
     QPoint fPressPos;
     QRect fLegendRect;
+    int fLegendMinWidth = 0;
     TStepTicker* fLeftTicker;
     TStepTicker* fRightTicker;
 };

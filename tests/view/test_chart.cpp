@@ -294,6 +294,11 @@ private slots:
         f.Chart.ClickLegendItem(item);
         QVERIFY(!press->visible() && !temp->visible());
         QCOMPARE(temp->valueAxis(), f.Chart.yAxis2);
+        // With "Zoom Range" down a click on the legend still toggles its series.
+        f.Page.ZoomButton->click();
+        QTest::mouseClick(&f.Chart, Qt::LeftButton, {}, item->BoxRect().center());
+        QVERIFY(press->visible());
+        QVERIFY(f.Chart.RubberBand());
     }
 
     void pointMarkers_data() {
@@ -575,6 +580,25 @@ private slots:
             QVERIFY2(fm.boundingRect(QRect(), 0, l).width() < gap, qPrintable(l));
         // Wall clock as recorded: 12:00 shows as 12:00 whatever the machine's zone.
         if (span <= 3600) QVERIFY(labels.join(' ').contains(QStringLiteral("12:00")));
+    }
+
+    // A label shows every part of the time in which neighbouring ticks differ.
+    void dateFormat_data() {
+        QTest::addColumn<double>("step");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("0.5 s") << 0.5 << "hh:mm:ss.zzz\n";
+        QTest::newRow("10 s") << 10.0 << "hh:mm:ss\n";
+        QTest::newRow("150 s") << 150.0 << "hh:mm:ss\n";
+        QTest::newRow("30 min") << 1800.0 << "hh:mm\n";
+        QTest::newRow("36 h") << 129600.0 << "hh:mm\n";
+        QTest::newRow("2 days") << 172800.0 << "";
+    }
+    void dateFormat() {
+        QFETCH(double, step);
+        QFETCH(QString, time);
+        const QLocale c(QLocale::C);
+        QCOMPARE(TDateTimeTicker::FormatForStep(step, c),
+                 time + c.dateFormat(QLocale::ShortFormat));
     }
 
     // Live points are appended and drawn together at the next turn of the event loop.

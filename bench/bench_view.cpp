@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The log chart with a large logfile: loading and the first drawing at 1200x800, and a drawing
+// after a zoom. Run offscreen; report medians with --benchmark_repetitions=N.
+#include "logdata/Logfile.h"
+#include "logdata/SampleTime.h"
+#include "view/ChartPage.h"
+#include "view/ChartSettings.h"
+#include "view/LogChart.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+constexpr double Start = 46000.5;
+
+// Code 2: pressure and temperature interleaved, a slow wave with noise, 125 ms apart.
+void Fill(TLogfile& F, std::int32_t Samples) {
+    F.Clear();
+    F.SetMeasurands(2);
+    F.SetSamplerate(0);
+    F.Reserve(Samples);
+    std::uint32_t noise = 1;
+    for (std::int32_t i = 0; i < Samples; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const double wave = std::sin(i * 1e-5) * 20000;
+        F.AddData(std::uint16_t(32768 + int(wave) + int(noise >> 24) - 128));
+    }
+    F.SetPMIN(0);
+    F.SetPMAX(10);
+    F.SetTMIN(-40);
+    F.SetTMAX(85);
+    F.SetStartTime(Start);
+}
+
+struct TChartBench {
+    TLogfile File;
+    TChartPage Page;
+    explicit TChartBench(std::int32_t Samples) {
+        Fill(File, Samples);
+        Page.Attach({[] { return 0; }, [this](int) { return &File; }, [] { return true; }},
+                    nullptr);
+        Page.resize(1200, 800);
+        Page.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+std::unique_ptr<TChartBench>& Fixture(std::int32_t Samples) {
+    static std::unique_ptr<TChartBench> f;
+    if (!f || f->File.Count() != Samples) {
+        f.reset();
+        f = std::make_unique<TChartBench>(Samples);
+    }
+    return f;
+}
+
+// Selecting the logfile: every sample into the chart, then the first drawing on screen.
+void BM_LoadAndFirstPaint(benchmark::State& State) {
+    auto& f = Fixture(std::int32_t(State.range(0)));
+    TLogChart& chart = *f->Page.LogChart();
+    for (auto _ : State) {
+        chart.LoadLogChart(nullptr, false); // the previous logfile's data goes first
+        f->File.CurrentZoom().Clear();
+        f->Page.LoadLogChart(0);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+    }
+    State.counters["points"] = double(chart.Series(0)->dataCount() + chart.Series(1)->dataCount());
+}
+BENCHMARK(BM_LoadAndFirstPaint)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The load alone: conversion of every sample and the hand-over to the chart.
+void BM_LoadOnly(benchmark::State& State) {
+    auto& f = Fixture(std::int32_t(State.range(0)));
+    TLogChart& chart = *f->Page.LogChart();
+    for (auto _ : State) {
+        chart.LoadLogChart(nullptr, false);
+        f->File.CurrentZoom().Clear();
+        f->Page.LoadLogChart(0);
+    }
+}
+BENCHMARK(BM_LoadOnly)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A zoom on the middle of the logfile (alternating between two ranges) and its drawing.
+void BM_ReplotAfterZoom(benchmark::State& State) {
+    auto& f = Fixture(std::int32_t(State.range(0)));
+    f->File.CurrentZoom().Clear();
+    f->Page.LoadLogChart(0);
+    TLogChart& chart = *f->Page.LogChart();
+    chart.replot(QCustomPlot::rpImmediateRefresh);
+    const QCPRange full = chart.xAxis->range();
+    int i = 0;
+    for (auto _ : State) {
+        const double a = (i++ % 2) ? 0.25 : 0.3;
+        chart.xAxis->setRange(full.lower + full.size() * a, full.upper - full.size() * a);
+        chart.yAxis->setRange(2 + a, 8 - a);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+    }
+}
+BENCHMARK(BM_ReplotAfterZoom)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The full view drawn again (every sample visible).
+void BM_ReplotFullView(benchmark::State& State) {
+    auto& f = Fixture(std::int32_t(State.range(0)));
+    f->File.CurrentZoom().Clear();
+    f->Page.LoadLogChart(0);
+    TLogChart& chart = *f->Page.LogChart();
+    for (auto _ : State)
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+}
+BENCHMARK(BM_ReplotFullView)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
