@@ -16,6 +16,7 @@
 #include "serial/DeviceWatcher.h"
 #include "serial/PortList.h"
 #include "serial/SerialUnit.h"
+#include "view/ChartSettings.h"
 #include "view/DataSet.h"
 #include "view/LogChart.h"
 
@@ -137,10 +138,8 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     p2->setContentsMargins(4, 4, 4, 4);
     DataSet = new TDataSet(TabSheet2);
     p2->addWidget(DataSet);
-    // The measuring read-out strip floats over the data view.
-    MeasurePanel = new QFrame(TabSheet2);
-    MeasurePanel->setObjectName(QStringLiteral("MeasurePanel"));
-    MeasurePanel->hide();
+    // The measuring read-out sits beside the data view's tabs and moves with it.
+    MeasurePanel = DataSet->MeasurePanel();
     BuildLivePage(TabSheet3);
     cl->addWidget(PageControl1, 1);
     ListViewPanel = new QWidget(central);
@@ -162,6 +161,12 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     fTarvo = std::make_unique<TTarvo>();
     fTarvo->SetOnFileLoad([this](TLogfile& Logfile) { OnLogfileLoad(Logfile); });
     fSettingsForm = new TSettingsForm(this);
+    DataSet->Chart().Attach(
+        {[this] { return GetIndex(); }, [this](int I) { return fTarvo->GetFile(I); },
+         [this] { return (fAppState & (asLogData | asLiveData)) != 0; }},
+        std::make_unique<TChartSettingsOf<TSettingsForm>>(*fSettingsForm));
+    DataSet->Chart().SetZoomCursor(CustomCursor(crZoom));
+    connect(this, &TMainForm::LoadDataView, &DataSet->Chart(), &TChartPage::LoadLogChart);
     fWaitForm = new TWaitForm(this);
     fDevice = std::make_unique<TDeviceOps>(*this, *fLink, *fTarvo);
     fRecorder = new TLiveRecorder(*this, *fDevice, *fLink, *fTarvo, this);
@@ -894,7 +899,7 @@ void TMainForm::SetPage(int Index) {
     PageControl1Change(Index);
 }
 
-void TMainForm::MoveDataView(QWidget* Page, int Top) {
+void TMainForm::MoveDataView(QWidget* Page) {
     if (DataSet->parentWidget() != Page) {
         auto* layout = static_cast<QBoxLayout*>(Page->layout());
         DataSet->setParent(Page);
@@ -906,10 +911,7 @@ void TMainForm::MoveDataView(QWidget* Page, int Top) {
             layout->addWidget(DataSet);
         }
         DataSet->show();
-        MeasurePanel->setParent(Page);
     }
-    MeasurePanel->move(MeasurePanel->x(), Top);
-    MeasurePanel->raise();
 }
 
 void TMainForm::PageControl1Change(int Index) {
@@ -918,7 +920,7 @@ void TMainForm::PageControl1Change(int Index) {
         fSettingsForm->DisableZoom();
     } else if (Index == 1) {
         ListViewPanel->show();
-        MoveDataView(TabSheet2, 8);
+        MoveDataView(TabSheet2);
         QTreeWidgetItem* current = fileView->currentItem();
         const int sel =
             current && current->isSelected() ? fileView->indexOfTopLevelItem(current) : -1;
@@ -927,8 +929,7 @@ void TMainForm::PageControl1Change(int Index) {
         emit LoadDataView(GetIndex());
     } else if (Index == 2) {
         ListViewPanel->hide();
-        const QMargins m = TabSheet3->layout()->contentsMargins();
-        MoveDataView(TabSheet3, LivePanel->height() + m.top() + m.bottom() + 8);
+        MoveDataView(TabSheet3);
         if (fTarvo->LiveData().Changed())
             emit LoadDataView(LiveFileIndex);
         else
@@ -1319,7 +1320,7 @@ void TMainForm::DeleteButtonClick() {
 }
 
 void TMainForm::SettingsButtonClick() {
-    fSettingsForm->ShowModalOn(TSettingsForm::pgGeneral);
+    DataSet->Chart().SettingsClick(false);
 }
 
 // ---------------------------------------------------------------- live measurement

@@ -143,7 +143,7 @@ private:
     void FitFileViewColumns();
     // The window's frame fits on its screen's working area.
     void FitOnScreen();
-    void MoveDataView(QWidget* Page, int Top);
+    void MoveDataView(QWidget* Page);
     QString SaveFileName(const QString& Title, bool LiveFilter);
     QString CurrentPortName() const;
     // One answer of the running recording: read-outs, counters, chart.
