@@ -161,10 +161,10 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     fTarvo = std::make_unique<TTarvo>();
     fTarvo->SetOnFileLoad([this](TLogfile& Logfile) { OnLogfileLoad(Logfile); });
     fSettingsForm = new TSettingsForm(this);
-    DataSet->Chart().Attach(
-        {[this] { return GetIndex(); }, [this](int I) { return fTarvo->GetFile(I); },
-         [this] { return (fAppState & (asLogData | asLiveData)) != 0; }},
-        std::make_unique<TChartSettingsOf<TSettingsForm>>(*fSettingsForm));
+    DataSet->Chart().Attach({[this] { return GetIndex(); },
+                             [this](int I) { return fTarvo->GetFile(I); },
+                             [this] { return (fAppState & (asLogData | asLiveData)) != 0; }},
+                            std::make_unique<TChartSettingsOf<TSettingsForm>>(*fSettingsForm));
     DataSet->Chart().SetZoomCursor(CustomCursor(crZoom));
     connect(this, &TMainForm::LoadDataView, &DataSet->Chart(), &TChartPage::LoadLogChart);
     fWaitForm = new TWaitForm(this);
