@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     TSimConfig config;
     QString error;
-    if (ReadSimConfigFile(path, config, error)) {
+    const bool read = ReadSimConfigFile(path, config, error);
+    QFile::remove(path);
+    if (read) {
         // A revision made from the version numbers parses back to them.
         if (config.Revision.isEmpty() && config.MainVersion >= 0 && config.MinorVersion >= 0) {
             bool logger = !config.Logger;
