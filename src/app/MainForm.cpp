@@ -167,6 +167,8 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
                             std::make_unique<TChartSettingsOf<TSettingsForm>>(*fSettingsForm));
     DataSet->Chart().SetZoomCursor(CustomCursor(crZoom));
     connect(this, &TMainForm::LoadDataView, &DataSet->Chart(), &TChartPage::LoadLogChart);
+    connect(this, &TMainForm::LoadDataView, this,
+            [this](int I) { DataSet->LoadStringGrid(fTarvo->GetFile(I)); });
     fWaitForm = new TWaitForm(this);
     fDevice = std::make_unique<TDeviceOps>(*this, *fLink, *fTarvo);
     fRecorder = new TLiveRecorder(*this, *fDevice, *fLink, *fTarvo, this);
