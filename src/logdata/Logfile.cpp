@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logdata/Logfile.h"
 
+#include "logdata/TextExport.h"
 #include "protocol/DateTime.h"
 #include "protocol/Units.h"
 
@@ -152,4 +153,10 @@ void TLogfile::AssignMove(TLogfile& Source) {
     CopyHeader(Source);
     fData.swap(Source.fData);
     Source.fData.clear();
+}
+
+bool TLogfile::GetDataAsText(const QString& Delimiter, const QString& TextQualifier,
+                             bool IncludeHeader, bool IncludeDateTime, QStringList& Strings) const {
+    Strings = ::GetDataAsText(*this, {Delimiter, TextQualifier, IncludeHeader, IncludeDateTime});
+    return true;
 }

@@ -4,6 +4,7 @@
 #include "protocol/UnitRecord.h"
 
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -116,6 +117,9 @@ public:
     // Replaces the samples by Count samples read from Reader, into the array's own memory;
     // Changed true. A failed read leaves no samples.
     bool ReadSamples(TStreamReader& Reader, std::int32_t Count);
+    // Empties Strings and fills it with the lines of the text export (logdata/TextExport.h).
+    bool GetDataAsText(const QString& Delimiter, const QString& TextQualifier, bool IncludeHeader,
+                       bool IncludeDateTime, QStringList& Strings) const;
 
 private:
     void CopyHeader(const TLogfile& Source);

@@ -44,20 +44,39 @@ void Split(TDateTime Value, qint64& Days, qint64& MSecs) {
     MSecs = early ? 0 : qint64(MSecsPerDay) - 1;
 }
 
+// The locale's format after Adjust, remembered for the last raw format of this thread: the
+// adjustment parses with regular expressions, far slower than the formatting itself, and a
+// text export formats millions of times.
+template <class TAdjust> QString CachedFormat(const QString& Raw, TAdjust Adjust) {
+    struct TEntry {
+        QString Raw, Format;
+        bool Set = false;
+    };
+    thread_local TEntry entry;
+    if (!entry.Set || entry.Raw != Raw) {
+        entry.Format = Adjust(Raw);
+        entry.Raw = Raw;
+        entry.Set = true;
+    }
+    return entry.Format;
+}
+
 // The long time format without time-zone parts, which the instrument's clock has no notion of.
 QString LongTimeFormat(const QLocale& locale) {
-    QString fmt = locale.timeFormat(QLocale::LongFormat);
-    fmt.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
-    fmt = fmt.trimmed();
-    return fmt.isEmpty() ? QStringLiteral("HH:mm:ss") : fmt;
+    return CachedFormat(locale.timeFormat(QLocale::LongFormat), [](QString fmt) {
+        fmt.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
+        fmt = fmt.trimmed();
+        return fmt.isEmpty() ? QStringLiteral("HH:mm:ss") : fmt;
+    });
 }
 
 // The short date with a four-digit year, as desktop short dates are shown.
 QString ShortDateFormat(const QLocale& locale) {
-    QString fmt = locale.dateFormat(QLocale::ShortFormat);
-    if (!fmt.contains(QLatin1String("yyyy")))
-        fmt.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yyyy"));
-    return fmt;
+    return CachedFormat(locale.dateFormat(QLocale::ShortFormat), [](QString fmt) {
+        if (!fmt.contains(QLatin1String("yyyy")))
+            fmt.replace(QRegularExpression(QStringLiteral("y+")), QStringLiteral("yyyy"));
+        return fmt;
+    });
 }
 } // namespace
 

@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "logdata/TextExport.h"
+
+#include "logdata/Logfile.h"
+#include "logdata/SampleTime.h"
+#include "protocol/DateTime.h"
+#include "protocol/Messages.h"
+
+#include <QIODevice>
+#include <QSaveFile>
+
+namespace {
+constexpr std::int64_t kMSecsPerDay = 86400000;
+constexpr qsizetype kChunk = 1 << 16; // bytes collected before each write
+
+// Code points of the bytes 0x80 to 0x9F; 0 where the code page has no character.
+constexpr char16_t kHighBlock[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char EncodeChar(char16_t C) {
+    if (C < 0x80 || (C >= 0xA0 && C <= 0xFF)) return char(C);
+    // Some locales put a narrow no-break space into their time formats.
+    if (C == 0x202F) return char(0xA0);
+    for (int i = 0; i < 32; ++i)
+        if (kHighBlock[i] == C) return char(0x80 + i);
+    return '?';
+}
+
+// Builds the lines one by one; the date text is made once per day.
+class TLineWriter {
+public:
+    TLineWriter(const TLogfile& File, const TTextExportOptions& Options)
+        : fFile(File), fOpt(Options) {}
+
+    std::int64_t DataLines() const {
+        switch (fFile.Measurands()) {
+        case 0:
+        case 1:
+            return fFile.Count();
+        case 2:
+            return fFile.Count() / 2;
+        default:
+            return 0;
+        }
+    }
+    bool HasHeader() const { return fOpt.IncludeHeader && fFile.Measurands() <= 2; }
+
+    QString Header() const {
+        QStringList f;
+        if (fOpt.IncludeDateTime) f << QStringLiteral("Date") << QStringLiteral("Time");
+        const QString p = QStringLiteral("Pressure [") + fFile.PressUnitStr() + QLatin1Char(']');
+        const QString t = QStringLiteral("Temperature [") + fFile.TempUnitStr() + QLatin1Char(']');
+        switch (fFile.Measurands()) {
+        case 0:
+            f << p;
+            break;
+        case 1:
+            f << t;
+            break;
+        default:
+            f << p << t;
+            break;
+        }
+        return Join(f);
+    }
+
+    // The data line of point K (the pair K for interleaved logfiles).
+    void Line(std::int64_t K, QString& Out) {
+        Out.clear();
+        if (fOpt.IncludeDateTime) {
+            const std::int64_t ms = SampleMSecs(fFile, K);
+            const std::int64_t day = ms >= 0 ? ms / kMSecsPerDay : -((-ms - 1) / kMSecsPerDay) - 1;
+            const TDateTime t = MSecsToDateTime(ms);
+            if (!fHaveDay || day != fDay) {
+                fDateText = DateToStr(t);
+                fDay = day;
+                fHaveDay = true;
+            }
+            Field(fDateText, Out);
+            Out += fOpt.Delimiter;
+            Field(TimeToStr(t), Out);
+            Out += fOpt.Delimiter;
+        }
+        const int i = int(fFile.Measurands() == 2 ? 2 * K : K);
+        if (fFile.Measurands() == 1) {
+            Field(fFile.TempToStr(fFile.IncToFloatTemp(fFile.GetData(i))), Out);
+        } else {
+            Field(fFile.PressToStr(fFile.IncToFloatPress(fFile.GetData(i))), Out);
+            if (fFile.Measurands() == 2) {
+                Out += fOpt.Delimiter;
+                Field(fFile.TempToStr(fFile.IncToFloatTemp(fFile.GetData(i + 1))), Out);
+            }
+        }
+    }
+
+private:
+    void Field(const QString& Text, QString& Out) const {
+        Out += fOpt.Qualifier;
+        Out += Text;
+        Out += fOpt.Qualifier;
+    }
+    QString Join(const QStringList& Fields) const {
+        QString s;
+        for (int i = 0; i < Fields.size(); ++i) {
+            if (i) s += fOpt.Delimiter;
+            Field(Fields[i], s);
+        }
+        return s;
+    }
+
+    const TLogfile& fFile;
+    const TTextExportOptions& fOpt;
+    std::int64_t fDay = 0;
+    bool fHaveDay = false;
+    QString fDateText;
+};
+} // namespace
+
+QString ExportDelimiter(int Index) {
+    switch (Index) {
+    case 0:
+        return QStringLiteral("\t");
+    case 2:
+        return QStringLiteral(",");
+    case 3:
+        return QStringLiteral(" ");
+    default:
+        return QStringLiteral(";");
+    }
+}
+
+QString ExportQualifier(int Index) {
+    switch (Index) {
+    case 0:
+        return QStringLiteral("\"");
+    case 1:
+        return QStringLiteral("'");
+    default:
+        return QString();
+    }
+}
+
+TTextExportOptions CsvExportOptions(bool IncludeHeader, bool IncludeDateTime) {
+    TTextExportOptions o;
+    o.IncludeHeader = IncludeHeader;
+    o.IncludeDateTime = IncludeDateTime;
+    return o;
+}
+
+QString ExportDefaultExt(const QString& ExtEdit) {
+    const qsizetype dot = ExtEdit.indexOf(QLatin1Char('.'));
+    return dot < 0 ? ExtEdit.left(3) : ExtEdit.mid(dot + 1, 3);
+}
+
+void AppendWindows1252(QStringView Text, QByteArray& Out) {
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text[i];
+        // A character beyond the basic plane is one "?", not two.
+        if (c.isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) ++i;
+        Out.append(EncodeChar(c.unicode()));
+    }
+}
+
+QByteArray ToWindows1252(QStringView Text) {
+    QByteArray b;
+    b.reserve(Text.size());
+    AppendWindows1252(Text, b);
+    return b;
+}
+
+std::int64_t ExportLineCount(const TLogfile& File, const TTextExportOptions& Options) {
+    TLineWriter w(File, Options);
+    return (w.HasHeader() ? 1 : 0) + w.DataLines();
+}
+
+QStringList GetDataAsText(const TLogfile& File, const TTextExportOptions& Options,
+                          std::int64_t MaxLines) {
+    TLineWriter w(File, Options);
+    QStringList lines;
+    const auto room = [&] { return MaxLines < 0 || lines.size() < MaxLines; };
+    if (w.HasHeader() && room()) lines << w.Header();
+    QString line;
+    for (std::int64_t k = 0, n = w.DataLines(); k < n && room(); ++k) {
+        w.Line(k, line);
+        lines << line;
+    }
+    return lines;
+}
+
+bool WriteDataAsText(const TLogfile& File, const TTextExportOptions& Options, QIODevice& Out) {
+    TLineWriter w(File, Options);
+    QByteArray buf;
+    buf.reserve(kChunk + 256);
+    const auto flush = [&] {
+        const bool ok = Out.write(buf) == buf.size();
+        buf.clear();
+        return ok;
+    };
+    if (w.HasHeader()) {
+        AppendWindows1252(w.Header(), buf);
+        buf.append("\r\n");
+    }
+    QString line;
+    for (std::int64_t k = 0, n = w.DataLines(); k < n; ++k) {
+        w.Line(k, line);
+        AppendWindows1252(line, buf);
+        buf.append("\r\n");
+        if (buf.size() >= kChunk && !flush()) return false;
+    }
+    return flush();
+}
+
+bool ExportDataAsText(const TLogfile& File, const TTextExportOptions& Options,
+                      const QString& FileName) {
+    QSaveFile out(FileName);
+    const bool ok =
+        out.open(QIODevice::WriteOnly) && WriteDataAsText(File, Options, out) && out.commit();
+    if (!ok) {
+        out.cancelWriting();
+        ShowError(QStringLiteral("Error writing file ") + FileName);
+    }
+    return ok;
+}

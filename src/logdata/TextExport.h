@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <cstdint>
+
+class QIODevice;
+class TLogfile;
+
+// Delimited text of a logfile: a header line with the quantities and units, then one line
+// per point in time. The dialog, the command-line tool and the tests write the same bytes.
+struct TTextExportOptions {
+    QString Delimiter = QStringLiteral(";");
+    QString Qualifier; // written before and after every field; may be empty
+    bool IncludeHeader = true;
+    bool IncludeDateTime = true;
+};
+
+// The choices of the dialog's custom controls, by item index.
+QString ExportDelimiter(int Index); // tab, ";", ",", " "
+QString ExportQualifier(int Index); // '"', "'", none
+// The CSV choice: semicolon, no qualifier, header and date/time as given.
+TTextExportOptions CsvExportOptions(bool IncludeHeader, bool IncludeDateTime);
+// The default extension of a custom export: the three characters after the first "." of
+// the extension field, or its first three characters when it holds no ".".
+QString ExportDefaultExt(const QString& ExtEdit);
+
+// Windows-1252, the code page spreadsheets expect: "°", "²" and "³" are single bytes.
+// A character without a byte in it becomes "?".
+void AppendWindows1252(QStringView Text, QByteArray& Out);
+QByteArray ToWindows1252(QStringView Text);
+
+// Number of lines that the logfile gives with these options (header included).
+std::int64_t ExportLineCount(const TLogfile& File, const TTextExportOptions& Options);
+
+// The lines without line ends, at most MaxLines of them (all when negative).
+QStringList GetDataAsText(const TLogfile& File, const TTextExportOptions& Options,
+                          std::int64_t MaxLines = -1);
+
+// Streams every line, each ended by CR LF, to Out in Windows-1252. False when a write
+// failed; the text is never held in memory as a whole.
+bool WriteDataAsText(const TLogfile& File, const TTextExportOptions& Options, QIODevice& Out);
+
+// Writes the text to FileName through a save file: the old file is replaced only when the
+// whole text was written. On failure "Error writing file " + FileName goes to the message
+// seam and the result is false.
+bool ExportDataAsText(const TLogfile& File, const TTextExportOptions& Options,
+                      const QString& FileName);
