@@ -1,0 +1,125 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tarvo-cli export: the bytes of the model's text export, to a file or stdout; failures.
+#include "logdata/TextExport.h"
+#include "protocol/Tarvo.h"
+#include "support/TestLocale.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(TTextExportOptions)
+
+namespace {
+struct Run {
+    int code;
+    QByteArray out;
+    QString err;
+};
+
+Run Cli(const QStringList& Args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "de_DE.UTF-8");
+    env.insert("LANG", "de_DE.UTF-8");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TARVO_CLI), Args);
+    p.waitForFinished(30000);
+    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QByteArray ReadAll(const QString& Name) {
+    QFile f(Name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+}
+} // namespace
+
+class TestCliExport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void sameBytesAsTheModel_data();
+    void sameBytesAsTheModel();
+    void failures_data();
+    void failures();
+
+private:
+    QTemporaryDir fDir;
+    QString fDemo;
+};
+
+void TestCliExport::initTestCase() {
+    fDemo = fDir.filePath("demo.tvl");
+    QCOMPARE(Cli({"make-demo", fDemo}).code, 0);
+}
+
+void TestCliExport::sameBytesAsTheModel_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("logfile");
+    QTest::addColumn<TTextExportOptions>("options");
+    QTest::addColumn<QByteArray>("firstLines");
+    QTest::newRow("csv") << QStringList{"--logfile", "2"} << 2 << CsvExportOptions(true, true)
+                         << QByteArray("Date;Time;Pressure [mbar];Temperature [\xB0"
+                                       "C]\r\n16.03.2026;09:30:00;1000,0;");
+    QTest::newRow("custom defaults")
+        << QStringList{"--custom", "--no-datetime"} << 0 << TTextExportOptions{";", "", true, false}
+        << QByteArray("Pressure [bar]\r\n");
+    QTest::newRow("tab double no header")
+        << QStringList{"--logfile", "1",           "--custom", "--delimiter",
+                       "tab",       "--qualifier", "double",   "--no-header"}
+        << 1 << TTextExportOptions{"\t", "\"", false, true} << QByteArray("\"");
+}
+
+void TestCliExport::sameBytesAsTheModel() {
+    QFETCH(QStringList, args);
+    QFETCH(int, logfile);
+    QFETCH(TTextExportOptions, options);
+    QFETCH(QByteArray, firstLines);
+
+    LocaleScope scope("de_DE");
+    TTarvo tarvo;
+    QCOMPARE(tarvo.ReadFromFile(fDemo), frOk);
+    QBuffer expected;
+    expected.open(QIODevice::WriteOnly);
+    QVERIFY(WriteDataAsText(*tarvo.GetFile(logfile), options, expected));
+    QVERIFY(expected.data().startsWith(firstLines));
+
+    const QString out = fDir.filePath("out.txt");
+    const Run toFile = Cli(QStringList{"export", fDemo} + args + QStringList{"-o", out});
+    QCOMPARE(toFile.code, 0);
+    QVERIFY2(toFile.err.isEmpty(), qPrintable(toFile.err));
+    QCOMPARE(ReadAll(out), expected.data());
+    const Run toStdout = Cli(QStringList{"export", fDemo, "-o", "-"} + args);
+    QCOMPARE(toStdout.code, 0);
+    QCOMPARE(toStdout.out, expected.data());
+}
+
+void TestCliExport::failures_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no output") << QStringList{"@demo"} << "-o OUT needed";
+    QTest::newRow("bad delimiter")
+        << QStringList{"@demo", "--custom", "--delimiter", "pipe", "-o", "-"}
+        << "unknown delimiter pipe";
+    QTest::newRow("delimiter without custom")
+        << QStringList{"@demo", "--delimiter", "tab", "-o", "-"} << "need --custom";
+    QTest::newRow("no such logfile")
+        << QStringList{"@demo", "--logfile", "9", "-o", "-"} << "there is no logfile 9";
+    QTest::newRow("unwritable") << QStringList{"@demo", "-o", "/nonexistent/dir/x.csv"}
+                                << "Error writing file /nonexistent/dir/x.csv";
+}
+
+void TestCliExport::failures() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    args.replaceInStrings(QStringLiteral("@demo"), fDemo);
+    const Run r = Cli(QStringList{"export"} + args);
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCliExport)
+#include "test_cli_export.moc"

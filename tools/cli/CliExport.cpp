@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tarvo-cli export: a logfile as CSV or custom delimited text, the bytes the window writes.
+#include "CliCommands.h"
+
+#include "logdata/TextExport.h"
+#include "protocol/Tarvo.h"
+
+#include <QFile>
+#include <cstdio>
+
+namespace {
+const char* const kUsage =
+    "export FILE.tvl [--logfile N] [--custom] [--delimiter tab|semicolon|comma|space] "
+    "[--qualifier double|single|none] [--no-header] [--no-datetime] -o OUT";
+
+int Usage(const QString& Why) {
+    return CliFail(ExitUsage, Why + QStringLiteral("\nusage: tarvo-cli ") + QLatin1String(kUsage));
+}
+
+// Index of Value in Names (the dialog's item order), -1 when it is none of them.
+int Choice(const QString& Value, std::initializer_list<const char*> Names) {
+    int i = 0;
+    for (const char* n : Names) {
+        if (Value == QLatin1String(n)) return i;
+        ++i;
+    }
+    return -1;
+}
+
+int Export(const QStringList& Args) {
+    QString file, out;
+    int index = 0, delimiter = 1, qualifier = 2;
+    bool custom = false, header = true, dateTime = true, customChoice = false;
+    for (int i = 0; i < Args.size(); ++i) {
+        const QString& a = Args[i];
+        const bool hasValue = i + 1 < Args.size();
+        if (a == QLatin1String("--logfile") && hasValue) {
+            bool ok = false;
+            index = Args[++i].toInt(&ok);
+            if (!ok) return Usage(QStringLiteral("--logfile needs a number"));
+        } else if (a == QLatin1String("--custom")) {
+            custom = true;
+        } else if (a == QLatin1String("--delimiter") && hasValue) {
+            delimiter = Choice(Args[++i], {"tab", "semicolon", "comma", "space"});
+            if (delimiter < 0) return Usage(QStringLiteral("unknown delimiter ") + Args[i]);
+            customChoice = true;
+        } else if (a == QLatin1String("--qualifier") && hasValue) {
+            qualifier = Choice(Args[++i], {"double", "single", "none"});
+            if (qualifier < 0) return Usage(QStringLiteral("unknown qualifier ") + Args[i]);
+            customChoice = true;
+        } else if (a == QLatin1String("--no-header")) {
+            header = false;
+        } else if (a == QLatin1String("--no-datetime")) {
+            dateTime = false;
+        } else if (a == QLatin1String("-o") && hasValue) {
+            out = Args[++i];
+        } else if (file.isEmpty() && !a.startsWith(QLatin1Char('-'))) {
+            file = a;
+        } else {
+            return Usage(QStringLiteral("unexpected argument ") + a);
+        }
+    }
+    if (file.isEmpty() || out.isEmpty()) return Usage(QStringLiteral("FILE.tvl and -o OUT needed"));
+    // The CSV choice has no delimiter or qualifier of its own; silently ignoring them would
+    // write something else than was asked for.
+    if (customChoice && !custom)
+        return Usage(QStringLiteral("--delimiter and --qualifier need --custom"));
+
+    TTarvo tarvo;
+    QString reason;
+    switch (tarvo.ReadFromFile(file, &reason)) {
+    case frOk:
+        break;
+    case frOpenError:
+        return CliFail(ExitUsage, QStringLiteral("cannot open %1: %2").arg(file, reason));
+    case frIoError:
+        return ExitUsage; // the container has reported it already
+    }
+    if (index < 0 || index >= tarvo.LoadedFileCount())
+        return CliFail(ExitUsage, QStringLiteral("%1 holds %2 logfile(s); there is no logfile %3")
+                                      .arg(file)
+                                      .arg(tarvo.LoadedFileCount())
+                                      .arg(index));
+    const TLogfile& f = *tarvo.GetFile(index);
+    const TTextExportOptions options =
+        custom ? TTextExportOptions{ExportDelimiter(delimiter), ExportQualifier(qualifier), header,
+                                    dateTime}
+               : CsvExportOptions(header, dateTime);
+    if (out == QLatin1String("-")) {
+        QFile stdOut;
+        if (!stdOut.open(stdout, QIODevice::WriteOnly) || !WriteDataAsText(f, options, stdOut) ||
+            !stdOut.flush())
+            return CliFail(ExitUsage, QStringLiteral("Error writing file -"));
+        return ExitOk;
+    }
+    // The message seam has said why when this fails.
+    return ExportDataAsText(f, options, out) ? ExitOk : ExitUsage;
+}
+
+const CliRegistrar kExport({"export", kUsage, "a logfile as CSV or custom delimited text", Export});
+} // namespace
