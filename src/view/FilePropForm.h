@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "logdata/Logfile.h"
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class TTarvo;
+
+// The file properties dialog: a read-only list of a logfile's header data and statistics,
+// and its five custom file information entries for editing. Created once and reused.
+class TFilePropForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFilePropForm(QWidget* Parent = nullptr);
+
+    // Creates the dialog as a child of Owner and opens it from PropsButton for the logfile
+    // that Index names when triggered (a logger-memory slot; anything else is ignored).
+    static TFilePropForm* Attach(QAction* PropsButton, QWidget* Owner,
+                                 std::function<TTarvo&()> Tarvo, std::function<int()> Index);
+
+    // Fills the list and the entries from logfile FileIndex of aTarvo.
+    void ReadFileProps(const TTarvo& aTarvo);
+    // Writes all five entries into logfile FileIndex, which marks it changed.
+    void WriteFileProps(TTarvo& aTarvo) const;
+    // Shows the dialog for slot Index (0..15); on OK writes the entries back. True on OK.
+    bool PropsButtonClick(TTarvo& aTarvo, int Index);
+
+    // Shows the dialog modally and returns its result; tests replace it so that nothing
+    // waits on a real modal dialog.
+    std::function<int(TFilePropForm&)> ShowModal;
+
+    std::uint8_t FileIndex = 0;
+
+    QTableWidget* FileValueList;
+    QGroupBox* GroupBox1;
+    std::array<QCheckBox*, FileInfoCount> EnabledCheck{};
+    std::array<QLineEdit*, FileInfoCount> NameEdit{};
+    std::array<QLineEdit*, FileInfoCount> ValueEdit{};
+    QPushButton* OkButton;
+    QPushButton* CancelButton;
+};
