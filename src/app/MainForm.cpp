@@ -18,6 +18,7 @@
 #include "serial/SerialUnit.h"
 #include "view/ChartSettings.h"
 #include "view/DataSet.h"
+#include "view/FilePropForm.h"
 #include "view/LogChart.h"
 
 #include <QApplication>
@@ -632,6 +633,9 @@ void TMainForm::BuildListPanel(QWidget* Parent) {
     connect(SaveButton, &QAction::triggered, this, &TMainForm::SaveMenuItemClick);
     connect(SaveAllButton, &QAction::triggered, this, &TMainForm::SaveAllClick);
     connect(DeleteButton, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
+    // The properties dialog, created once, opens for the file list's selected logfile.
+    TFilePropForm::Attach(
+        PropsButton, this, [this]() -> TTarvo& { return Tarvo(); }, [this] { return GetIndex(); });
     hl->addWidget(FileToolBar);
     vl->addLayout(hl, 1);
 
