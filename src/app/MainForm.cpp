@@ -16,6 +16,7 @@
 #include "serial/DeviceWatcher.h"
 #include "serial/PortList.h"
 #include "serial/SerialUnit.h"
+#include "view/AsciiExpForm.h"
 #include "view/ChartSettings.h"
 #include "view/DataSet.h"
 #include "view/FilePropForm.h"
@@ -88,12 +89,6 @@ QList<QLabel*> ValueLabels(QWidget* Group) {
     return result;
 }
 
-QString FolderOf(const QString& File) {
-    QString dir = QDir::toNativeSeparators(QFileInfo(File).absolutePath());
-    if (!dir.endsWith(QDir::separator())) dir += QDir::separator();
-    return dir;
-}
-
 // The port drop-down tells when the user opens it, so that it can be refilled first.
 class TPortListBox : public QComboBox {
 public:
@@ -162,11 +157,17 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     fTarvo = std::make_unique<TTarvo>();
     fTarvo->SetOnFileLoad([this](TLogfile& Logfile) { OnLogfileLoad(Logfile); });
     fSettingsForm = new TSettingsForm(this);
+    fFiles = std::make_unique<TFileCommands>(*this, *fTarvo, *fSettingsForm);
     DataSet->Chart().Attach({[this] { return GetIndex(); },
                              [this](int I) { return fTarvo->GetFile(I); },
                              [this] { return (fAppState & (asLogData | asLiveData)) != 0; }},
                             std::make_unique<TChartSettingsOf<TSettingsForm>>(*fSettingsForm));
     DataSet->Chart().SetZoomCursor(CustomCursor(crZoom));
+    // The text export asks for its file in the settings' last folder, which it leaves as is.
+    DataSet->Chart().AsciiExpForm()->AskFileName =
+        [this](const QString& Title, const QString& Filter, const QString& Ext) {
+            return FileDialog({fdSave, Title, fSettingsForm->LastDir(), QString(), Filter, Ext});
+        };
     connect(this, &TMainForm::LoadDataView, &DataSet->Chart(), &TChartPage::LoadLogChart);
     connect(this, &TMainForm::LoadDataView, this,
             [this](int I) { DataSet->LoadStringGrid(fTarvo->GetFile(I)); });
@@ -839,7 +840,8 @@ void TMainForm::UpdateDeviceParams() {
 void TMainForm::Clear() {
     fileView->clear();
     fTarvo->Clear();
-    DataSet->ClearGrid();
+    // The chart and the table let go of the dropped logfiles, the live one included.
+    emit LoadDataView(-1);
     fAppState &= ~asLogData;
     SwitchAppState();
 }
@@ -947,10 +949,8 @@ int TMainForm::GetIndex() const {
     switch (PageControl1->currentIndex()) {
     case 0:
         return -1;
-    case 1: {
-        const QList<QTreeWidgetItem*> sel = fileView->selectedItems();
-        return sel.isEmpty() ? -1 : fileView->indexOfTopLevelItem(sel.first());
-    }
+    case 1:
+        return SelectedFile();
     default:
         return LiveFileIndex;
     }
@@ -1138,12 +1138,6 @@ void TMainForm::ClearLogButtonClick() {
     SwitchAppState();
 }
 
-void TMainForm::OnLogfileLoad(TLogfile& Logfile) {
-    if (!fSettingsForm->AddUserInfo()) return;
-    for (int i = 0; i < FileInfoCount; ++i)
-        Logfile.SetFileInfo(i, fSettingsForm->GetUserInfo(i));
-}
-
 // ---------------------------------------------------------------- logfile list
 
 void TMainForm::updateFileView() {
@@ -1171,158 +1165,42 @@ void TMainForm::updateFileView() {
     if (n > 0) {
         fileView->setCurrentItem(fileView->topLevelItem(n - 1));
         fLastFileIndex = std::uint8_t(n - 1);
+    } else if (GetIndex() != LiveFileIndex) {
+        emit LoadDataView(-1); // no entry is selected that would load the view
     }
     fileViewClick();
 }
 
 void TMainForm::fileViewSelectItem(int Index) {
     fLastFileIndex = std::uint8_t(Index);
-    emit LoadDataView(Index);
+    // The live page shows the live logfile, whatever the list does meanwhile.
+    if (GetIndex() != LiveFileIndex) emit LoadDataView(Index);
+}
+
+int TMainForm::SelectedFile() const {
+    const QList<QTreeWidgetItem*> sel = fileView->selectedItems();
+    return sel.isEmpty() ? -1 : fileView->indexOfTopLevelItem(sel.first());
+}
+
+void TMainForm::SelectFile(int Index) {
+    if (Index >= 0 && Index < fileView->topLevelItemCount())
+        fileView->setCurrentItem(fileView->topLevelItem(Index));
+}
+
+void TMainForm::CloseConnection() {
+    if (fDevice->PortOpen()) fDevice->CloseSerial();
+}
+
+void TMainForm::ShowNoLogfiles() {
+    fileView->clear();
+    emit LoadDataView(-1);
+    SetPage(0);
 }
 
 void TMainForm::fileViewClick() {
     const int n = fileView->topLevelItemCount();
     if (fileView->selectedItems().isEmpty() && n > 0)
         fileView->setCurrentItem(fileView->topLevelItem(std::min<int>(fLastFileIndex, n - 1)));
-}
-
-// ---------------------------------------------------------------- files
-
-QString TMainForm::SaveFileName(const QString& Title, bool LiveFilter) {
-    TFileDialogRequest r;
-    r.Kind = fdSave;
-    r.Title = Title;
-    r.Directory = fSettingsForm->LastDir();
-    r.DefaultExt = QStringLiteral("tvl");
-    if (LiveFilter) {
-        fSaveFilter = QStringLiteral("TVL files (*.tvl)|*.TVL");
-        r.FileName = fSaveName;
-    } else {
-        r.FileName = fSaveName.endsWith(QLatin1String(".tvl"), Qt::CaseInsensitive)
-                         ? fSaveName
-                         : fSaveName + QStringLiteral(".tvl");
-    }
-    r.Filter = fSaveFilter;
-    const QString file = FileDialog(r);
-    if (!file.isEmpty()) fSaveName = file;
-    return file;
-}
-
-bool TMainForm::SaveLogdata(bool All) {
-    const QString file = SaveFileName(QStringLiteral("Save Device Data as TarvoView File"), false);
-    if (file.isEmpty()) return false;
-    QString error;
-    TFileResult result = frOk;
-    if (All) {
-        result = fTarvo->SaveToFile(0, true, file, &error);
-    } else {
-        const QList<QTreeWidgetItem*> sel = fileView->selectedItems();
-        // Without a selected logfile the only data that can be held is the live recording.
-        const int index = sel.isEmpty() ? LiveFileIndex : fileView->indexOfTopLevelItem(sel[0]);
-        result = fTarvo->SaveToFile(index, false, file, &error);
-    }
-    if (result == frOpenError) ShowError(error);
-    fSettingsForm->SetLastDir(FolderOf(file));
-    return true;
-}
-
-bool TMainForm::SaveLiveData() {
-    const QString file = SaveFileName(QStringLiteral("Save Live Data as TarvoView File"), true);
-    if (file.isEmpty()) return false;
-    QString error;
-    const TFileResult result = fTarvo->SaveToFile(LiveFileIndex, false, file, &error);
-    if (result == frOpenError) ShowError(error);
-    if (result != frOk) return false;
-    fSettingsForm->SetLastDir(FolderOf(file));
-    return true;
-}
-
-bool TMainForm::CheckClearLogdata() {
-    // Not in the middle of an exchange: saving would read logfiles that are being filled.
-    if (fAppState & asBusy) return false;
-    if (!(fAppState & asLogData) || !fTarvo->Changed()) return true;
-    switch (MessageDlg(QStringLiteral("Save loaded Device Logger Memory Data?"), mtConfirmation,
-                       mbYesNoCancel)) {
-    case mbYes:
-        return SaveLogdata(true);
-    case mbNo:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool TMainForm::CheckClearLivedata() {
-    if (fAppState & asBusy) return false;
-    if (!fTarvo->LiveData().Changed()) return true;
-    switch (MessageDlg(QStringLiteral("Save loaded Live Data?"), mtConfirmation, mbYesNoCancel)) {
-    case mbYes:
-        return SaveLiveData();
-    case mbNo:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool TMainForm::CanDiscard() {
-    return CheckClearLogdata() && CheckClearLivedata();
-}
-
-void TMainForm::MainSaveButtonClick() {
-    const int index = GetIndex();
-    if (index < 0) {
-        if (fAppState & asLogData) CheckClearLogdata();
-        if (fAppState & asLiveData) CheckClearLivedata();
-    } else if (index < LiveFileIndex) {
-        SaveLogdata(true);
-    } else {
-        SaveLiveData();
-    }
-}
-
-void TMainForm::OpenMenuItemClick() {
-    if (!CheckClearLogdata()) return;
-    TFileDialogRequest r;
-    r.Kind = fdOpen;
-    r.Title = QStringLiteral("Open TarvoView file");
-    r.Directory = fSettingsForm->LastDir();
-    r.Filter = QStringLiteral("TVL files (*.tvl)|*.TVL");
-    const QString file = FileDialog(r);
-    if (file.isEmpty()) return;
-    if (fDevice->PortOpen()) fDevice->CloseSerial();
-    Clear();
-    QString error;
-    const TFileResult result = fTarvo->ReadFromFile(file, &error);
-    if (result == frOpenError) {
-        ShowError(error);
-        return;
-    }
-    fSettingsForm->SetLastDir(FolderOf(file));
-    // A refused file has been reported by the reader and leaves nothing loaded.
-    if (result == frOk) ShowOpenedFile();
-}
-
-void TMainForm::DeleteButtonClick() {
-    if (fTarvo->LoadedFileCount() > 1) {
-        const QList<QTreeWidgetItem*> sel = fileView->selectedItems();
-        if (sel.isEmpty()) return;
-        fTarvo->DeleteFile(std::uint8_t(fileView->indexOfTopLevelItem(sel.first())));
-        updateFileView();
-        if (fileView->topLevelItemCount() > 0) fileView->setCurrentItem(fileView->topLevelItem(0));
-        return;
-    }
-    if (MessageDlg(QStringLiteral(
-                       "If all Logfiles are deleted the full Dataset will be discarded. Continue?"),
-                   mtWarning, mbYes | mbAbort, mbAbort) != mbYes)
-        return;
-    for (int i = 0; i < MaxLogfiles; ++i)
-        fTarvo->GetFile(i)->Clear();
-    fTarvo->SetLoadedFileCount(0);
-    fileView->clear();
-    fAppState &= ~asLogData;
-    SetPage(0);
-    SwitchAppState();
 }
 
 void TMainForm::SettingsButtonClick() {
@@ -1393,26 +1271,7 @@ void TMainForm::FormShow(const QStringList& Arguments) {
     const int entry = LiveRateIndexForMs(fSettingsForm->MeasFreq());
     FrequencySelect->setCurrentIndex(entry >= 0 ? entry : 8);
     UpdatePortList();
-
-    // An empty argument names no file (a script passing an unset variable).
-    if (Arguments.isEmpty() || Arguments.first().isEmpty() ||
-        Arguments.first() == QLatin1String("/FR82665"))
-        return;
-    const QString file = Arguments.first();
-    if (!QFileInfo(file).isFile()) {
-        // Told on stderr as well, for whoever started the program from a shell or a script.
-        qWarning().noquote() << QStringLiteral("TarvoView: no such file: ") + file;
-        ShowError(QStringLiteral("Error opening file ") + file);
-        return;
-    }
-    QString error;
-    const TFileResult result = fTarvo->ReadFromFile(file, &error);
-    if (result == frOpenError) {
-        ShowError(QStringLiteral("Error opening file ") + file);
-        Clear();
-        return;
-    }
-    if (result == frOk) ShowOpenedFile();
+    fFiles->OpenArgument(Arguments);
 }
 
 void TMainForm::FitOnScreen() {
@@ -1425,13 +1284,6 @@ void TMainForm::FitOnScreen() {
     // usual one rather than none.
     if (margins.isNull()) margins = QMargins(4, 30, 4, 4);
     setGeometry(PlaceWindow(size(), minimumSizeHint(), margins, screen->availableGeometry()));
-}
-
-void TMainForm::ShowOpenedFile() {
-    UpdateControls();
-    fAppState |= asLogData | asHasLogger;
-    SwitchAppState();
-    updateFileView();
 }
 
 bool TMainForm::FormCloseQuery() {

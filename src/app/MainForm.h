@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/FileCommands.h"
 #include "device/DeviceOps.h"
 
 #include <QLocale>
@@ -36,10 +37,11 @@ class TLogfile;
 class TWaitForm;
 
 // The program's main window. The state byte AppState drives every command's enabled state
-// and caption through SwitchAppState; the instrument operations run in TDeviceOps.
+// and caption through SwitchAppState; the instrument operations run in TDeviceOps, the
+// file commands in TFileCommands.
 class TPortList;
 
-class TMainForm : public QMainWindow, public IDeviceHost {
+class TMainForm : public QMainWindow, public IDeviceHost, public IFileHost {
     Q_OBJECT
 public:
     // Link may be given by tests; without one the serial library's link is used.
@@ -50,6 +52,7 @@ public:
     TSettingsForm& SettingsForm() { return *fSettingsForm; }
     TWaitForm& WaitForm() { return *fWaitForm; }
     TDeviceOps& Device() { return *fDevice; }
+    TFileCommands& Files() { return *fFiles; }
     const QStringList& ComLog() const { return fDevice->ComLog().Lines(); }
 
     // ---- IDeviceHost ----
@@ -70,11 +73,17 @@ public:
     void MemoryCountsChanged() override;
     void ClearData() override { Clear(); }
 
-    void UpdateControls();
+    // ---- IFileHost ----
+    int GetIndex() const override;
+    int SelectedFile() const override;
+    void SelectFile(int Index) override;
+    void updateFileView() override;
+    void UpdateControls() override;
+    void Clear() override;
+    void CloseConnection() override;
+    void ShowNoLogfiles() override;
+
     void UpdateDeviceParams();
-    void Clear();
-    int GetIndex() const;
-    void updateFileView();
 
     // The first showing: settings, rate list, port list, grid, command-line file.
     void FormShow(const QStringList& Arguments);
@@ -95,28 +104,28 @@ public:
     void Label4Click(bool CtrlHeld);
     void ReadLogButtonClick();
     void ClearLogButtonClick();
-    void OpenMenuItemClick();
-    void SaveMenuItemClick() { SaveLogdata(false); }
-    void SaveAllClick() { SaveLogdata(true); }
-    void MainSaveButtonClick();
-    void DeleteButtonClick();
+    void OpenMenuItemClick() { fFiles->Open(); }
+    void SaveMenuItemClick() { fFiles->SaveLogdata(false); }
+    void SaveAllClick() { fFiles->SaveLogdata(true); }
+    void MainSaveButtonClick() { fFiles->MainSave(); }
+    void DeleteButtonClick() { fFiles->Delete(); }
     void SettingsButtonClick();
     void CloseClick();
     void PageControl1Change(int Index);
     void fileViewSelectItem(int Index);
     void fileViewClick();
-    void OnLogfileLoad(TLogfile& Logfile);
+    void OnLogfileLoad(TLogfile& Logfile) { fFiles->OnLogfileLoad(Logfile); }
     // Starts or stops a live recording.
     void MeasureButtonClick();
     // Prepares the chart, the table and the counters of the live page for a new recording.
     void ResetLivePanel();
     TLiveRecorder& Recorder() { return *fRecorder; }
 
-    bool SaveLogdata(bool All);
-    bool SaveLiveData();
-    bool CheckClearLogdata();
-    bool CheckClearLivedata();
-    bool CanDiscard();
+    bool SaveLogdata(bool All) { return fFiles->SaveLogdata(All); }
+    bool SaveLiveData() { return fFiles->SaveLiveData(); }
+    bool CheckClearLogdata() { return fFiles->CheckClearLogdata(); }
+    bool CheckClearLivedata() { return fFiles->CheckClearLivedata(); }
+    bool CanDiscard() { return fFiles->CanDiscard(); }
 
     // Selects the page as the user would (tab click).
     void SetPage(int Index);
@@ -133,8 +142,6 @@ signals:
 
 private:
     void ShowPorts(const TPortList& List);
-    // Shows a file just read: controls, flags, state, logfile list.
-    void ShowOpenedFile();
     void BuildMenus();
     void BuildDevicePage(QWidget* Page);
     void BuildLivePage(QWidget* Page);
@@ -144,7 +151,6 @@ private:
     // The window's frame fits on its screen's working area.
     void FitOnScreen();
     void MoveDataView(QWidget* Page);
-    QString SaveFileName(const QString& Title, bool LiveFilter);
     QString CurrentPortName() const;
     // One answer of the running recording: read-outs, counters, chart.
     void AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs);
@@ -161,8 +167,7 @@ private:
     QLocale fLocaleFormat;
     bool fShown = false;
     bool fClosing = false;
-    QString fSaveName; // the shared save dialog's last name
-    QString fSaveFilter;
+    std::unique_ptr<TFileCommands> fFiles;
     TLiveRecorder* fRecorder = nullptr;
 
 public:

@@ -343,8 +343,13 @@ void TSettingsForm::ChangeDirButtonClick() {
 }
 
 void TSettingsForm::ShowComLogBtnClick() {
-    const QString folder = ComLogFolder();
-    QDir().mkpath(folder);
+    // The folder holds what was sent and received: never one another user could read or
+    // has put in our way.
+    const QString folder = OpenPrivateLogFolder();
+    if (folder.isEmpty()) {
+        ShowError(QStringLiteral("Cannot open the communication log folder ") + ComLogFolder());
+        return;
+    }
     TFileDialogRequest r;
     r.Kind = fdOpen;
     r.Title = QStringLiteral("Open Com Log");

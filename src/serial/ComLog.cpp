@@ -172,6 +172,17 @@ QString ComLogFolder() {
     return TempFolder() + QStringLiteral("TarvoComLogs");
 }
 
+QString OpenPrivateLogFolder() {
+    const QString Path = ComLogFolder();
+    TOpenFolder Folder;
+    QString Why;
+    if (!OpenPrivateFolder(Path, Folder, Why)) {
+        qWarning("Communication log folder %s refused: %s", qPrintable(Path), qPrintable(Why));
+        return QString();
+    }
+    return Path;
+}
+
 TComLog::TComLog(std::function<bool()> Enabled) : fEnabled(std::move(Enabled)) {}
 
 void TComLog::WriteComLog() {

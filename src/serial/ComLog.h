@@ -21,6 +21,9 @@ bool FolderExists(const QString& Path);
 QString UniqueFileName(const QString& Folder, const QString& Prefix, const QString& Extension);
 // TempFolder() + "TarvoComLogs".
 QString ComLogFolder();
+// ComLogFolder(), created when missing and made private to this user as SaveComLog does;
+// empty (with a warning) when it is refused: another user's folder, or a link in its place.
+QString OpenPrivateLogFolder();
 
 // The in-memory record of one connection's exchanges. Owned by whatever owns the
 // connection; written to a new file in ComLogFolder() at every end of a connection.

@@ -6,6 +6,8 @@
 #include "protocol/Tarvo.h"
 #include "support/ScriptedResponder.h"
 #include "view/DataSet.h"
+#include "view/DataTable.h"
+#include "view/LogChart.h"
 
 #include "app/Controls.h"
 #include "app/MessageBoxResponder.h"
@@ -236,10 +238,17 @@ private slots:
     void deleteRules() {
         auto f = OpenWith(MakeFile(QStringLiteral("del.tvl"), 2));
         ScriptedResponder messages;
+        f->SetPage(1);
+        const TDataTableModel* table = f->DataSet->StringGrid()->Table();
+        const TLogChart* chart = f->DataSet->LogChart();
         f->fileView->setCurrentItem(f->fileView->topLevelItem(0));
-        f->DeleteButton->trigger(); // several files: no question
+        f->Tarvo().GetFile(1)->AddData(6554); // the remaining logfile differs in length
+        f->DeleteButton->trigger();           // several files: no question
         QCOMPARE(f->fileView->topLevelItemCount(), 1);
         QCOMPARE(f->Tarvo().GetFile(0)->SensorSerialNo(), 5001);
+        // The view shows the logfile now in the slot, not the deleted one.
+        QCOMPARE(table->RowCount(), 11);
+        QCOMPARE(chart->graph(0)->dataCount(), 11);
         const QString question = QStringLiteral("If all Logfiles are deleted");
         messages.Expect(mtWarning, question, mbAbort);
         f->DeleteButton->trigger();
@@ -250,6 +259,10 @@ private slots:
         QVERIFY(!(f->AppState() & asLogData));
         QCOMPARE(f->PageControl1->currentIndex(), 0);
         QVERIFY(f->FileToolBar->isHidden());
+        // Neither the table nor the chart keeps the emptied logfile.
+        QCOMPARE(table->RowCount(), 0);
+        QCOMPARE(table->HeaderText(2), QString());
+        QCOMPARE(chart->graphCount(), 0);
     }
 
     void closeWithUnsavedData_data() {
@@ -367,6 +380,9 @@ private slots:
         QCOMPARE(int(f->Tarvo().LoadedFileCount()), 0);
         QVERIFY(!(f->AppState() & asLogData));
         QVERIFY(!f->Tarvo().Changed());
+        // The view let go of the logfiles dropped before the read.
+        QCOMPARE(f->DataSet->StringGrid()->Table()->RowCount(), 0);
+        QCOMPARE(f->DataSet->LogChart()->graphCount(), 0);
         // Nothing to save or delete, no logger page.
         QVERIFY(!f->SaveMenuItem->isEnabled());
         QVERIFY(!f->MainSaveButton->isEnabled());

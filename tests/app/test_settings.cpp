@@ -4,6 +4,7 @@
 #include "app/Controls.h"
 #include "app/SettingsForm.h"
 #include "protocol/DateTime.h"
+#include "serial/ComLog.h"
 #include "support/ScriptedResponder.h"
 #include "support/TestLocale.h"
 
@@ -15,11 +16,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -145,15 +150,52 @@ private slots:
         QCOMPARE(f.LastDir(), fTemp.path()); // never restored
     }
 
+    void showComLogOpensTheChosenFile_data() {
+        QTest::addColumn<QString>("before"); // what stands where the log folder belongs
+        QTest::newRow("nothing: created private") << "none";
+        QTest::newRow("own folder open to all: narrowed") << "open";
+        QTest::newRow("another user's folder: refused") << "foreign";
+        QTest::newRow("symbolic link: refused") << "link";
+    }
     void showComLogOpensTheChosenFile() {
+        QFETCH(QString, before);
         qputenv("TMPDIR", QFile::encodeName(fTemp.path()));
+        const QString folder = ComLogFolder();
+        QFile::remove(folder); // a link of an earlier row
+        QDir(folder).removeRecursively();
+        if (before == QLatin1String("open") || before == QLatin1String("foreign")) {
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        }
+        if (before == QLatin1String("foreign")) {
+            if (::geteuid() != 0) QSKIP("giving a folder to another user needs root");
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+        }
+        if (before == QLatin1String("link")) {
+            QVERIFY(QDir().mkpath(fTemp.filePath(QStringLiteral("elsewhere"))));
+            QVERIFY(QFile::link(fTemp.filePath(QStringLiteral("elsewhere")), folder));
+        }
         TSettingsForm f;
         ScriptedDialogs dialogs;
+        ScriptedResponder messages;
+        const bool refused = before == QLatin1String("foreign") || before == QLatin1String("link");
+        if (refused) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused")));
+            messages.Expect(mtError,
+                            QStringLiteral("Cannot open the communication log folder ") + folder);
+            Find<QPushButton>(f, "ShowComLogBtn")->click();
+            QVERIFY(dialogs.Requests.isEmpty()); // no dialog in a folder that is not ours
+            return;
+        }
         const QString log = fTemp.filePath(QStringLiteral("TVC1.txt"));
         dialogs.Expect(QStringLiteral("Open Com Log"), log);
         Find<QPushButton>(f, "ShowComLogBtn")->click();
         QCOMPARE(dialogs.Requests.first().Filter, QStringLiteral("Textfiles (*.txt)|*.TXT"));
-        QVERIFY(QDir(dialogs.Requests.first().Directory).exists()); // created when missing
+        QCOMPARE(dialogs.Requests.first().Directory, folder);
+        struct stat info;
+        QVERIFY(::lstat(QFile::encodeName(folder).constData(), &info) == 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_mode & 07777, mode_t(0700)); // private, also when it was open
         QCOMPARE(dialogs.Opened, QStringList{log});
     }
 

@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/FileCommands.h"
+
+#include "app/DialogSeam.h"
+#include "app/SettingsForm.h"
+#include "device/DeviceOps.h"
+#include "protocol/Messages.h"
+#include "protocol/Tarvo.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+QString FolderOf(const QString& File) {
+    QString dir = QDir::toNativeSeparators(QFileInfo(File).absolutePath());
+    if (!dir.endsWith(QDir::separator())) dir += QDir::separator();
+    return dir;
+}
+} // namespace
+
+TFileCommands::TFileCommands(IFileHost& Host, TTarvo& Tarvo, TSettingsForm& Settings)
+    : fHost(Host), fTarvo(Tarvo), fSettings(Settings) {}
+
+QString TFileCommands::SaveFileName(const QString& Title, bool LiveFilter) {
+    TFileDialogRequest r;
+    r.Kind = fdSave;
+    r.Title = Title;
+    r.Directory = fSettings.LastDir();
+    r.DefaultExt = QStringLiteral("tvl");
+    if (LiveFilter) {
+        fSaveFilter = QStringLiteral("TVL files (*.tvl)|*.TVL");
+        r.FileName = fSaveName;
+    } else {
+        r.FileName = fSaveName.endsWith(QLatin1String(".tvl"), Qt::CaseInsensitive)
+                         ? fSaveName
+                         : fSaveName + QStringLiteral(".tvl");
+    }
+    r.Filter = fSaveFilter;
+    const QString file = FileDialog(r);
+    if (!file.isEmpty()) fSaveName = file;
+    return file;
+}
+
+bool TFileCommands::SaveLogdata(bool All) {
+    const QString file = SaveFileName(QStringLiteral("Save Device Data as TarvoView File"), false);
+    if (file.isEmpty()) return false;
+    QString error;
+    TFileResult result = frOk;
+    if (All) {
+        result = fTarvo.SaveToFile(0, true, file, &error);
+    } else {
+        // Without a selected logfile the only data that can be held is the live recording.
+        const int selected = fHost.SelectedFile();
+        result = fTarvo.SaveToFile(selected < 0 ? LiveFileIndex : selected, false, file, &error);
+    }
+    if (result == frOpenError) ShowError(error);
+    fSettings.SetLastDir(FolderOf(file));
+    return true;
+}
+
+bool TFileCommands::SaveLiveData() {
+    const QString file = SaveFileName(QStringLiteral("Save Live Data as TarvoView File"), true);
+    if (file.isEmpty()) return false;
+    QString error;
+    const TFileResult result = fTarvo.SaveToFile(LiveFileIndex, false, file, &error);
+    if (result == frOpenError) ShowError(error);
+    if (result != frOk) return false;
+    fSettings.SetLastDir(FolderOf(file));
+    return true;
+}
+
+bool TFileCommands::CheckClearLogdata() {
+    // Not in the middle of an exchange: saving would read logfiles that are being filled.
+    if (fHost.AppState() & asBusy) return false;
+    if (!(fHost.AppState() & asLogData) || !fTarvo.Changed()) return true;
+    switch (MessageDlg(QStringLiteral("Save loaded Device Logger Memory Data?"), mtConfirmation,
+                       mbYesNoCancel)) {
+    case mbYes:
+        return SaveLogdata(true);
+    case mbNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TFileCommands::CheckClearLivedata() {
+    if (fHost.AppState() & asBusy) return false;
+    if (!fTarvo.LiveData().Changed()) return true;
+    switch (MessageDlg(QStringLiteral("Save loaded Live Data?"), mtConfirmation, mbYesNoCancel)) {
+    case mbYes:
+        return SaveLiveData();
+    case mbNo:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFileCommands::MainSave() {
+    const int index = fHost.GetIndex();
+    if (index < 0) {
+        if (fHost.AppState() & asLogData) CheckClearLogdata();
+        if (fHost.AppState() & asLiveData) CheckClearLivedata();
+    } else if (index < LiveFileIndex) {
+        SaveLogdata(true);
+    } else {
+        SaveLiveData();
+    }
+}
+
+void TFileCommands::Open() {
+    if (!CheckClearLogdata()) return;
+    TFileDialogRequest r;
+    r.Kind = fdOpen;
+    r.Title = QStringLiteral("Open TarvoView file");
+    r.Directory = fSettings.LastDir();
+    r.Filter = QStringLiteral("TVL files (*.tvl)|*.TVL");
+    const QString file = FileDialog(r);
+    if (file.isEmpty()) return;
+    fHost.CloseConnection();
+    fHost.Clear();
+    QString error;
+    const TFileResult result = fTarvo.ReadFromFile(file, &error);
+    if (result == frOpenError) {
+        ShowError(error);
+        return;
+    }
+    fSettings.SetLastDir(FolderOf(file));
+    // A refused file has been reported by the reader and leaves nothing loaded.
+    if (result == frOk) ShowOpenedFile();
+}
+
+void TFileCommands::OpenArgument(const QStringList& Arguments) {
+    // An empty argument names no file (a script passing an unset variable).
+    if (Arguments.isEmpty() || Arguments.first().isEmpty() ||
+        Arguments.first() == QLatin1String("/FR82665"))
+        return;
+    const QString file = Arguments.first();
+    if (!QFileInfo(file).isFile()) {
+        // Told on stderr as well, for whoever started the program from a shell or a script.
+        qWarning().noquote() << QStringLiteral("TarvoView: no such file: ") + file;
+        ShowError(QStringLiteral("Error opening file ") + file);
+        return;
+    }
+    QString error;
+    const TFileResult result = fTarvo.ReadFromFile(file, &error);
+    if (result == frOpenError) {
+        ShowError(QStringLiteral("Error opening file ") + file);
+        fHost.Clear();
+        return;
+    }
+    if (result == frOk) ShowOpenedFile();
+}
+
+void TFileCommands::ShowOpenedFile() {
+    fHost.UpdateControls();
+    fHost.SetAppState(fHost.AppState() | asLogData | asHasLogger);
+    fHost.SwitchAppState();
+    fHost.updateFileView();
+}
+
+void TFileCommands::Delete() {
+    if (fTarvo.LoadedFileCount() > 1) {
+        const int selected = fHost.SelectedFile();
+        if (selected < 0) return;
+        fTarvo.DeleteFile(std::uint8_t(selected));
+        fHost.updateFileView();
+        fHost.SelectFile(0);
+        return;
+    }
+    if (MessageDlg(QStringLiteral(
+                       "If all Logfiles are deleted the full Dataset will be discarded. Continue?"),
+                   mtWarning, mbYes | mbAbort, mbAbort) != mbYes)
+        return;
+    for (int i = 0; i < MaxLogfiles; ++i)
+        fTarvo.GetFile(i)->Clear();
+    fTarvo.SetLoadedFileCount(0);
+    fHost.SetAppState(fHost.AppState() & ~asLogData);
+    // The chart and the table let go of the emptied logfile before anything repaints.
+    fHost.ShowNoLogfiles();
+    fHost.SwitchAppState();
+}
+
+void TFileCommands::OnLogfileLoad(TLogfile& Logfile) {
+    if (!fSettings.AddUserInfo()) return;
+    for (int i = 0; i < FileInfoCount; ++i)
+        Logfile.SetFileInfo(i, fSettings.GetUserInfo(i));
+}

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class TLogfile;
+class TSettingsForm;
+class TTarvo;
+
+// What the file commands need of the window that lists and shows the logfiles.
+class IFileHost {
+public:
+    virtual ~IFileHost() = default;
+    virtual std::uint8_t AppState() const = 0;
+    virtual void SetAppState(std::uint8_t State) = 0;
+    virtual void SwitchAppState() = 0;
+    // The current logfile: -1 none, 0..15 a list entry, 16 the live logfile.
+    virtual int GetIndex() const = 0;
+    // The list entry selected, -1 when none.
+    virtual int SelectedFile() const = 0;
+    virtual void SelectFile(int Index) = 0;
+    // Rebuilds the list from the logfiles held; the selected entry is shown.
+    virtual void updateFileView() = 0;
+    // Shows the instrument record in the device controls.
+    virtual void UpdateControls() = 0;
+    // Drops every logfile, the live one included: list, chart and table show nothing.
+    virtual void Clear() = 0;
+    // Ends an open connection as the user's disconnect does; nothing without one.
+    virtual void CloseConnection() = 0;
+    // Shows the "Device Settings" page with an empty list, chart and table: no logfile held.
+    virtual void ShowNoLogfiles() = 0;
+};
+
+// The file commands of the main window: open, the saves, delete, the questions about
+// unsaved data and the file named on the command line. Every modal dialog goes through
+// the dialog and message seams.
+class TFileCommands {
+public:
+    TFileCommands(IFileHost& Host, TTarvo& Tarvo, TSettingsForm& Settings);
+
+    // "Open": asks about unsaved logger data, then replaces everything held by the file.
+    void Open();
+    // The program's first argument: opens a file of that name, without a question.
+    void OpenArgument(const QStringList& Arguments);
+    // The logger-memory logfiles: all, or the one selected. True when a file was chosen.
+    bool SaveLogdata(bool All);
+    // The live logfile; true when it was written.
+    bool SaveLiveData();
+    // The main tool bar's "Save": what the current page holds.
+    void MainSave();
+    // True when the caller may drop the data (saved, or the user said No).
+    bool CheckClearLogdata();
+    bool CheckClearLivedata();
+    bool CanDiscard() { return CheckClearLogdata() && CheckClearLivedata(); }
+    // "Delete File": the selected logfile; the last one only after a warning.
+    void Delete();
+    // A downloaded logfile gets the user's information lines when the settings say so.
+    void OnLogfileLoad(TLogfile& Logfile);
+
+    // The shared save dialog's last file name and filter.
+    const QString& SaveName() const { return fSaveName; }
+
+private:
+    QString SaveFileName(const QString& Title, bool LiveFilter);
+    // Shows a file just read: controls, flags, state, logfile list.
+    void ShowOpenedFile();
+
+    IFileHost& fHost;
+    TTarvo& fTarvo;
+    TSettingsForm& fSettings;
+    QString fSaveName;
+    QString fSaveFilter;
+};
