@@ -5,11 +5,14 @@
 #include "logdata/LogfileText.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Messages.h"
+#include "view/ChartPrinter.h"
 #include "view/ChartSettings.h"
 #include "view/LogChart.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPrinter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -142,6 +145,7 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     connect(ShowAllButton, &QToolButton::clicked, this, &TChartPage::ShowAllButtonClick);
     connect(PointsButton, &QToolButton::clicked, this, &TChartPage::PointsButtonClick);
     connect(ChartSettingsButton, &QToolButton::clicked, this, [this] { SettingsClick(true); });
+    connect(PrintButton, &QToolButton::clicked, this, &TChartPage::PrintButtonClick);
     connect(fLogChart, &QCustomPlot::mouseMove, this,
             [this](QMouseEvent* Event) { LogChartMouseMove(Event->pos()); });
     connect(fLogChart, &TLogChart::Zoomed, this, &TChartPage::LogChartZoom);
@@ -159,6 +163,22 @@ TChartPage::~TChartPage() {
 void TChartPage::Attach(TChartContext Context, std::unique_ptr<IChartSettings> Settings) {
     fContext = std::move(Context);
     fSettings = std::move(Settings);
+}
+
+void TChartPage::AttachPrinting(const TPrintContext& Context) {
+    fPrint = std::make_unique<TPrintContext>(Context);
+}
+
+void TChartPage::PrintButtonClick() {
+    const TLogfile* L = Current();
+    const TTarvo* device = fPrint && fPrint->Device ? fPrint->Device() : nullptr;
+    if (!L || !device) return;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!ExecPrintDialog(printer)) return;
+    TChartPrinter page(*L, *device, fPrint->PrintResolution ? fPrint->PrintResolution() : 0);
+    page.SetScreenChart(fLogChart);
+    QString error;
+    if (!page.Print(printer, error)) ShowError(error);
 }
 
 TLogfile* TChartPage::Current() const {

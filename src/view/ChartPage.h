@@ -9,6 +9,7 @@
 #include <memory>
 
 class IChartSettings;
+struct TPrintContext;
 class QLabel;
 class QToolBar;
 class QToolButton;
@@ -50,6 +51,8 @@ public:
 
     // The window's context and its settings dialog (taken over).
     void Attach(TChartContext Context, std::unique_ptr<IChartSettings> Settings);
+    // The instrument record and print settings for "Print Chart".
+    void AttachPrinting(const TPrintContext& Context);
     void SetZoomCursor(const QCursor& Cursor) { fZoomCursor = Cursor; }
     QCursor ZoomCursor() const { return fZoomCursor; }
 
@@ -75,6 +78,8 @@ public:
     void LogChartMouseMove(const QPoint& Pos);
     // Stores the rubber band's ranges in the current logfile.
     void LogChartZoom();
+    // Prints the current logfile's chart and header after the print dialog.
+    void PrintButtonClick();
     // Opens the settings dialog; from the chart's "Chart Settings" on its chart page.
     void SettingsClick(bool FromChartButton);
     // "Apply" of the dialog's manual zoom.
@@ -98,5 +103,6 @@ private:
     QPointer<TMeasurePanel> fMeasurePanel;
     TChartContext fContext;
     std::unique_ptr<IChartSettings> fSettings;
+    std::unique_ptr<TPrintContext> fPrint;
     QCursor fZoomCursor{Qt::CrossCursor};
 };

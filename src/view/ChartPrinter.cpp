@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "view/ChartPrinter.h"
+
+#include "logdata/Logfile.h"
+#include "protocol/DateTime.h"
+#include "protocol/Tarvo.h"
+#include "view/LogChart.h"
+
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+IPrintDialogResponder* gPrintDialog = nullptr;
+
+// Halves to the even neighbour (the default rounding mode).
+int RoundEven(double Value) {
+    return int(std::nearbyint(Value));
+}
+
+// Point sizes follow the device's resolution; the chart's texts must follow its own
+// scaling onto the paper instead, so they are given in pixels of its screen.
+QFont PixelFont(QFont Font, double Dpi) {
+    if (Font.pixelSize() <= 0)
+        Font.setPixelSize(std::max(1, int(std::lround(Font.pointSizeF() * Dpi / 72.0))));
+    return Font;
+}
+
+// The legend in a centred row below the plot, entries side by side.
+void MoveLegendBelow(TLogChart& Chart) {
+    QCPLayoutGrid* layout = Chart.plotLayout();
+    if (auto* side = qobject_cast<QCPLayoutGrid*>(layout->element(0, 1))) {
+        side->take(Chart.legend);
+        layout->remove(side);
+    }
+    layout->simplify();
+    auto* row = new QCPLayoutGrid;
+    layout->addElement(1, 0, row);
+    row->addElement(0, 0, new QCPLayoutElement(&Chart));
+    row->addElement(0, 1, Chart.legend);
+    row->addElement(0, 2, new QCPLayoutElement(&Chart));
+    row->setColumnStretchFactors({1, 0.001, 1});
+    layout->setRowStretchFactors({1, 0.001});
+    Chart.legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    Chart.legend->setColumnSpacing(24);
+    Chart.legend->setMinimumSize(0, 0);
+}
+
+// Page chart = what From shows: its series (data shared, not copied), colours, markers,
+// hidden curves, axis ranges and titles; plain legend entries without check boxes.
+void CopyChart(const TLogChart& From, TLogChart& To) {
+    To.SetColors(From.PressColor(), From.TempColor());
+    To.SetSmoothScales(From.SmoothScales());
+    To.LoadLogChart(nullptr, From.PointsShown());
+    To.legend->clearItems();
+    const double dpi = To.logicalDpiY();
+    for (QCPAxis* a : {To.xAxis, To.yAxis, To.yAxis2}) {
+        a->setTickLabelFont(PixelFont(a->tickLabelFont(), dpi));
+        a->setLabelFont(PixelFont(a->labelFont(), dpi));
+    }
+    To.legend->setFont(PixelFont(To.legend->font(), dpi));
+    for (int i = 0; i < From.SeriesCount(); ++i) {
+        const QCPGraph* s = From.Series(i);
+        QCPGraph* g = To.addGraph(To.xAxis, s->valueAxis() == From.yAxis2 ? To.yAxis2 : To.yAxis);
+        g->setData(s->data());
+        g->setName(s->name());
+        g->setPen(s->pen());
+        g->setLineStyle(s->lineStyle());
+        g->setScatterStyle(s->scatterStyle());
+        g->setAdaptiveSampling(s->adaptiveSampling());
+        g->setVisible(s->visible());
+        To.legend->addItem(new QCPPlottableLegendItem(To.legend, g));
+    }
+    const auto axis = [](const QCPAxis* A, QCPAxis* B) {
+        B->setRange(A->range());
+        B->setLabel(A->label());
+        B->setVisible(A->visible());
+        B->setTickLabels(A->tickLabels());
+        B->grid()->setVisible(A->grid()->visible());
+    };
+    axis(From.xAxis, To.xAxis);
+    axis(From.yAxis, To.yAxis);
+    axis(From.yAxis2, To.yAxis2);
+    MoveLegendBelow(To);
+}
+
+QString PressRange(const TLogfile& L) {
+    if (L.Measurands() == 1) return QStringLiteral("- - -");
+    return L.PressToStr(L.PMIN_Unit()) + QStringLiteral(" ... ") + L.PressToStr(L.PMAX_Unit()) +
+           u' ' + L.PressUnitStr();
+}
+
+QString TempRange(const TLogfile& L) {
+    if (L.Measurands() == 0) return QStringLiteral("- - -");
+    return L.TempToStr(L.TMIN_Unit()) + QStringLiteral(" ... ") + L.TempToStr(L.TMAX_Unit()) +
+           u' ' + L.TempUnitStr();
+}
+
+QString PrintFailure(const QPrinter& Printer) {
+    if (!Printer.outputFileName().isEmpty())
+        return QStringLiteral("Error writing file ") + Printer.outputFileName();
+    return QStringLiteral("Error printing on ") + Printer.printerName();
+}
+} // namespace
+
+QString PrintJobTitle() {
+    return QStringLiteral("TarvoView Print Job");
+}
+
+TPrintMetrics ComputePrintMetrics(const TPrinterCaps& Caps, int ChartWidth, int ChartHeight,
+                                  int TextHeight) {
+    TPrintMetrics m;
+    m.q = Caps.HorzSizeMM > 0 ? Caps.HorzRes / Caps.HorzSizeMM : 0;
+    m.L = std::max(Caps.PhysOffsetX, 20 * m.q);
+    m.T = std::max(Caps.PhysOffsetY, 15 * m.q);
+    m.W = Caps.PhysWidth - 2 * m.L;
+    m.Hc = ChartWidth > 0 ? RoundEven(double(m.W) * ChartHeight / ChartWidth) : 0;
+    m.h = RoundEven(TextHeight * 1.7);
+    m.x1 = m.L;
+    m.x2 = RoundEven(m.L + 42.5 * m.q);
+    m.x3 = m.L + m.W / 2;
+    m.x4 = RoundEven(m.x3 + 42.5 * m.q);
+    m.y0 = m.T + m.Hc + 10 * m.q;
+    return m;
+}
+
+TPrinterCaps ReadPrinterCaps(const QPrinter& Printer) {
+    const QPageLayout layout = Printer.pageLayout();
+    const int res = Printer.resolution();
+    const QRect full = layout.fullRectPixels(res);
+    const QRect paint = layout.paintRectPixels(res);
+    TPrinterCaps c;
+    c.HorzRes = paint.width();
+    c.HorzSizeMM = int(std::lround(layout.paintRect(QPageLayout::Millimeter).width()));
+    c.PhysOffsetX = paint.left() - full.left();
+    c.PhysOffsetY = paint.top() - full.top();
+    c.PhysWidth = full.width();
+    return c;
+}
+
+QSize TChartPrinter::LayoutSize(int PrintResolution) {
+    const double f = 1.0 - std::clamp(PrintResolution, 0, 50) / 100.0;
+    return QSize(RoundEven(PrintChartWidth * f), RoundEven(PrintChartHeight * f));
+}
+
+TChartPrinter::TChartPrinter(const TLogfile& Logfile, const TTarvo& Device, int PrintResolution)
+    : fLogfile(Logfile), fDevice(Device), fPrintResolution(PrintResolution) {}
+
+bool TChartPrinter::Print(QPrinter& Printer, QString& Error) const {
+    // The page's own chart, never shown: the chart on screen keeps its layout whatever
+    // happens here.
+    TLogChart chart;
+    chart.setBackground(QBrush(Qt::white));
+    if (fScreen) {
+        CopyChart(*fScreen, chart);
+    } else {
+        TLogChart source;
+        source.LoadLogChart(&fLogfile, false);
+        CopyChart(source, chart);
+    }
+
+    Printer.setDocName(PrintJobTitle());
+    Printer.setPageOrientation(QPageLayout::Portrait);
+    const TPrinterCaps caps = ReadPrinterCaps(Printer);
+
+    QCPPainter painter;
+    if (!painter.begin(&Printer)) {
+        Error = PrintFailure(Printer);
+        return false;
+    }
+    // Coordinates from the paper's corner; the device's own start at its printable area.
+    painter.translate(-caps.PhysOffsetX, -caps.PhysOffsetY);
+
+    QFont font = painter.font();
+    font.setPointSize(8);
+    font.setBold(true);
+    painter.setFont(font);
+    const TPrintMetrics m =
+        ComputePrintMetrics(caps, PrintChartWidth, PrintChartHeight,
+                            painter.fontMetrics().boundingRect(QStringLiteral("gÜ")).height());
+
+    const QSize size = LayoutSize(fPrintResolution);
+    chart.setViewport(QRect(QPoint(0, 0), size));
+    chart.LogChartBeforeDrawChart(); // scale steps for this plot height
+    painter.save();
+    painter.translate(m.L, m.T);
+    painter.scale(double(m.W) / size.width(), double(m.Hc) / size.height());
+    painter.setClipRect(QRect(QPoint(0, 0), size));
+    painter.setMode(QCPPainter::pmVectorized);
+    chart.toPainter(&painter, size.width(), size.height());
+    painter.restore();
+    painter.setMode(QCPPainter::pmVectorized, false);
+
+    // Texts at their top left corner, as a line of the header is placed.
+    const auto text = [&painter](int X, int Y, const QString& S) {
+        painter.drawText(QPoint(X, Y + painter.fontMetrics().ascent()), S);
+    };
+    painter.setFont(font);
+    text(m.x1, m.y0, QStringLiteral("Device"));
+    text(m.x3, m.y0, QStringLiteral("Record"));
+
+    int y = m.y0 + m.h + 4 * m.q;
+    QFont regular = font;
+    regular.setBold(false);
+    painter.setFont(regular);
+    const TLogfile& L = fLogfile;
+    const auto row = [&](const QString& A, const QString& B, const QString& C, const QString& D) {
+        if (!A.isEmpty()) text(m.x1, y, A);
+        if (!B.isEmpty()) text(m.x2, y, B);
+        if (!C.isEmpty()) text(m.x3, y, C);
+        if (!D.isEmpty()) text(m.x4, y, D);
+        y += m.h;
+    };
+    row(QStringLiteral("Instrument Type:"), fDevice.DeviceId(), QStringLiteral("Pressure:"),
+        PressRange(L));
+    row(QStringLiteral("Serial No.:"), QString::number(fDevice.Serial()),
+        QStringLiteral("Temperature:"), TempRange(L));
+    row(QStringLiteral("Sensor Serial No.:"), QString::number(L.SensorSerialNo()),
+        QStringLiteral("Time Period:"), DateTimeToStr(L.StartTime()));
+    row(QStringLiteral("Firmware Rev.:"), fDevice.SoftwareRev(), QString(),
+        DateTimeToStr(L.EndTime()));
+    row(QString(), QString(), QStringLiteral("No. of Values:"), QString::number(L.Count()));
+    y += m.h;
+
+    struct TEntry {
+        QString Name, Value;
+    };
+    std::vector<TEntry> entries;
+    for (int i = 0; i < FileInfoCount; ++i) {
+        TEntry e;
+        bool enabled = false;
+        TTarvo::DecodeFileInfo(L.GetFileInfo(i), e.Name, e.Value, enabled);
+        if (enabled) entries.push_back(e);
+    }
+    if (!entries.empty()) {
+        painter.setFont(font);
+        text(m.x1, y, QStringLiteral("User Information"));
+        y += m.h + 4 * m.q;
+        painter.setFont(regular);
+        for (const TEntry& e : entries) {
+            text(m.x1, y, e.Name);
+            text(m.x2, y, e.Value);
+            y += m.h;
+        }
+    }
+
+    if (!painter.end() || Printer.printerState() == QPrinter::Error) {
+        Error = PrintFailure(Printer);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- print dialog seam
+
+IPrintDialogResponder* SetPrintDialogResponder(IPrintDialogResponder* Responder) {
+    IPrintDialogResponder* previous = gPrintDialog;
+    gPrintDialog = Responder;
+    return previous;
+}
+
+bool ExecPrintDialog(QPrinter& Printer) {
+    return gPrintDialog && gPrintDialog->Execute(Printer);
+}
+
+bool TQtPrintDialogResponder::Execute(QPrinter& Printer) {
+    QPrintDialog dialog(&Printer, fParent);
+    return dialog.exec() == QDialog::Accepted;
+}

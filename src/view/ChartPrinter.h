@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <functional>
+
+class QPrinter;
+class QWidget;
+class TLogChart;
+class TLogfile;
+class TTarvo;
+
+// What the printer tells of its page, in its device units.
+struct TPrinterCaps {
+    int HorzRes = 0;     // printable width in pixels
+    int HorzSizeMM = 0;  // printable width in millimetres
+    int PhysOffsetX = 0; // paper edge to printable area, left
+    int PhysOffsetY = 0; // paper edge to printable area, top
+    int PhysWidth = 0;   // width of the paper
+};
+
+// Where chart and header go on the page, in device units from the paper's top left corner.
+struct TPrintMetrics {
+    int q = 0;  // pixels per millimetre
+    int L = 0;  // left offset, at least 20 mm
+    int T = 0;  // top offset, at least 15 mm
+    int W = 0;  // chart width
+    int Hc = 0; // chart height
+    int h = 0;  // line height of the header
+    int x1 = 0, x2 = 0, x3 = 0, x4 = 0;
+    int y0 = 0; // first header line
+};
+
+// The page metrics for a chart of ChartWidth x ChartHeight whose header text ("gÜ" in the
+// header font) is TextHeight high. Halves round to the even neighbour.
+TPrintMetrics ComputePrintMetrics(const TPrinterCaps& Caps, int ChartWidth, int ChartHeight,
+                                  int TextHeight);
+// The capabilities of Printer's current page layout.
+TPrinterCaps ReadPrinterCaps(const QPrinter& Printer);
+
+// The printed chart is laid out at this size (3 : 2) before it is scaled onto the paper.
+constexpr int PrintChartWidth = 1200;
+constexpr int PrintChartHeight = 800;
+
+// The print job title.
+QString PrintJobTitle();
+
+// One page: the chart of a logfile and the information header below it. The chart is a
+// chart of its own, a copy of what a chart on screen shows, so the chart on screen is never
+// changed by printing.
+class TChartPrinter {
+public:
+    // Print details 0 (finest) .. 50 (coarsest): the chart is laid out at 1200 x 800 less
+    // that many per cent of its size before it is scaled onto the paper, so coarser detail
+    // gives larger texts and fewer scale steps.
+    TChartPrinter(const TLogfile& Logfile, const TTarvo& Device, int PrintResolution);
+
+    // The chart to copy (series, colours, axes, markers, hidden curves); without one the
+    // page shows the logfile as a chart freshly loaded with its current zoom.
+    void SetScreenChart(const TLogChart* Chart) { fScreen = Chart; }
+
+    // Prints the page on Printer (job title and portrait orientation set here). False with
+    // Error set when the printer could not be started or finished.
+    bool Print(QPrinter& Printer, QString& Error) const;
+
+    // The logical size at which the chart is laid out for a print-detail value.
+    static QSize LayoutSize(int PrintResolution);
+
+private:
+    const TLogfile& fLogfile;
+    const TTarvo& fDevice;
+    int fPrintResolution;
+    const TLogChart* fScreen = nullptr;
+};
+
+// The print dialog seam: the program installs the Qt dialog, tests a script.
+class IPrintDialogResponder {
+public:
+    virtual ~IPrintDialogResponder() = default;
+    // Shows the dialog for Printer; true when the user chose to print.
+    virtual bool Execute(QPrinter& Printer) = 0;
+};
+// Installs a responder (not owned); returns the previous one.
+IPrintDialogResponder* SetPrintDialogResponder(IPrintDialogResponder* Responder);
+// Runs the installed responder; without one nothing is printed.
+bool ExecPrintDialog(QPrinter& Printer);
+
+class TQtPrintDialogResponder : public IPrintDialogResponder {
+public:
+    explicit TQtPrintDialogResponder(QWidget* Parent) : fParent(Parent) {}
+    bool Execute(QPrinter& Printer) override;
+
+private:
+    QWidget* fParent;
+};
+
+// What printing needs of the window: the instrument record and the "Print Details" setting.
+struct TPrintContext {
+    std::function<const TTarvo*()> Device;
+    std::function<int()> PrintResolution;
+};

@@ -1,0 +1,314 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The printed page: its metrics, the header read back from a PDF by poppler's pdftotext, the
+// chart as vector drawing, and "Print Chart" with its print dialog, failure and the chart
+// on screen left as it was.
+#include "logdata/Logfile.h"
+#include "protocol/DateTime.h"
+#include "protocol/Tarvo.h"
+#include "support/ScriptedResponder.h"
+#include "support/TestLocale.h"
+#include "view/ChartPage.h"
+#include "view/ChartPrinter.h"
+#include "view/ChartSettings.h"
+#include "view/LogChart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+constexpr double Start = 46000.5; // 2025-12-09 12:00:00
+
+// A logfile of Count raw values: 0 .. 10 bar, -40 .. 85 °C, 1 s apart.
+void Fill(TLogfile& F, int Code, int Count) {
+    F.Clear();
+    F.SetMeasurands(std::uint8_t(Code));
+    F.SetSamplerate(5);
+    F.Reserve(Count);
+    for (int i = 0; i < Count; ++i)
+        F.AddData(std::uint16_t(6554 + (i * 977) % 52427));
+    F.SetPMIN(0);
+    F.SetPMAX(10);
+    F.SetTMIN(-40);
+    F.SetTMAX(85);
+    F.SetStartTime(Start);
+    F.SetSensorSerialNo(4711);
+}
+
+void FillDevice(TTarvo& T) {
+    T.SetDeviceId(QStringLiteral("TARVO 2000"));
+    T.SetSerial(123456);
+    T.SetSoftwareRevText(QStringLiteral("1.02.03"));
+}
+
+QString Run(const QString& Program, const QStringList& Args) {
+    QProcess p;
+    p.start(Program, Args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The page's lines as pdftotext lays them out, runs of blanks made single.
+QStringList PdfLines(const QString& Pdf) {
+    QStringList lines;
+    const QString text = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Pdf, "-"});
+    for (const QString& l : text.split(u'\n')) {
+        const QString s = l.simplified();
+        if (!s.isEmpty()) lines << s;
+    }
+    return lines;
+}
+
+// The line holding Label, or empty.
+QString LineOf(const QStringList& Lines, const QString& Label) {
+    for (const QString& l : Lines)
+        if (l.contains(Label)) return l;
+    return QString();
+}
+
+void PdfPrinter(QPrinter& P, const QString& File) {
+    P.setOutputFormat(QPrinter::PdfFormat);
+    P.setOutputFileName(File);
+    P.setPageSize(QPageSize(QPageSize::A4));
+}
+
+// The print dialog of a test: chooses a PDF file, or cancels.
+class TScriptedPrintDialog : public IPrintDialogResponder {
+public:
+    TScriptedPrintDialog() : fPrevious(SetPrintDialogResponder(this)) {}
+    ~TScriptedPrintDialog() override { SetPrintDialogResponder(fPrevious); }
+    QString File; // empty: Cancel
+    int Shown = 0;
+    bool Execute(QPrinter& Printer) override {
+        ++Shown;
+        if (File.isEmpty()) return false;
+        PdfPrinter(Printer, File);
+        return true;
+    }
+
+private:
+    IPrintDialogResponder* fPrevious;
+};
+} // namespace
+
+Q_DECLARE_METATYPE(TPrinterCaps)
+
+class TestPrint : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void metrics_data();
+    void metrics();
+    void pageHeader_data();
+    void pageHeader();
+    void userInformation();
+    void printButton();
+    void printFailure();
+
+private:
+    QTemporaryDir fDir;
+};
+
+void TestPrint::initTestCase() {
+    QVERIFY(fDir.isValid());
+    // TEST_KEEP_OUTPUT=1 keeps the pages for a look at them.
+    if (qEnvironmentVariableIsSet("TEST_KEEP_OUTPUT")) {
+        fDir.setAutoRemove(false);
+        qInfo("pages in %s", qPrintable(fDir.path()));
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+}
+
+void TestPrint::metrics_data() {
+    QTest::addColumn<TPrinterCaps>("caps");
+    QTest::addColumn<int>("textHeight");
+    QTest::addColumn<QList<int>>("expected"); // q L T W Hc h x1 x2 x3 x4 y0
+
+    // A4 at 600 dpi, no printer margin: 20 mm and 15 mm of 23 pixels each.
+    QTest::newRow("600 dpi") << TPrinterCaps{4961, 210, 0, 0, 4961} << 15
+                             << QList<int>{23,  460,  345,  4041, 2694, 26,
+                                           460, 1438, 2480, 3458, 3269};
+    // A left offset beyond 20 mm is where the page starts; 1438.5 and 42.5 round down to even.
+    QTest::newRow("wide margin") << TPrinterCaps{4961, 210, 461, 400, 4961} << 25
+                                 << QList<int>{23,  461,  400,  4039, 2693, 42,
+                                               461, 1438, 2480, 3458, 3323};
+    // 1200 dpi, printable 200 mm of 9449 pixels: q = 47 (integer division).
+    QTest::newRow("1200 dpi") << TPrinterCaps{9449, 200, 236, 236, 9921} << 33
+                              << QList<int>{47,  940,  705,  8041, 5361, 56,
+                                            940, 2938, 4960, 6958, 6536};
+}
+
+void TestPrint::metrics() {
+    QFETCH(TPrinterCaps, caps);
+    QFETCH(int, textHeight);
+    QFETCH(QList<int>, expected);
+    const TPrintMetrics m = ComputePrintMetrics(caps, 1200, 800, textHeight);
+    const QList<int> got{m.q, m.L, m.T, m.W, m.Hc, m.h, m.x1, m.x2, m.x3, m.x4, m.y0};
+    QCOMPARE(got, expected);
+}
+
+void TestPrint::pageHeader_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("pressure");
+    QTest::addColumn<bool>("temperature");
+    QTest::newRow("pressure only") << 0 << true << false;
+    QTest::newRow("temperature only") << 1 << false << true;
+    QTest::newRow("interleaved") << 2 << true << true;
+}
+
+void TestPrint::pageHeader() {
+    QFETCH(int, code);
+    QFETCH(bool, pressure);
+    QFETCH(bool, temperature);
+    LocaleScope locale("en_US");
+    TTarvo device;
+    FillDevice(device);
+    TLogfile& L = *device.GetFile(0);
+    Fill(L, code, 2000);
+
+    const QString pdf = fDir.filePath(QStringLiteral("page%1.pdf").arg(code));
+    QPrinter printer(QPrinter::HighResolution);
+    PdfPrinter(printer, pdf);
+    printer.setPageOrientation(QPageLayout::Landscape); // printing makes it portrait
+    QString error;
+    QVERIFY2(TChartPrinter(L, device, 25).Print(printer, error), qPrintable(error));
+    QCOMPARE(printer.pageLayout().orientation(), QPageLayout::Portrait);
+    QCOMPARE(printer.docName(), QStringLiteral("TarvoView Print Job"));
+
+    const QStringList lines = PdfLines(pdf);
+    QVERIFY2(!lines.isEmpty(), "pdftotext read no text");
+    const QString pressRange = L.PressToStr(L.PMIN_Unit()) + " ... " + L.PressToStr(L.PMAX_Unit()) +
+                               ' ' + L.PressUnitStr();
+    const QString tempRange =
+        L.TempToStr(L.TMIN_Unit()) + " ... " + L.TempToStr(L.TMAX_Unit()) + ' ' + L.TempUnitStr();
+    QCOMPARE(LineOf(lines, "Device"), QStringLiteral("Device Record"));
+    // pdftotext may join the narrow gaps of "- - -".
+    const auto noRange = [](const QString& Line) {
+        return QString(Line).replace(QStringLiteral("---"), QStringLiteral("- - -"));
+    };
+    QCOMPARE(noRange(LineOf(lines, "Instrument Type:")),
+             "Instrument Type: TARVO 2000 Pressure: " +
+                 (pressure ? pressRange : QStringLiteral("- - -")));
+    QCOMPARE(noRange(LineOf(lines, "Serial No.: ")),
+             "Serial No.: 123456 Temperature: " +
+                 (temperature ? tempRange : QStringLiteral("- - -")));
+    QCOMPARE(LineOf(lines, "Sensor Serial No.:"),
+             "Sensor Serial No.: 4711 Time Period: " + DateTimeToStr(L.StartTime()));
+    QCOMPARE(LineOf(lines, "Firmware Rev.:"),
+             "Firmware Rev.: 1.02.03 " + DateTimeToStr(L.EndTime()));
+    QCOMPARE(LineOf(lines, "No. of Values:"), QStringLiteral("No. of Values: 2000"));
+    // The page ends with the header: no user information without an enabled entry.
+    QCOMPARE(lines.last(), QStringLiteral("No. of Values: 2000"));
+    QVERIFY(LineOf(lines, "User Information").isEmpty());
+
+    // The chart is drawn as text and lines: its legend is text, and the page holds no image.
+    if (pressure) QVERIFY(!LineOf(lines, "Pressure [" + L.PressUnitStr() + ']').isEmpty());
+    if (temperature) QVERIFY(!LineOf(lines, "Temperature [" + L.TempUnitStr() + ']').isEmpty());
+    const QString images = Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    QVERIFY2(!images.isNull(), "pdfimages failed");
+    QCOMPARE(images.trimmed().split(u'\n').size(), 2); // the table's two heading lines only
+    QCOMPARE(Run(QStringLiteral("pdfinfo"), {pdf}).count(QRegularExpression("Pages:\\s+1\\b")), 1);
+}
+
+void TestPrint::userInformation() {
+    LocaleScope locale("en_US");
+    TTarvo device;
+    FillDevice(device);
+    TLogfile& L = *device.GetFile(0);
+    Fill(L, 2, 10);
+    for (int i = 0; i < FileInfoCount; ++i)
+        L.SetFileInfo(i, TTarvo::EncodeFileInfo(QStringLiteral("Name%1").arg(i),
+                                                QStringLiteral("Value%1").arg(i), i == 3));
+    const QString pdf = fDir.filePath(QStringLiteral("user.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    PdfPrinter(printer, pdf);
+    QString error;
+    QVERIFY2(TChartPrinter(L, device, 0).Print(printer, error), qPrintable(error));
+    QStringList lines = PdfLines(pdf);
+    const qsizetype at = lines.indexOf(QStringLiteral("User Information"));
+    QVERIFY2(at > 0, qPrintable(lines.join(u'\n')));
+    QCOMPARE(lines.mid(at), QStringList({"User Information", "Name3 Value3"}));
+    QVERIFY(LineOf(lines, "Name0").isEmpty());
+
+    // Entries 1 and 4: in order, no gap for the disabled ones between them.
+    L.SetFileInfo(1,
+                  TTarvo::EncodeFileInfo(QStringLiteral("Site"), QStringLiteral("Well 7"), true));
+    L.SetFileInfo(3, TTarvo::EncodeFileInfo(QStringLiteral("Name3"), QStringLiteral("V"), false));
+    L.SetFileInfo(4,
+                  TTarvo::EncodeFileInfo(QStringLiteral("Operator"), QStringLiteral("Ann"), true));
+    QPrinter second(QPrinter::HighResolution);
+    PdfPrinter(second, pdf);
+    QVERIFY2(TChartPrinter(L, device, 50).Print(second, error), qPrintable(error));
+    lines = PdfLines(pdf);
+    QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("User Information"))),
+             QStringList({"User Information", "Site Well 7", "Operator Ann"}));
+}
+
+void TestPrint::printButton() {
+    LocaleScope locale("en_US");
+    TTarvo device;
+    FillDevice(device);
+    Fill(*device.GetFile(0), 2, 400);
+    TChartPage page;
+    page.resize(900, 500);
+    page.Attach(
+        {[] { return 0; }, [&device](int I) { return device.GetFile(I); }, [] { return true; }},
+        nullptr);
+    page.AttachPrinting({[&device]() -> const TTarvo* { return &device; }, [] { return 25; }});
+    page.show();
+    page.LoadLogChart(0);
+    page.LogChart()->Series(0)->setVisible(false); // a hidden curve stays hidden on screen
+    page.LogChart()->replot();
+    TLogChart& chart = *page.LogChart();
+    const QRect legend = chart.LegendRect();
+    const QRect plot = chart.axisRect()->rect();
+
+    TScriptedPrintDialog dialog;
+    page.PrintButton->click(); // Cancel
+    QCOMPARE(dialog.Shown, 1);
+    QCOMPARE(QDir(fDir.path()).entryList({"button.pdf"}).size(), 0);
+
+    dialog.File = fDir.filePath(QStringLiteral("button.pdf"));
+    page.PrintButton->click();
+    QCOMPARE(dialog.Shown, 2);
+    QCOMPARE(LineOf(PdfLines(dialog.File), "No. of Values:"), QStringLiteral("No. of Values: 400"));
+
+    // The chart on screen: legend at the side with its check boxes, the same layout.
+    chart.replot();
+    QCOMPARE(chart.LegendRect(), legend);
+    QCOMPARE(chart.axisRect()->rect(), plot);
+    QCOMPARE(chart.legend->itemCount(), 2);
+    QVERIFY(qobject_cast<TCheckLegendItem*>(chart.legend->item(0)));
+    QVERIFY(!chart.Series(0)->visible());
+    QVERIFY(chart.Series(1)->visible());
+}
+
+void TestPrint::printFailure() {
+    TTarvo device;
+    FillDevice(device);
+    Fill(*device.GetFile(0), 0, 10);
+    TChartPage page;
+    page.Attach(
+        {[] { return 0; }, [&device](int I) { return device.GetFile(I); }, [] { return true; }},
+        nullptr);
+    page.AttachPrinting({[&device]() -> const TTarvo* { return &device; }, [] { return 25; }});
+    page.LoadLogChart(0);
+    TScriptedPrintDialog dialog;
+    dialog.File = fDir.filePath(QStringLiteral("no/such/folder/page.pdf"));
+    ScriptedResponder messages;
+    messages.Expect(mtError, "Error writing file " + dialog.File);
+    page.PrintButton->click();
+    QCOMPARE(messages.Messages().size(), 1);
+    QVERIFY(!QFile::exists(dialog.File));
+    QCOMPARE(page.LogChart()->legend->itemCount(), 1);
+}
+
+QTEST_MAIN(TestPrint)
+#include "test_print.moc"
