@@ -12,8 +12,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 TFilePropForm::TFilePropForm(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("FilePropForm"));
@@ -95,6 +97,22 @@ void TFilePropForm::ReadFileProps(const TTarvo& aTarvo) {
         FileValueList->setItem(r, 0, new QTableWidgetItem(lines[r].first));
         FileValueList->setItem(r, 1, new QTableWidgetItem(lines[r].second));
     }
+    // The columns start at their designed widths and grow with the font so that no key or
+    // value is cut; the list grows with them and the entry rows give way.
+    FileValueList->resizeColumnsToContents();
+    const int keys = std::max(FileValueList->columnWidth(0), 134);
+    const int values = std::max(FileValueList->columnWidth(1), 173);
+    FileValueList->setColumnWidth(0, keys);
+    FileValueList->setColumnWidth(1, values);
+    int width = keys + values + 2 * FileValueList->frameWidth();
+    const int rowsHeight =
+        FileValueList->rowCount() * FileValueList->verticalHeader()->defaultSectionSize() +
+        FileValueList->horizontalHeader()->sizeHint().height() + 2 * FileValueList->frameWidth();
+    if (rowsHeight > FileValueList->height())
+        width += FileValueList->verticalScrollBar()->sizeHint().width();
+    FileValueList->setFixedWidth(std::max(width, 313));
+    FileValueList->setCurrentItem(nullptr);
+    FileValueList->clearSelection();
     const TFileInfoEntries entries = FileInfoEntries(aTarvo, FileIndex);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         EnabledCheck[i]->setChecked(entries[i].Enabled);
