@@ -13,6 +13,7 @@ PACKAGES=(
     libemf-dev libudev-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth poppler-utils emf2svg libwmf-bin
+    qt6-svg-dev desktop-file-utils libxml2-utils shared-mime-info
 )
 
 ensure_packages() {

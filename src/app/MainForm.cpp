@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainForm.h"
 
+#include "app/AboutBox.h"
 #include "app/Controls.h"
 #include "app/DialogSeam.h"
 #include "app/SettingsForm.h"
@@ -248,6 +249,9 @@ void TMainForm::BuildMenus() {
     HelpMenu->addSeparator();
     AboutMenu = HelpMenu->addAction(QStringLiteral("&About"));
     AboutMenu->setObjectName(QStringLiteral("AboutMenu"));
+    // The about box is made once, at start, so its date line shows the program file as started.
+    connect(AboutMenu, &QAction::triggered, new TAboutBox(this), &TAboutBox::AboutMenuClick);
+    connect(TarvoViewManual1, &QAction::triggered, this, [] { TarvoViewManual1Click(); });
 
     // The small tool bar at the top right, beside the menu.
     MainToolBar = new QToolBar(this);
