@@ -4,6 +4,7 @@
 #include "app/MessageBoxResponder.h"
 #include "app/ScreenGrab.h"
 #include "app/SettingsForm.h"
+#include "view/ChartPrinter.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -36,6 +37,8 @@ int main(int argc, char* argv[]) {
     TQtFileDialogResponder dialogs(&form);
     SetMessageResponder(&messages);
     SetFileDialogResponder(&dialogs);
+    TQtPrintDialogResponder printDialog(&form);
+    SetPrintDialogResponder(&printDialog);
     form.show();
     QTimer::singleShot(0, &form, [&] {
         form.FormShow(args);
@@ -51,5 +54,6 @@ int main(int argc, char* argv[]) {
     const int rc = app.exec();
     SetMessageResponder(nullptr);
     SetFileDialogResponder(nullptr);
+    SetPrintDialogResponder(nullptr);
     return rc;
 }
