@@ -6,6 +6,7 @@
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
+#include "view/AsciiExpForm.h"
 #include "view/ChartPrinter.h"
 #include "view/ChartSettings.h"
 #include "view/LogChart.h"
@@ -145,6 +146,8 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     connect(ShowAllButton, &QToolButton::clicked, this, &TChartPage::ShowAllButtonClick);
     connect(PointsButton, &QToolButton::clicked, this, &TChartPage::PointsButtonClick);
     connect(ChartSettingsButton, &QToolButton::clicked, this, [this] { SettingsClick(true); });
+    fAsciiExpForm = new TAsciiExpForm(this);
+    connect(ToolButton1, &QToolButton::clicked, this, &TChartPage::ExportAsciiBtnClick);
     connect(PrintButton, &QToolButton::clicked, this, &TChartPage::PrintButtonClick);
     connect(fLogChart, &QCustomPlot::mouseMove, this,
             [this](QMouseEvent* Event) { LogChartMouseMove(Event->pos()); });
@@ -347,4 +350,11 @@ void TChartPage::OnApplyZoom() {
         fLogChart->Recolor();
     }
     fLogChart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void TChartPage::ExportAsciiBtnClick() {
+    TLogfile* L = Current();
+    if (!L) return;
+    fAsciiExpForm->SetFile(L);
+    fAsciiExpForm->exec();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class IChartSettings;
+class TAsciiExpForm;
 struct TPrintContext;
 class QLabel;
 class QToolBar;
@@ -78,6 +79,9 @@ public:
     void LogChartMouseMove(const QPoint& Pos);
     // Stores the rubber band's ranges in the current logfile.
     void LogChartZoom();
+    // "Export Data": the text export dialog for the current logfile.
+    void ExportAsciiBtnClick();
+    TAsciiExpForm* AsciiExpForm() const { return fAsciiExpForm; }
     // Prints the current logfile's chart and header after the print dialog.
     void PrintButtonClick();
     // Opens the settings dialog; from the chart's "Chart Settings" on its chart page.
@@ -103,6 +107,7 @@ private:
     QPointer<TMeasurePanel> fMeasurePanel;
     TChartContext fContext;
     std::unique_ptr<IChartSettings> fSettings;
+    TAsciiExpForm* fAsciiExpForm;
     std::unique_ptr<TPrintContext> fPrint;
     QCursor fZoomCursor{Qt::CrossCursor};
 };

@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "view/AsciiExpForm.h"
+
+#include "logdata/Logfile.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TAsciiExpForm::TAsciiExpForm(QWidget* Parent) : QDialog(Parent) {
+    setObjectName(QStringLiteral("AsciiExpForm"));
+    setWindowTitle(QStringLiteral("AsciiExpForm"));
+    const auto named = [](QWidget* W, const char* Name) {
+        W->setObjectName(QString::fromLatin1(Name));
+        return W;
+    };
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Export As"), this);
+    named(GroupBox1, "GroupBox1");
+    CsvCheck = new QRadioButton(QStringLiteral("CSV (Excel)"), GroupBox1);
+    named(CsvCheck, "CsvCheck");
+    CustomCheck = new QRadioButton(QStringLiteral("Custom Text"), GroupBox1);
+    named(CustomCheck, "CustomCheck");
+    CsvCheck->setChecked(true);
+    auto* g1 = new QVBoxLayout(GroupBox1);
+    g1->addWidget(CsvCheck);
+    g1->addWidget(CustomCheck);
+
+    DoHeader = new QCheckBox(QStringLiteral("Include Header"), this);
+    named(DoHeader, "DoHeader");
+    DoHeader->setChecked(true);
+    DoDateTime = new QCheckBox(QStringLiteral("Include Date / Time"), this);
+    named(DoDateTime, "DoDateTime");
+    DoDateTime->setChecked(true);
+
+    CustomGroup = new QGroupBox(QStringLiteral("Custom Text Export"), this);
+    named(CustomGroup, "CustomGroup");
+    Label11 = new QLabel(QStringLiteral("Custom delimiter"), CustomGroup);
+    named(Label11, "Label11");
+    DelimiterEdit = new QComboBox(CustomGroup);
+    named(DelimiterEdit, "DelimiterEdit");
+    DelimiterEdit->addItems({QStringLiteral("Tab stop"), QStringLiteral("Semicolon"),
+                             QStringLiteral("Comma"), QStringLiteral("Space")});
+    DelimiterEdit->setCurrentIndex(1);
+    Label1 = new QLabel(QStringLiteral("Custom File Extension"), CustomGroup);
+    named(Label1, "Label1");
+    ExtEdit = new QLineEdit(QStringLiteral("*.txt"), CustomGroup);
+    named(ExtEdit, "ExtEdit");
+    QuotesCheck = new QGroupBox(QStringLiteral("Custom Text Qualifier"), CustomGroup);
+    named(QuotesCheck, "QuotesCheck");
+    auto* quotes = new QButtonGroup(QuotesCheck);
+    auto* ql = new QVBoxLayout(QuotesCheck);
+    const char* const items[3] = {"Use double quotes", "Use single quotes", "None"};
+    for (int i = 0; i < 3; ++i) {
+        QuotesItems[i] = new QRadioButton(QString::fromLatin1(items[i]), QuotesCheck);
+        quotes->addButton(QuotesItems[i], i);
+        ql->addWidget(QuotesItems[i]);
+    }
+    QuotesItems[2]->setChecked(true);
+    auto* cg = new QVBoxLayout(CustomGroup);
+    cg->addWidget(Label11);
+    cg->addWidget(DelimiterEdit);
+    cg->addWidget(Label1);
+    cg->addWidget(ExtEdit);
+    cg->addWidget(QuotesCheck);
+
+    Label2 = new QLabel(QStringLiteral("Data Preview"), this);
+    named(Label2, "Label2");
+    Preview = new QPlainTextEdit(this);
+    named(Preview, "Preview");
+    Preview->setReadOnly(true);
+    Preview->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Preview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Preview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    PreviewNote = new QLabel(this);
+    named(PreviewNote, "PreviewNote");
+
+    ExportButton = new QPushButton(QStringLiteral("Export"), this);
+    named(ExportButton, "ExportButton");
+    ExportButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    named(CancelButton, "CancelButton");
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(GroupBox1);
+    left->addWidget(DoHeader);
+    left->addWidget(DoDateTime);
+    left->addWidget(CustomGroup);
+    left->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addWidget(Label2);
+    right->addWidget(Preview, 1);
+    right->addWidget(PreviewNote);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ExportButton);
+    buttons->addWidget(CancelButton);
+    right->addLayout(buttons);
+    auto* top = new QHBoxLayout(this);
+    top->addLayout(left);
+    top->addLayout(right, 1);
+    resize(635, 382);
+
+    connect(CsvCheck, &QRadioButton::toggled, this, [this] { UpdateForm(); });
+    connect(DoHeader, &QCheckBox::toggled, this, [this] { UpdateForm(); });
+    connect(DoDateTime, &QCheckBox::toggled, this, [this] { UpdateForm(); });
+    connect(DelimiterEdit, &QComboBox::currentIndexChanged, this, [this] { UpdateForm(); });
+    connect(quotes, &QButtonGroup::idToggled, this, [this](int, bool On) {
+        if (On) UpdateForm();
+    });
+    connect(ExportButton, &QPushButton::clicked, this, &TAsciiExpForm::ExportButtonClick);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    CustomGroup->setEnabled(false);
+}
+
+TTextExportOptions TAsciiExpForm::Options() const {
+    if (CsvCheck->isChecked())
+        return CsvExportOptions(DoHeader->isChecked(), DoDateTime->isChecked());
+    int q = 2;
+    for (int i = 0; i < 3; ++i)
+        if (QuotesItems[i]->isChecked()) q = i;
+    return {ExportDelimiter(DelimiterEdit->currentIndex()), ExportQualifier(q),
+            DoHeader->isChecked(), DoDateTime->isChecked()};
+}
+
+void TAsciiExpForm::UpdateForm() {
+    // The group's children follow its enabled state.
+    CustomGroup->setEnabled(CustomCheck->isChecked());
+    Preview->clear();
+    PreviewNote->clear();
+    if (!fFile) return;
+    const TTextExportOptions o = Options();
+    const QStringList lines = GetDataAsText(*fFile, o, PreviewLines);
+    Preview->setPlainText(lines.join(u'\n'));
+    const std::int64_t total = ExportLineCount(*fFile, o);
+    if (total > lines.size())
+        PreviewNote->setText(
+            QStringLiteral("Preview: the first %1 of %2 lines; the file gets all of them.")
+                .arg(QLocale().toString(lines.size()), QLocale().toString(qlonglong(total))));
+}
+
+void TAsciiExpForm::ExportButtonClick() {
+    QString title, filter, ext;
+    if (CustomCheck->isChecked()) {
+        title = QStringLiteral("Export as Textfile");
+        filter = QStringLiteral("All Files *.*");
+        ext = ExportDefaultExt(ExtEdit->text());
+    } else {
+        title = QStringLiteral("Export as CSV file");
+        filter = QStringLiteral("CSV files (*.csv)|*.CSV");
+        ext = QStringLiteral("csv");
+    }
+    const QString name = AskFileName ? AskFileName(title, filter, ext) : QString();
+    if (!name.isEmpty() && fFile) ExportDataAsText(*fFile, Options(), name);
+    accept();
+}
+
+void TAsciiExpForm::showEvent(QShowEvent* Event) {
+    QDialog::showEvent(Event);
+    UpdateForm();
+}

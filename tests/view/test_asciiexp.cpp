@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The text export dialog offscreen: defaults, enabling, preview and the save request.
+#include "logdata/Logfile.h"
+#include "protocol/DateTime.h"
+#include "support/ScriptedResponder.h"
+#include "support/TestLocale.h"
+#include "view/AsciiExpForm.h"
+#include "view/ChartPage.h"
+#include "view/ChartSettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+struct TRequest {
+    QString Title, Filter, Ext;
+};
+
+void FillFile(TLogfile& F, int Samples, int Measurands = 0) {
+    F.SetMeasurands(std::uint8_t(Measurands));
+    F.SetSamplerate(5);
+    F.SetPMAX(10);
+    F.SetTMIN(-40);
+    F.SetTMAX(85);
+    TDateTime start = 0;
+    TryEncodeDateTime({2023, 12, 25, 14, 3, 5, 0}, start);
+    F.SetStartTime(start);
+    for (int i = 0; i < Samples; ++i)
+        F.AddData(std::uint16_t(i % 2 ? 58981 : 6554));
+}
+} // namespace
+
+class TestAsciiExp : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultsAndEnabling();
+    void previewFollowsOptions();
+    void longLogfilePreviewIsCut();
+    void saveRequest_data();
+    void saveRequest();
+    void chartButtonOpensDialog();
+    void failedWriteStillCloses();
+};
+
+void TestAsciiExp::defaultsAndEnabling() {
+    TAsciiExpForm f;
+    QCOMPARE(f.windowTitle(), QStringLiteral("AsciiExpForm"));
+    QCOMPARE(f.size(), QSize(635, 382));
+    QVERIFY(f.CsvCheck->isChecked());
+    QVERIFY(!f.CustomCheck->isChecked());
+    QVERIFY(f.DoHeader->isChecked());
+    QVERIFY(f.DoDateTime->isChecked());
+    QCOMPARE(f.DelimiterEdit->currentText(), QStringLiteral("Semicolon"));
+    QCOMPARE(f.DelimiterEdit->count(), 4);
+    QCOMPARE(f.ExtEdit->text(), QStringLiteral("*.txt"));
+    QVERIFY(f.QuotesItems[2]->isChecked());
+    QCOMPARE(f.QuotesItems[2]->text(), QStringLiteral("None"));
+    QVERIFY(!f.CustomGroup->isEnabled());
+    QVERIFY(!f.DelimiterEdit->isEnabled());
+    f.CustomCheck->setChecked(true);
+    QVERIFY(f.CustomGroup->isEnabled());
+    QVERIFY(f.DelimiterEdit->isEnabled() && f.ExtEdit->isEnabled() &&
+            f.QuotesItems[0]->isEnabled());
+    f.CsvCheck->setChecked(true);
+    QVERIFY(!f.ExtEdit->isEnabled());
+}
+
+void TestAsciiExp::previewFollowsOptions() {
+    LocaleScope scope("de_DE");
+    TLogfile file;
+    FillFile(file, 2);
+    TAsciiExpForm f;
+    f.SetFile(&file);
+    f.show();
+    QCOMPARE(f.Preview->toPlainText(), QStringLiteral("Date;Time;Pressure [bar]\n"
+                                                      "25.12.2023;14:03:05;0,000\n"
+                                                      "25.12.2023;14:03:06;10,000"));
+    // Custom choices do nothing while CSV is chosen; each control rebuilds at once.
+    f.DelimiterEdit->setCurrentIndex(2);
+    QVERIFY(f.Preview->toPlainText().startsWith(QStringLiteral("Date;Time")));
+    f.CustomCheck->setChecked(true);
+    QVERIFY(f.Preview->toPlainText().startsWith(QStringLiteral("Date,Time,Pressure [bar]\n")));
+    f.QuotesItems[1]->setChecked(true);
+    f.DoDateTime->setChecked(false);
+    QCOMPARE(f.Preview->toPlainText(), QStringLiteral("'Pressure [bar]'\n'0,000'\n'10,000'"));
+    f.DoHeader->setChecked(false);
+    f.DelimiterEdit->setCurrentIndex(0);
+    f.QuotesItems[2]->setChecked(true);
+    f.DoDateTime->setChecked(true);
+    QCOMPARE(f.Preview->toPlainText().section(u'\n', 0, 0),
+             QStringLiteral("25.12.2023\t14:03:05\t0,000"));
+    // The extension field does not rebuild the preview.
+    f.Preview->setPlainText(QStringLiteral("kept"));
+    f.ExtEdit->setText(QStringLiteral("*.dat"));
+    QCOMPARE(f.Preview->toPlainText(), QStringLiteral("kept"));
+    QVERIFY(f.PreviewNote->text().isEmpty());
+}
+
+void TestAsciiExp::longLogfilePreviewIsCut() {
+    TLogfile file;
+    FillFile(file, 100000);
+    TAsciiExpForm f;
+    f.SetFile(&file);
+    f.show();
+    QCOMPARE(f.Preview->document()->blockCount(), TAsciiExpForm::PreviewLines);
+    QVERIFY2(f.PreviewNote->text().contains(QStringLiteral("first")),
+             qPrintable(f.PreviewNote->text()));
+    // A picture of the dialog for a look by eye.
+    const QString dir = qEnvironmentVariable("TARVO_GRAB_DIR");
+    if (!dir.isEmpty()) {
+        f.CustomCheck->setChecked(true);
+        QVERIFY(f.grab().save(dir + QStringLiteral("/asciiexp.png")));
+    }
+}
+
+void TestAsciiExp::saveRequest_data() {
+    QTest::addColumn<bool>("custom");
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("defaultExt");
+    QTest::addColumn<QByteArray>("bytes");
+    const QString all = QStringLiteral("All Files *.*");
+    QTest::newRow("csv") << false << "*.txt"
+                         << "Export as CSV file"
+                         << "CSV files (*.csv)|*.CSV"
+                         << "csv"
+                         << QByteArray("Date;Time;Pressure [bar];Temperature [\xB0"
+                                       "C]\r\n25.12.2023;14:03:05;0,000;72,5\r\n");
+    QTest::newRow("*.dat") << true << "*.dat"
+                           << "Export as Textfile" << all << "dat"
+                           << QByteArray("Date;Time;Pressure [bar];Temperature [\xB0"
+                                         "C]\r\n25.12.2023;14:03:05;0,000;72,5\r\n");
+    QTest::newRow("csv no dot") << true << "csv"
+                                << "Export as Textfile" << all << "csv" << QByteArray();
+    QTest::newRow("*.text") << true << "*.text"
+                            << "Export as Textfile" << all << "tex" << QByteArray();
+}
+
+void TestAsciiExp::saveRequest() {
+    QFETCH(bool, custom);
+    QFETCH(QString, ext);
+    QFETCH(QString, title);
+    QFETCH(QString, filter);
+    QFETCH(QString, defaultExt);
+    QFETCH(QByteArray, bytes);
+    LocaleScope scope("de_DE");
+    QTemporaryDir dir;
+    TLogfile file;
+    FillFile(file, 3, 2);
+    TAsciiExpForm f;
+    f.SetFile(&file);
+    f.CustomCheck->setChecked(custom);
+    f.ExtEdit->setText(ext);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    TRequest asked;
+    f.AskFileName = [&](const QString& T, const QString& F, const QString& E) {
+        asked = {T, F, E};
+        return bytes.isEmpty() ? QString() : out; // empty bytes: the user cancels
+    };
+    f.show();
+    QTest::mouseClick(f.ExportButton, Qt::LeftButton);
+    QCOMPARE(asked.Title, title);
+    QCOMPARE(asked.Filter, filter);
+    QCOMPARE(asked.Ext, defaultExt);
+    QCOMPARE(f.result(), int(QDialog::Accepted));
+    QVERIFY(!f.isVisible());
+    QFile written(out);
+    if (bytes.isEmpty()) {
+        QVERIFY(!written.exists());
+    } else {
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), bytes);
+    }
+}
+
+void TestAsciiExp::chartButtonOpensDialog() {
+    TLogfile file;
+    FillFile(file, 4);
+    TChartPage page;
+    page.Attach({[] { return 0; }, [&](int) { return &file; }, [] { return true; }}, nullptr);
+    TAsciiExpForm* f = page.AsciiExpForm();
+    QVERIFY(f);
+    bool shown = false;
+    QTimer::singleShot(0, f, [&] {
+        shown = f->isVisible() && f->isModal();
+        QCOMPARE(f->Preview->document()->blockCount(), 5);
+        f->CancelButton->click();
+    });
+    page.ToolButton1->click();
+    QVERIFY(shown);
+    QCOMPARE(f->File(), &file);
+    QCOMPARE(f->result(), int(QDialog::Rejected));
+}
+
+void TestAsciiExp::failedWriteStillCloses() {
+    TLogfile file;
+    FillFile(file, 2);
+    TAsciiExpForm f;
+    f.SetFile(&file);
+    const QString bad = QStringLiteral("/nonexistent/folder/x.csv");
+    f.AskFileName = [&](const QString&, const QString&, const QString&) { return bad; };
+    ScriptedResponder responder;
+    responder.Expect(mtError, QStringLiteral("Error writing file ") + bad);
+    f.show();
+    f.ExportButton->click();
+    QCOMPARE(responder.Messages().size(), 1);
+    QCOMPARE(f.result(), int(QDialog::Accepted));
+    QVERIFY(!f.isVisible());
+}
+
+QTEST_MAIN(TestAsciiExp)
+#include "test_asciiexp.moc"
