@@ -16,6 +16,8 @@ struct CliCommand {
     const char* Usage;   // e.g. "info FILE.tvl"
     const char* Summary; // one line for --help
     std::function<int(const QStringList& Args)> Run;
+    // Draws with widgets (the chart): runs in a widget application without a display.
+    bool NeedsWidgets = false;
 };
 
 // Registers a subcommand; each source file of the tool registers its own with a static

@@ -2,9 +2,11 @@
 // tarvo-cli: the instrument model and its files on the command line.
 #include "CliCommands.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 void PrintHelp() {
@@ -20,8 +22,18 @@ void PrintHelp() {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // Only the commands that draw the chart pay for a widget application; it needs no display.
+    bool widgets = false;
+    for (const CliCommand& c : CliCommandList())
+        widgets = widgets || (argc > 1 && c.NeedsWidgets && qstrcmp(argv[1], c.Name) == 0);
+    if (widgets && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app;
+    if (widgets)
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") ||
         args.first() == QLatin1String("-h") || args.first() == QLatin1String("help")) {
         PrintHelp();

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tarvo-cli print: the printed page of a logfile on an A4 PDF printer.
+#include "CliCommands.h"
+
+#include "protocol/Tarvo.h"
+#include "view/ChartPrinter.h"
+
+#include <QPageSize>
+#include <QPrinter>
+
+namespace {
+const QString PrintUsage =
+    QStringLiteral("usage: tarvo-cli print FILE.tvl [--logfile N] -o OUT.pdf");
+
+// The print details of a first start: the slider in the middle.
+constexpr int DefaultPrintResolution = 25;
+
+int Print(const QStringList& Args) {
+    QString file, out;
+    int index = 0;
+    for (int i = 0; i < Args.size(); ++i) {
+        if (Args[i] == QLatin1String("--logfile") && i + 1 < Args.size()) {
+            bool ok = false;
+            index = Args[++i].toInt(&ok);
+            if (!ok) return CliFail(ExitUsage, QStringLiteral("--logfile needs a number"));
+        } else if (Args[i] == QLatin1String("-o") && i + 1 < Args.size()) {
+            out = Args[++i];
+        } else if (file.isEmpty() && !Args[i].startsWith(u'-')) {
+            file = Args[i];
+        } else {
+            return CliFail(ExitUsage, PrintUsage);
+        }
+    }
+    if (file.isEmpty() || out.isEmpty()) return CliFail(ExitUsage, PrintUsage);
+
+    TTarvo tarvo;
+    QString reason;
+    switch (tarvo.ReadFromFile(file, &reason)) {
+    case frOk:
+        break;
+    case frOpenError:
+        return CliFail(ExitUsage, QStringLiteral("cannot open %1: %2").arg(file, reason));
+    case frIoError:
+        return ExitUsage; // the container has reported it already
+    }
+    if (index < 0 || index >= tarvo.LoadedFileCount())
+        return CliFail(ExitUsage, QStringLiteral("%1 holds %2 logfile(s); there is no logfile %3")
+                                      .arg(file)
+                                      .arg(tarvo.LoadedFileCount())
+                                      .arg(index));
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    QString error;
+    if (!TChartPrinter(*tarvo.GetFile(index), tarvo, DefaultPrintResolution).Print(printer, error))
+        return CliFail(ExitUsage, error);
+    return ExitOk;
+}
+
+const CliRegistrar kPrint({"print", "print FILE.tvl [--logfile N] -o OUT.pdf",
+                           "the printed page of a logfile as an A4 PDF", Print, true});
+} // namespace
