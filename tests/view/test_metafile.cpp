@@ -1,0 +1,290 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Windows metafiles of the chart, read back by readers that are not ours: wmf2svg (libwmf)
+// for the plain metafile, emf2svg-conv for the enhanced one.
+#include "logdata/Logfile.h"
+#include "view/LogChart.h"
+#include "view/Metafile.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <QtEndian>
+
+namespace {
+// 300 samples of each measurand, 1 s apart: a ramp of pressure and a saw of temperature.
+void Fill(TLogfile& F) {
+    F.Clear();
+    F.SetMeasurands(2);
+    F.SetSamplerate(5);
+    for (int i = 0; i < 300; ++i) {
+        F.AddData(std::uint16_t(6554 + i * 150));
+        F.AddData(std::uint16_t(20000 + (i % 50) * 600));
+    }
+    F.SetPMIN(0);
+    F.SetPMAX(10);
+    F.SetTMIN(-40);
+    F.SetTMAX(85);
+    F.SetStartTime(46000.5);
+}
+
+// The chart at Size drawn into a metafile of Format.
+QByteArray ChartPicture(TMetafileFormat Format, QSize Size) {
+    TLogfile file;
+    Fill(file);
+    TLogChart chart;
+    chart.resize(Size);
+    chart.LoadLogChart(&file, false);
+    chart.replot();
+    TMetafile pic(Size, Format);
+    QCPPainter painter;
+    if (!painter.begin(&pic)) return {};
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching); // text as text, not as cached label bitmaps
+    chart.toPainter(&painter, Size.width(), Size.height());
+    painter.end();
+    return pic.Data();
+}
+
+quint16 U16(const QByteArray& B, int At) {
+    return qFromLittleEndian<quint16>(B.constData() + At);
+}
+quint32 U32(const QByteArray& B, int At) {
+    return qFromLittleEndian<quint32>(B.constData() + At);
+}
+
+// Texts, the picture's size and the lines an SVG holds.
+struct TSvgLine {
+    int Points = 0;
+    QRectF Box;
+    QString Stroke;
+};
+struct TSvgContent {
+    QString Text;
+    QSizeF Size;
+    QList<TSvgLine> Lines; // polylines, polygons and paths
+};
+
+TSvgContent ReadSvg(const QByteArray& Svg) {
+    TSvgContent c;
+    QXmlStreamReader x(Svg);
+    static const QRegularExpression number(QStringLiteral("-?\\d+(\\.\\d+)?"));
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement) continue;
+        const QString name = x.name().toString();
+        const auto attr = [&x](const char* Name) {
+            return x.attributes().value(QLatin1String(Name)).toString();
+        };
+        if (name == QLatin1String("svg") && c.Size.isEmpty()) {
+            c.Size = QSizeF(attr("width").remove(QLatin1String("px")).toDouble(),
+                            attr("height").remove(QLatin1String("px")).toDouble());
+            continue;
+        }
+        if (name == QLatin1String("text") || name == QLatin1String("tspan")) {
+            c.Text += x.readElementText(QXmlStreamReader::IncludeChildElements) + QLatin1Char('\n');
+            continue;
+        }
+        QString coords;
+        if (name == QLatin1String("polyline") || name == QLatin1String("polygon"))
+            coords = attr("points");
+        else if (name == QLatin1String("path"))
+            coords = attr("d");
+        else
+            continue;
+        TSvgLine line;
+        QList<double> v;
+        for (auto it = number.globalMatch(coords); it.hasNext();)
+            v << it.next().captured().toDouble();
+        for (int i = 0; i + 1 < v.size(); i += 2)
+            line.Box |= QRectF(v[i], v[i + 1], 1e-9, 1e-9);
+        line.Points = int(v.size() / 2);
+        line.Stroke = attr("style") + attr("stroke");
+        c.Lines << line;
+    }
+    return c;
+}
+
+QString Reader(const char* Name) {
+    return QStandardPaths::findExecutable(QString::fromLatin1(Name));
+}
+
+// libwmf draws text only with fonts for the PostScript base names (Times, Helvetica, Courier
+// and their styles); without their Type 1 files a Ghostscript font map names the system's
+// serif, sans and monospace fonts in the same styles.
+QString WriteFontmap(const QString& Dir) {
+    const auto match = [](const QString& Pattern) {
+        QProcess fc;
+        fc.start(QStringLiteral("fc-match"), {QStringLiteral("--format=%{file}"), Pattern});
+        return fc.waitForFinished(10000) && fc.exitCode() == 0
+                   ? QString::fromLocal8Bit(fc.readAllStandardOutput()).trimmed()
+                   : QString();
+    };
+    QFile map(Dir + QStringLiteral("/Fontmap"));
+    if (!map.open(QIODevice::WriteOnly)) return {};
+    const std::pair<const char*, const char*> families[] = {
+        {"Times", "serif"}, {"Helvetica", "sans"}, {"Courier", "monospace"}};
+    const std::pair<const char*, const char*> styles[] = {{"", ""},
+                                                          {"-Roman", ""},
+                                                          {"-Bold", ":bold"},
+                                                          {"-Italic", ":italic"},
+                                                          {"-Oblique", ":italic"},
+                                                          {"-BoldItalic", ":bold:italic"},
+                                                          {"-BoldOblique", ":bold:italic"}};
+    for (const auto& [name, pattern] : families)
+        for (const auto& [style, traits] : styles) {
+            const QString file = match(QLatin1String(pattern) + QLatin1String(traits));
+            if (file.isEmpty()) return {};
+            map.write(QStringLiteral("/%1%2 (%3) ;\n")
+                          .arg(QLatin1String(name), QLatin1String(style), file)
+                          .toLocal8Bit());
+        }
+    const QString sans = match(QStringLiteral("sans"));
+    map.write(QStringLiteral("/Symbol (%1) ;\n/ZapfDingbats (%1) ;\n").arg(sans).toLocal8Bit());
+    return map.fileName();
+}
+} // namespace
+
+class TestMetafile : public QObject {
+    Q_OBJECT
+private slots:
+    void formatByName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("wmf");
+        QTest::newRow("wmf") << "chart.wmf" << true;
+        QTest::newRow("WMF") << "C:/Pictures/CHART.WMF" << true;
+        QTest::newRow("Wmf") << "chart.Wmf" << true;
+        QTest::newRow("emf") << "chart.emf" << false;
+        QTest::newRow("wmf inside") << "chart.wmf.emf" << false;
+        QTest::newRow("no dot") << "chartwmf" << false;
+        QTest::newRow("no extension") << "chart" << false;
+    }
+    void formatByName() {
+        QFETCH(QString, name);
+        QFETCH(bool, wmf);
+        QCOMPARE(MetafileFormatFor(name) == TMetafileFormat::Wmf, wmf);
+    }
+
+    // Every coordinate fits the 16-bit records.
+    void sizeIsKeptInRange() {
+        QCOMPARE(TMetafile(QSize(0, 100000), TMetafileFormat::Wmf).Size(), QSize(1, 16384));
+        QCOMPARE(TMetafile(QSize(16384, 1), TMetafileFormat::Emf).Size(), QSize(16384, 1));
+    }
+
+    // The header office programs look for: the placeable key, the picture's box at 96 units
+    // per inch and the checksum over the ten words before it; then a standard header whose
+    // sizes agree with the file.
+    void wmfHeader() {
+        const QByteArray b = ChartPicture(TMetafileFormat::Wmf, QSize(640, 400));
+        QVERIFY(b.size() > 22 + 18 + 6);
+        QCOMPARE(U32(b, 0), 0x9AC6CDD7u);
+        // Logical units may be finer than pixels: the box in inches is the picture's.
+        const int perInch = U16(b, 14);
+        QCOMPARE(perInch % 96, 0);
+        QCOMPARE(U16(b, 10), quint16(640 * perInch / 96));
+        QCOMPARE(U16(b, 12), quint16(400 * perInch / 96));
+        quint16 sum = 0;
+        for (int i = 0; i < 20; i += 2)
+            sum ^= U16(b, i);
+        QCOMPARE(U16(b, 20), sum);
+        QCOMPARE(U16(b, 22), quint16(1));
+        QCOMPARE(U16(b, 24), quint16(9));
+        QCOMPARE(U16(b, 26), quint16(0x0300));
+        QCOMPARE(qint64(U32(b, 28)) * 2, qint64(b.size() - 22));
+        // Records up to the end record, none larger than the header says.
+        int at = 22 + 18, records = 0;
+        quint32 largest = 0;
+        while (at + 6 <= b.size() && U16(b, at + 4) != 0) {
+            largest = std::max(largest, U32(b, at));
+            at += int(U32(b, at)) * 2;
+            ++records;
+        }
+        QCOMPARE(at + 6, b.size());
+        QCOMPARE(U32(b, 34), largest);
+        QVERIFY(records > 50);
+    }
+
+    void emfHeader() {
+        const QByteArray b = ChartPicture(TMetafileFormat::Emf, QSize(640, 400));
+        QVERIFY(b.size() > 108 + 20);
+        QCOMPARE(U32(b, 0), 1u);
+        QCOMPARE(U32(b, 40), 0x464D4520u);
+        QCOMPARE(qint64(U32(b, 48)), qint64(b.size()));
+        int at = 0;
+        quint32 records = 0;
+        while (at + 8 <= b.size() && U32(b, at) != 14) {
+            at += int(U32(b, at + 4));
+            ++records;
+        }
+        QCOMPARE(U32(b, at + 4), 20u);
+        QCOMPARE(at + 20, b.size());
+        QCOMPARE(U32(b, 52), records + 1);
+    }
+
+    // The chart read by an independent reader: its legend and axis texts as text, each curve
+    // as one line of many points in its colour.
+    void readBack_data() {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("reader");
+        QTest::newRow("wmf by wmf2svg") << int(TMetafileFormat::Wmf) << "wmf2svg";
+        QTest::newRow("emf by emf2svg-conv") << int(TMetafileFormat::Emf) << "emf2svg-conv";
+    }
+    void readBack() {
+        QFETCH(int, format);
+        QFETCH(QString, reader);
+        const QString exe = Reader(qPrintable(reader));
+        if (exe.isEmpty()) QSKIP("reader not installed");
+        const auto fmt = TMetafileFormat(format);
+        const QSize size(800, 500);
+        const QByteArray pic = ChartPicture(fmt, size);
+        QTemporaryDir dir;
+        const QString in = dir.filePath(fmt == TMetafileFormat::Wmf ? "c.wmf" : "c.emf");
+        const QString out = dir.filePath("c.svg");
+        {
+            QFile f(in);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(pic);
+        }
+        QProcess p;
+        if (fmt == TMetafileFormat::Wmf) {
+            const QString map = WriteFontmap(dir.path());
+            if (map.isEmpty()) QSKIP("no font for wmf2svg (fc-match)");
+            p.start(exe,
+                    {QStringLiteral("--wmf-gs-fontmap=") + map, QStringLiteral("-o"), out, in});
+        } else
+            p.start(exe, {QStringLiteral("-i"), in, QStringLiteral("-o"), out});
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray svg = f.readAll();
+        // wmf2svg copies the metafile's Windows-1252 text bytes into its UTF-8 document.
+        if (fmt == TMetafileFormat::Wmf) svg = QString::fromLatin1(svg).toUtf8();
+        const TSvgContent c = ReadSvg(svg);
+        QVERIFY2(c.Text.contains(QLatin1String("Pressure [bar]")), qPrintable(c.Text));
+        QVERIFY2(c.Text.contains(QStringLiteral("Temperature [°C]")), qPrintable(c.Text));
+        QVERIFY2(c.Text.contains(QLatin1String("12:00")), qPrintable(c.Text)); // time labels
+        // 300 samples over ~700 pixels: the curves keep every point.
+        static const QRegularExpression blue(QStringLiteral("blue|#0000ff"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression red(QStringLiteral("red|#ff0000"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        // Each curve lies inside the picture and runs across most of its width.
+        int press = 0, temp = 0;
+        const QRectF page(QPointF(0, 0), c.Size);
+        QVERIFY(!page.isEmpty());
+        for (const TSvgLine& l : c.Lines) {
+            if (l.Points < 250) continue;
+            QVERIFY2(page.adjusted(-1, -1, 1, 1).contains(l.Box), qPrintable(l.Stroke));
+            QVERIFY(l.Box.width() > page.width() / 2);
+            press += l.Stroke.contains(blue);
+            temp += l.Stroke.contains(red);
+        }
+        QCOMPARE(press, 1);
+        QCOMPARE(temp, 1);
+    }
+};
+
+QTEST_MAIN(TestMetafile)
+#include "test_metafile.moc"
