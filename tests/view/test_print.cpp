@@ -110,6 +110,7 @@ private slots:
     void userInformation();
     void printButton();
     void printFailure();
+    void cliPrint();
 
 private:
     QTemporaryDir fDir;
@@ -308,6 +309,44 @@ void TestPrint::printFailure() {
     QCOMPARE(messages.Messages().size(), 1);
     QVERIFY(!QFile::exists(dialog.File));
     QCOMPARE(page.LogChart()->legend->itemCount(), 1);
+}
+
+void TestPrint::cliPrint() {
+    TTarvo device;
+    FillDevice(device);
+    Fill(*device.GetFile(0), 0, 10);
+    Fill(*device.GetFile(1), 2, 2000); // 1000 samples of two values
+    device.GetFile(1)->SetFileInfo(
+        3, TTarvo::EncodeFileInfo(QStringLiteral("Site"), QStringLiteral("Well 7"), true));
+    device.SetLoadedFileCount(2);
+    const QString tvl = fDir.filePath(QStringLiteral("cli.tvl"));
+    QCOMPARE(device.SaveToFile(0, true, tvl), frOk);
+
+    const auto cli = [](const QStringList& Args, QString* Err = nullptr) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("QT_QPA_PLATFORM")); // the tool needs no display of its own
+        env.remove(QStringLiteral("DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TARVO_CLI), Args);
+        p.waitForFinished(60000);
+        if (Err) *Err = QString::fromUtf8(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    const QString pdf = fDir.filePath(QStringLiteral("cli.pdf"));
+    QCOMPARE(cli({"print", tvl, "--logfile", "1", "-o", pdf}), 0);
+    const QStringList lines = PdfLines(pdf);
+    QCOMPARE(LineOf(lines, "No. of Values:"), QStringLiteral("No. of Values: 2000"));
+    QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("User Information"))),
+             QStringList({"User Information", "Site Well 7"}));
+    QVERIFY(Run(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("(A4)")));
+
+    QString err;
+    QCOMPARE(cli({"print", tvl, "--logfile", "2", "-o", pdf}), 2);
+    QCOMPARE(cli({"print", tvl}), 2);
+    const QString bad = fDir.filePath(QStringLiteral("no/such/folder/x.pdf"));
+    QCOMPARE(cli({"print", tvl, "-o", bad}, &err), 2);
+    QVERIFY2(err.contains("Error writing file " + bad), qPrintable(err));
 }
 
 QTEST_MAIN(TestPrint)
