@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <qcustomplot.h>
 #include <vector>
 
 namespace {
@@ -864,4 +865,23 @@ int TMetafile::metric(PaintDeviceMetric Metric) const {
     default:
         return QPaintDevice::metric(Metric);
     }
+}
+
+QByteArray ChartMetafile(QCustomPlot& Chart, QSize Size, TMetafileFormat Format) {
+    TMetafile pic(Size, Format);
+    QCPPainter painter;
+    if (!painter.begin(&pic)) return {};
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching); // texts as text, not as cached label bitmaps
+    Chart.toPainter(&painter, pic.Size().width(), pic.Size().height());
+    painter.end();
+    Chart.replot(); // the layout of its own size again
+    return pic.Data();
+}
+
+bool SaveChartMetafile(QCustomPlot& Chart, QSize Size, const QString& FileName) {
+    const QByteArray data = ChartMetafile(Chart, Size, MetafileFormatFor(FileName));
+    QSaveFile f(FileName);
+    return !data.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(data) == data.size() &&
+           f.commit();
 }

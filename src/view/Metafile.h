@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 
+class QCustomPlot;
 class TMetafileEngine;
 
 // Plain Windows metafile (with the placeable header office programs expect) or enhanced
@@ -44,3 +45,10 @@ private:
     QByteArray fData;
     std::unique_ptr<TMetafileEngine> fEngine;
 };
+
+// Chart drawn at Size into a metafile of Format, curves as lines and texts as text; the chart
+// is laid out at Size for the drawing only and afterwards is as it was.
+QByteArray ChartMetafile(QCustomPlot& Chart, QSize Size, TMetafileFormat Format);
+// The same written to FileName in the format its name asks for; false when the file could
+// not be written (an old file stays as it was).
+bool SaveChartMetafile(QCustomPlot& Chart, QSize Size, const QString& FileName);

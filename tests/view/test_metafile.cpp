@@ -38,14 +38,7 @@ QByteArray ChartPicture(TMetafileFormat Format, QSize Size) {
     chart.resize(Size);
     chart.LoadLogChart(&file, false);
     chart.replot();
-    TMetafile pic(Size, Format);
-    QCPPainter painter;
-    if (!painter.begin(&pic)) return {};
-    painter.setMode(QCPPainter::pmVectorized);
-    painter.setMode(QCPPainter::pmNoCaching); // text as text, not as cached label bitmaps
-    chart.toPainter(&painter, Size.width(), Size.height());
-    painter.end();
-    return pic.Data();
+    return ChartMetafile(chart, Size, Format);
 }
 
 quint16 U16(const QByteArray& B, int At) {
@@ -220,6 +213,32 @@ private slots:
         QCOMPARE(U32(b, at + 4), 20u);
         QCOMPARE(at + 20, b.size());
         QCOMPARE(U32(b, 52), records + 1);
+    }
+
+    // The name decides the format; a file that cannot be written is reported and no file is
+    // left; the chart on screen keeps its layout.
+    void saveByName() {
+        TLogfile file;
+        Fill(file);
+        TLogChart chart;
+        chart.resize(700, 450);
+        chart.LoadLogChart(&file, false);
+        chart.replot();
+        const QRect viewport = chart.viewport(), axisRect = chart.axisRect()->outerRect();
+        QTemporaryDir dir;
+        const QString wmf = dir.filePath(QStringLiteral("chart.WMF"));
+        const QString emf = dir.filePath(QStringLiteral("chart.emf"));
+        QVERIFY(SaveChartMetafile(chart, QSize(1000, 600), wmf));
+        QVERIFY(SaveChartMetafile(chart, QSize(1000, 600), emf));
+        QFile w(wmf), e(emf);
+        QVERIFY(w.open(QIODevice::ReadOnly) && e.open(QIODevice::ReadOnly));
+        QCOMPARE(U32(w.read(4), 0), 0x9AC6CDD7u);
+        QCOMPARE(U32(e.read(44), 40), 0x464D4520u);
+        QCOMPARE(chart.viewport(), viewport);
+        QCOMPARE(chart.axisRect()->outerRect(), axisRect);
+        const QString bad = dir.filePath(QStringLiteral("missing/chart.wmf"));
+        QVERIFY(!SaveChartMetafile(chart, QSize(1000, 600), bad));
+        QVERIFY(!QFile::exists(bad));
     }
 
     // The chart read by an independent reader: its legend and axis texts as text, each curve
