@@ -71,7 +71,8 @@ void CopyChart(const TLogChart& From, TLogChart& To) {
         g->setScatterStyle(s->scatterStyle());
         g->setAdaptiveSampling(s->adaptiveSampling());
         g->setVisible(s->visible());
-        To.legend->addItem(new QCPPlottableLegendItem(To.legend, g));
+        // Without its check box a hidden curve's entry would only puzzle the reader.
+        if (g->visible()) To.legend->addItem(new QCPPlottableLegendItem(To.legend, g));
     }
     const auto axis = [](const QCPAxis* A, QCPAxis* B) {
         B->setRange(A->range());

@@ -279,7 +279,11 @@ void TestPrint::printButton() {
     dialog.File = fDir.filePath(QStringLiteral("button.pdf"));
     page.PrintButton->click();
     QCOMPARE(dialog.Shown, 2);
-    QCOMPARE(LineOf(PdfLines(dialog.File), "No. of Values:"), QStringLiteral("No. of Values: 400"));
+    const QStringList lines = PdfLines(dialog.File);
+    QCOMPARE(LineOf(lines, "No. of Values:"), QStringLiteral("No. of Values: 400"));
+    // The hidden curve keeps its axis title but has no legend entry on paper.
+    QCOMPARE(lines.join(u'\n').count(QStringLiteral("Pressure [bar]")), 1);
+    QCOMPARE(lines.join(u'\n').count(QStringLiteral("Temperature [°C]")), 2);
 
     // The chart on screen: legend at the side with its check boxes, the same layout.
     chart.replot();
