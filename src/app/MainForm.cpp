@@ -638,9 +638,11 @@ void TMainForm::BuildListPanel(QWidget* Parent) {
     connect(SaveButton, &QAction::triggered, this, &TMainForm::SaveMenuItemClick);
     connect(SaveAllButton, &QAction::triggered, this, &TMainForm::SaveAllClick);
     connect(DeleteButton, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
-    // The properties dialog, created once, opens for the file list's selected logfile.
+    // The properties dialog, created once, opens for the file list's selected logfile, on
+    // whichever page: the list and its tool bar stand beside all of them.
     TFilePropForm::Attach(
-        PropsButton, this, [this]() -> TTarvo& { return Tarvo(); }, [this] { return GetIndex(); });
+        PropsButton, this, [this]() -> TTarvo& { return Tarvo(); },
+        [this] { return SelectedFile(); });
     hl->addWidget(FileToolBar);
     vl->addLayout(hl, 1);
 

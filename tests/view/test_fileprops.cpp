@@ -7,6 +7,12 @@
 #include "support/TestLocale.h"
 #include "view/FilePropForm.h"
 
+#ifdef TARVO_WITH_APP
+#include "app/MainForm.h"
+#include "app/ScriptedDialogs.h"
+#include <QTreeWidget>
+#endif
+
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -82,6 +88,9 @@ private slots:
     void cancelChangesNothing();
     void okWritesAllFive();
     void propsButton();
+#ifdef TARVO_WITH_APP
+    void mainWindowProperties();
+#endif
     void look();
 };
 
@@ -313,6 +322,44 @@ void TestFileProps::propsButton() {
     QCOMPARE(shown, 1);
     QVERIFY(!tarvo->LiveData().Changed());
 }
+
+#ifdef TARVO_WITH_APP
+// Properties on the main window's file tool bar opens the dialog for the selected list entry.
+void TestFileProps::mainWindowProperties() {
+    QTemporaryDir temp;
+    IsolateWindowEnvironment(temp);
+    const QString file = temp.filePath(QStringLiteral("two.tvl"));
+    {
+        auto t = MakeTarvo(0, 0);
+        TLogfile& second = *t->GetFile(1);
+        second.SetMeasurands(1);
+        second.SetSensorSerialNo(4712);
+        second.SetSamplerate(5);
+        second.AddData(32768);
+        t->SetLoadedFileCount(2);
+        QCOMPARE(t->SaveToFile(0, true, file), frOk);
+    }
+    TMainForm main;
+    main.FormShow({file});
+    QCOMPARE(main.fileView->topLevelItemCount(), 2);
+    auto* form = main.findChild<TFilePropForm*>();
+    QVERIFY(form);
+    QStringList shownSerials;
+    form->ShowModal = [&](TFilePropForm& Form) {
+        shownSerials << Form.FileValueList->item(0, 1)->text();
+        Form.EnabledCheck[2]->setChecked(true);
+        Form.OkButton->click();
+        return Form.result();
+    };
+    main.fileView->setCurrentItem(main.fileView->topLevelItem(1));
+    QVERIFY(main.PropsButton->isEnabled());
+    main.PropsButton->trigger();
+    QCOMPARE(shownSerials, QStringList{QStringLiteral("4712")});
+    QCOMPARE(main.Tarvo().GetFile(1)->GetFileInfo(2), QStringLiteral("1;Name;Value"));
+    QVERIFY(main.Tarvo().GetFile(1)->Changed());
+    QVERIFY(!main.Tarvo().GetFile(0)->Changed());
+}
+#endif
 
 // Writes a picture of the dialog for a look by eye (TARVO_GRAB_DIR), and checks its size.
 void TestFileProps::look() {
