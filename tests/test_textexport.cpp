@@ -231,6 +231,16 @@ void TestTextExport::failedWriteKeepsOldFile() {
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old"));
     }
+    // A folder that takes no new file even for root: the file in it stays as it was.
+    QFile proc(QStringLiteral("/proc/version"));
+    if (proc.open(QIODevice::ReadOnly)) {
+        const QByteArray before = proc.readAll();
+        proc.close();
+        responder.Expect(mtError, QStringLiteral("Error writing file /proc/version"));
+        QVERIFY(!ExportDataAsText(*f, CsvExportOptions(true, true), proc.fileName()));
+        QVERIFY(proc.open(QIODevice::ReadOnly));
+        QCOMPARE(proc.readAll(), before);
+    }
     QVERIFY(
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     QVERIFY(ExportDataAsText(*f, CsvExportOptions(false, false), good));
