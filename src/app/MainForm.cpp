@@ -18,6 +18,7 @@
 #include "serial/PortList.h"
 #include "serial/SerialUnit.h"
 #include "view/AsciiExpForm.h"
+#include "view/ChartPrinter.h"
 #include "view/ChartSettings.h"
 #include "view/DataSet.h"
 #include "view/FilePropForm.h"
@@ -163,6 +164,8 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
                              [this](int I) { return fTarvo->GetFile(I); },
                              [this] { return (fAppState & (asLogData | asLiveData)) != 0; }},
                             std::make_unique<TChartSettingsOf<TSettingsForm>>(*fSettingsForm));
+    DataSet->Chart().AttachPrinting({[this]() -> const TTarvo* { return fTarvo.get(); },
+                                     [this] { return fSettingsForm->PrintResolution(); }});
     DataSet->Chart().SetZoomCursor(CustomCursor(crZoom));
     // The text export asks for its file in the settings' last folder, which it leaves as is.
     DataSet->Chart().AsciiExpForm()->AskFileName =
