@@ -921,8 +921,9 @@ void TMainForm::MoveDataView(QWidget* Page) {
         auto* layout = static_cast<QBoxLayout*>(Page->layout());
         DataSet->setParent(Page);
         if (Page == TabSheet3) {
-            // Below the live panel, in place of the stretch.
-            layout->removeItem(layout->itemAt(layout->count() - 1));
+            // Below the live panel, in place of the stretch (which is there only the first time).
+            QLayoutItem* last = layout->itemAt(layout->count() - 1);
+            if (last && last->spacerItem()) delete layout->takeAt(layout->count() - 1);
             layout->addWidget(DataSet, 1);
         } else {
             layout->addWidget(DataSet);

@@ -33,7 +33,7 @@ void Fill(TLogfile& F, int Code, int Count, std::uint8_t Rate = 5) {
     F.SetSamplerate(Rate);
     F.Reserve(Count);
     for (int i = 0; i < Count; ++i)
-        F.AddData(std::uint16_t(6554 + (i * 977) % 52427));
+        F.AddData(std::uint16_t(6554 + (std::int64_t(i) * 977) % 52427));
     F.SetPMIN(0);
     F.SetPMAX(10);
     F.SetTMIN(-40);
