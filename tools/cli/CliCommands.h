@@ -43,3 +43,8 @@ struct CliPort {
     std::shared_ptr<void> Keep;
 };
 CliPort ResolveCliPort(const QString& Port, QString& Error, bool& Usage);
+
+class TTarvo;
+// Reads a .tvl file and checks that it holds logfile Index: 0, or the exit code after its
+// message on stderr.
+int ReadCliLogfile(TTarvo& Tarvo, const QString& File, int Index);

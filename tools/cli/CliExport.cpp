@@ -67,20 +67,7 @@ int Export(const QStringList& Args) {
         return Usage(QStringLiteral("--delimiter and --qualifier need --custom"));
 
     TTarvo tarvo;
-    QString reason;
-    switch (tarvo.ReadFromFile(file, &reason)) {
-    case frOk:
-        break;
-    case frOpenError:
-        return CliFail(ExitUsage, QStringLiteral("cannot open %1: %2").arg(file, reason));
-    case frIoError:
-        return ExitUsage; // the container has reported it already
-    }
-    if (index < 0 || index >= tarvo.LoadedFileCount())
-        return CliFail(ExitUsage, QStringLiteral("%1 holds %2 logfile(s); there is no logfile %3")
-                                      .arg(file)
-                                      .arg(tarvo.LoadedFileCount())
-                                      .arg(index));
+    if (const int rc = ReadCliLogfile(tarvo, file, index)) return rc;
     const TLogfile& f = *tarvo.GetFile(index);
     const TTextExportOptions options =
         custom ? TTextExportOptions{ExportDelimiter(delimiter), ExportQualifier(qualifier), header,

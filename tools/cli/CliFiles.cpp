@@ -162,3 +162,21 @@ const CliRegistrar kDump({"dump", "dump FILE.tvl [--logfile N]",
 const CliRegistrar kDemo({"make-demo", "make-demo FILE.tvl",
                           "writes a small recording of each kind", MakeDemo});
 } // namespace
+
+int ReadCliLogfile(TTarvo& Tarvo, const QString& File, int Index) {
+    QString reason;
+    switch (Tarvo.ReadFromFile(File, &reason)) {
+    case frOk:
+        break;
+    case frOpenError:
+        return CliFail(ExitUsage, QStringLiteral("cannot open %1: %2").arg(File, reason));
+    case frIoError:
+        return ExitUsage; // the container has reported it already
+    }
+    if (Index < 0 || Index >= Tarvo.LoadedFileCount())
+        return CliFail(ExitUsage, QStringLiteral("%1 holds %2 logfile(s); there is no logfile %3")
+                                      .arg(File)
+                                      .arg(Tarvo.LoadedFileCount())
+                                      .arg(Index));
+    return 0;
+}

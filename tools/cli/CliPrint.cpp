@@ -34,20 +34,7 @@ int Print(const QStringList& Args) {
     if (file.isEmpty() || out.isEmpty()) return CliFail(ExitUsage, PrintUsage);
 
     TTarvo tarvo;
-    QString reason;
-    switch (tarvo.ReadFromFile(file, &reason)) {
-    case frOk:
-        break;
-    case frOpenError:
-        return CliFail(ExitUsage, QStringLiteral("cannot open %1: %2").arg(file, reason));
-    case frIoError:
-        return ExitUsage; // the container has reported it already
-    }
-    if (index < 0 || index >= tarvo.LoadedFileCount())
-        return CliFail(ExitUsage, QStringLiteral("%1 holds %2 logfile(s); there is no logfile %3")
-                                      .arg(file)
-                                      .arg(tarvo.LoadedFileCount())
-                                      .arg(index));
+    if (const int rc = ReadCliLogfile(tarvo, file, index)) return rc;
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);

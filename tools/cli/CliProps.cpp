@@ -28,20 +28,7 @@ int Props(const QStringList& Args) {
     if (file.isEmpty()) return CliFail(ExitUsage, PropsUsage);
 
     TTarvo tarvo;
-    QString reason;
-    switch (tarvo.ReadFromFile(file, &reason)) {
-    case frOk:
-        break;
-    case frOpenError:
-        return CliFail(ExitUsage, QStringLiteral("cannot open %1: %2").arg(file, reason));
-    case frIoError:
-        return ExitUsage; // the container has reported it already
-    }
-    if (index < 0 || index >= tarvo.LoadedFileCount())
-        return CliFail(ExitUsage, QStringLiteral("%1 holds %2 logfile(s); there is no logfile %3")
-                                      .arg(file)
-                                      .arg(tarvo.LoadedFileCount())
-                                      .arg(index));
+    if (const int rc = ReadCliLogfile(tarvo, file, index)) return rc;
 
     QTextStream out(stdout);
     for (const TFileProperty& line : FilePropertyLines(tarvo, index))
