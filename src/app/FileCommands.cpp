@@ -11,13 +11,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
 QString FolderOf(const QString& File) {
     QString dir = QDir::toNativeSeparators(QFileInfo(File).absolutePath());
     if (!dir.endsWith(QDir::separator())) dir += QDir::separator();
     return dir;
 }
-} // namespace
 
 TFileCommands::TFileCommands(IFileHost& Host, TTarvo& Tarvo, TSettingsForm& Settings)
     : fHost(Host), fTarvo(Tarvo), fSettings(Settings) {}

@@ -9,6 +9,9 @@ class TLogfile;
 class TSettingsForm;
 class TTarvo;
 
+// The folder of File with a trailing separator, as the last-folder setting keeps it.
+QString FolderOf(const QString& File);
+
 // What the file commands need of the window that lists and shows the logfiles.
 class IFileHost {
 public:

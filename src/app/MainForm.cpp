@@ -4,6 +4,7 @@
 #include "app/AboutBox.h"
 #include "app/Controls.h"
 #include "app/DialogSeam.h"
+#include "app/FileCommands.h"
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
 #include "app/ZoomCursor.h"
@@ -172,6 +173,13 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
         [this](const QString& Title, const QString& Filter, const QString& Ext) {
             return FileDialog({fdSave, Title, fSettingsForm->LastDir(), QString(), Filter, Ext});
         };
+    // A picture is asked for in the last folder, which then becomes the picture's folder.
+    DataSet->Chart().AttachPictures(
+        {[this](const QString& Title, const QString& Filter, const QString& Ext) {
+             return FileDialog({fdSave, Title, fSettingsForm->LastDir(), QString(), Filter, Ext});
+         },
+         [this](const QString& File) { fSettingsForm->SetLastDir(FolderOf(File)); },
+         [this] { return fSettingsForm->ClipboardFormat() == ptMetafile; }});
     connect(this, &TMainForm::LoadDataView, &DataSet->Chart(), &TChartPage::LoadLogChart);
     connect(this, &TMainForm::LoadDataView, this,
             [this](int I) { DataSet->LoadStringGrid(fTarvo->GetFile(I)); });

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "logdata/Logfile.h"
+#include "view/ChartPicture.h"
 
 #include <QDialog>
 #include <array>
@@ -17,8 +18,6 @@ class QTabWidget;
 class QTimeEdit;
 class TColorList;
 class TRadioGroup;
-
-enum TPictureType { ptBitmap = 0, ptMetafile = 1 };
 
 // The program's preferences for the whole run, and the dialog that edits them. Each control
 // writes its setting at once; Cancel restores the snapshot taken when the dialog opened.

@@ -7,12 +7,17 @@
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
 #include "view/AsciiExpForm.h"
+#include "view/ChartPicture.h"
 #include "view/ChartPrinter.h"
 #include "view/ChartSettings.h"
 #include "view/LogChart.h"
+#include "view/PicExportForm.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QPrinter>
 #include <QToolBar>
 #include <QToolButton>
@@ -149,6 +154,9 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     fAsciiExpForm = new TAsciiExpForm(this);
     connect(ToolButton1, &QToolButton::clicked, this, &TChartPage::ExportAsciiBtnClick);
     connect(PrintButton, &QToolButton::clicked, this, &TChartPage::PrintButtonClick);
+    fPicExportForm = new TPicExportForm(this);
+    connect(ExpBmpButton, &QToolButton::clicked, this, &TChartPage::ExpBmpButtonClick);
+    connect(CopyButton, &QToolButton::clicked, this, &TChartPage::CopyButtonClick);
     connect(fLogChart, &QCustomPlot::mouseMove, this,
             [this](QMouseEvent* Event) { LogChartMouseMove(Event->pos()); });
     connect(fLogChart, &TLogChart::Zoomed, this, &TChartPage::LogChartZoom);
@@ -182,6 +190,50 @@ void TChartPage::PrintButtonClick() {
     page.SetScreenChart(fLogChart);
     QString error;
     if (!page.Print(printer, error)) ShowError(error);
+}
+
+void TChartPage::ExpBmpButtonClick() {
+    // The size that keeps the curves' area of the screen, proposed anew each time.
+    const QSize proposed = TChartPicture(*fLogChart).ProposedSize();
+    fPicExportForm->SetBmpWidth(proposed.width());
+    fPicExportForm->SetBmpHeight(proposed.height());
+    if (fPicExportForm->ShowModal(*fPicExportForm) != QDialog::Accepted || !fPictures.AskFileName)
+        return;
+    const QString file = fPictures.AskFileName(
+        fPicExportForm->DialogTitle(), fPicExportForm->Filter(), fPicExportForm->Extension());
+    if (file.isEmpty()) return;
+    const TPictureType type = fPicExportForm->PictureType();
+    const TChartPicture picture(*fLogChart);
+    // A metafile keeps the chart's on-screen size; the size fields are for bitmaps.
+    const QSize size = type == ptBitmap
+                           ? QSize(fPicExportForm->BmpWidth(), fPicExportForm->BmpHeight())
+                           : picture.ScreenSize();
+    QString error;
+    if (!picture.Save(file, PictureFormatFor(file, type), size, error)) {
+        ShowError(error);
+        return;
+    }
+    if (fPictures.PictureSaved) fPictures.PictureSaved(file);
+}
+
+QImage TChartPage::GetChartBmp(int Width, int Height) const {
+    return TChartPicture(*fLogChart).Bitmap(QSize(Width, Height));
+}
+
+QByteArray TChartPage::GetChartMetafile() const {
+    const TChartPicture picture(*fLogChart);
+    return picture.Vector(picture.ScreenSize(), TPictureFormat::Emf);
+}
+
+void TChartPage::CopyButtonClick() {
+    const TChartPicture picture(*fLogChart);
+    const bool metafile = fPictures.ClipboardMetafile && fPictures.ClipboardMetafile();
+    QMimeData* data = picture.ClipboardData(picture.ProposedSize(), metafile);
+    if (!data) {
+        ShowError(QStringLiteral("Not enough memory for a picture of the chart"));
+        return;
+    }
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 TLogfile* TChartPage::Current() const {

@@ -10,6 +10,8 @@
 
 class IChartSettings;
 class TAsciiExpForm;
+class TPicExportForm;
+class QImage;
 struct TPrintContext;
 class QLabel;
 class QToolBar;
@@ -33,6 +35,16 @@ struct TChartContext {
     std::function<bool()> DataHeld;        // logger data or a live recording is held
 };
 
+// What the picture commands need of the window: the save dialog (title, filter as
+// "Description|pattern" pairs and default extension in, the chosen path out, empty for
+// Cancel), where the last picture went, and whether the clipboard also gets a metafile.
+struct TPictureContext {
+    std::function<QString(const QString& Title, const QString& Filter, const QString& Ext)>
+        AskFileName;
+    std::function<void(const QString& FileName)> PictureSaved;
+    std::function<bool()> ClipboardMetafile;
+};
+
 // Sets the chart's axes from a zoom record: the pressure range on the pressure axis, the
 // temperature range on the temperature axis, the time range below, each only when assigned.
 // The measurands code is that of the record's logfile (the chart's own for a record that
@@ -54,6 +66,8 @@ public:
     void Attach(TChartContext Context, std::unique_ptr<IChartSettings> Settings);
     // The instrument record and print settings for "Print Chart".
     void AttachPrinting(const TPrintContext& Context);
+    // The save dialog and settings of "Export Chart" and "Copy Chart".
+    void AttachPictures(TPictureContext Context) { fPictures = std::move(Context); }
     void SetZoomCursor(const QCursor& Cursor) { fZoomCursor = Cursor; }
     QCursor ZoomCursor() const { return fZoomCursor; }
 
@@ -84,6 +98,18 @@ public:
     TAsciiExpForm* AsciiExpForm() const { return fAsciiExpForm; }
     // Prints the current logfile's chart and header after the print dialog.
     void PrintButtonClick();
+    // "Export Chart": the picture dialog with a freshly proposed size, the save dialog, then
+    // the bitmap or metafile; the chart on screen stays as it is.
+    void ExpBmpButtonClick();
+    TPicExportForm* PicExportForm() const { return fPicExportForm; }
+    // The chart as a bitmap of Width x Height (legend below, no check boxes); null when the
+    // size is out of range or the memory could not be had.
+    QImage GetChartBmp(int Width, int Height) const;
+    // The chart as an enhanced metafile of its on-screen size.
+    QByteArray GetChartMetafile() const;
+    // "Copy Chart": the bitmap at the proposed picture size on the clipboard, and the
+    // enhanced metafile beside it when the settings ask for metafiles.
+    void CopyButtonClick();
     // Opens the settings dialog; from the chart's "Chart Settings" on its chart page.
     void SettingsClick(bool FromChartButton);
     // "Apply" of the dialog's manual zoom.
@@ -108,6 +134,8 @@ private:
     TChartContext fContext;
     std::unique_ptr<IChartSettings> fSettings;
     TAsciiExpForm* fAsciiExpForm;
+    TPicExportForm* fPicExportForm;
+    TPictureContext fPictures;
     std::unique_ptr<TPrintContext> fPrint;
     QCursor fZoomCursor{Qt::CrossCursor};
 };

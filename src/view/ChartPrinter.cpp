@@ -4,6 +4,7 @@
 #include "logdata/Logfile.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
+#include "view/ChartCopy.h"
 #include "view/LogChart.h"
 
 #include <QPageLayout>
@@ -18,73 +19,6 @@ IPrintDialogResponder* gPrintDialog = nullptr;
 // Halves to the even neighbour (the default rounding mode).
 int RoundEven(double Value) {
     return int(std::nearbyint(Value));
-}
-
-// Point sizes follow the device's resolution; the chart's texts must follow its own
-// scaling onto the paper instead, so they are given in pixels of its screen.
-QFont PixelFont(QFont Font, double Dpi) {
-    if (Font.pixelSize() <= 0)
-        Font.setPixelSize(std::max(1, int(std::lround(Font.pointSizeF() * Dpi / 72.0))));
-    return Font;
-}
-
-// The legend in a centred row below the plot, entries side by side.
-void MoveLegendBelow(TLogChart& Chart) {
-    QCPLayoutGrid* layout = Chart.plotLayout();
-    if (auto* side = qobject_cast<QCPLayoutGrid*>(layout->element(0, 1))) {
-        side->take(Chart.legend);
-        layout->remove(side);
-    }
-    layout->simplify();
-    auto* row = new QCPLayoutGrid;
-    layout->addElement(1, 0, row);
-    row->addElement(0, 0, new QCPLayoutElement(&Chart));
-    row->addElement(0, 1, Chart.legend);
-    row->addElement(0, 2, new QCPLayoutElement(&Chart));
-    row->setColumnStretchFactors({1, 0.001, 1});
-    layout->setRowStretchFactors({1, 0.001});
-    Chart.legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-    Chart.legend->setColumnSpacing(24);
-    Chart.legend->setMinimumSize(0, 0);
-}
-
-// Page chart = what From shows: its series (data shared, not copied), colours, markers,
-// hidden curves, axis ranges and titles; plain legend entries without check boxes.
-void CopyChart(const TLogChart& From, TLogChart& To) {
-    To.SetColors(From.PressColor(), From.TempColor());
-    To.SetSmoothScales(From.SmoothScales());
-    To.LoadLogChart(nullptr, From.PointsShown());
-    To.legend->clearItems();
-    const double dpi = To.logicalDpiY();
-    for (QCPAxis* a : {To.xAxis, To.yAxis, To.yAxis2}) {
-        a->setTickLabelFont(PixelFont(a->tickLabelFont(), dpi));
-        a->setLabelFont(PixelFont(a->labelFont(), dpi));
-    }
-    To.legend->setFont(PixelFont(To.legend->font(), dpi));
-    for (int i = 0; i < From.SeriesCount(); ++i) {
-        const QCPGraph* s = From.Series(i);
-        QCPGraph* g = To.addGraph(To.xAxis, s->valueAxis() == From.yAxis2 ? To.yAxis2 : To.yAxis);
-        g->setData(s->data());
-        g->setName(s->name());
-        g->setPen(s->pen());
-        g->setLineStyle(s->lineStyle());
-        g->setScatterStyle(s->scatterStyle());
-        g->setAdaptiveSampling(s->adaptiveSampling());
-        g->setVisible(s->visible());
-        // Without its check box a hidden curve's entry would only puzzle the reader.
-        if (g->visible()) To.legend->addItem(new QCPPlottableLegendItem(To.legend, g));
-    }
-    const auto axis = [](const QCPAxis* A, QCPAxis* B) {
-        B->setRange(A->range());
-        B->setLabel(A->label());
-        B->setVisible(A->visible());
-        B->setTickLabels(A->tickLabels());
-        B->grid()->setVisible(A->grid()->visible());
-    };
-    axis(From.xAxis, To.xAxis);
-    axis(From.yAxis, To.yAxis);
-    axis(From.yAxis2, To.yAxis2);
-    MoveLegendBelow(To);
 }
 
 QString PressRange(const TLogfile& L) {
@@ -183,8 +117,7 @@ bool TChartPrinter::Print(QPrinter& Printer, QString& Error) const {
                             painter.fontMetrics().boundingRect(QStringLiteral("gÜ")).height());
 
     const QSize size = LayoutSize(fPrintResolution);
-    chart.setViewport(QRect(QPoint(0, 0), size));
-    chart.LogChartBeforeDrawChart(); // scale steps for this plot height
+    LayOutChart(chart, size);
     painter.save();
     painter.translate(m.L, m.T);
     painter.scale(double(m.W) / size.width(), double(m.Hc) / size.height());

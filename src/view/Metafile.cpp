@@ -411,9 +411,8 @@ public:
         h.U32(0); // no description
         h.U32(0);
         h.U32(0); // no palette
-                  // A reference device of Scale * 96 pixels per inch: one logical unit is a
-                  // Scale-th of a
-        // pixel of the picture.
+        // A reference device of Scale * 96 pixels per inch: one logical unit is a Scale-th
+        // of a pixel of the picture.
         h.I32(Dpi * fScale * 40);
         h.I32(Dpi * fScale * 30);
         h.I32(1016);
@@ -436,7 +435,10 @@ private:
                 B.I32(v);
         }
     }
-    void Grow(const QRect& R) { fBounds |= R; }
+    // The picture never reaches past its frame, whatever a text's unrotated extent says.
+    void Grow(const QRect& R) {
+        fBounds |= R & QRect(0, 0, fSize.width() * fScale, fSize.height() * fScale);
+    }
     void Record(int Type, const QByteArray& Params) {
         TBytes b;
         b.U32(quint32(Type));

@@ -2,6 +2,7 @@
 // Windows metafiles of the chart, read back by readers that are not ours: wmf2svg (libwmf)
 // for the plain metafile, emf2svg-conv for the enhanced one.
 #include "logdata/Logfile.h"
+#include "support/SvgReader.h"
 #include "view/LogChart.h"
 #include "view/Metafile.h"
 
@@ -48,95 +49,6 @@ quint32 U32(const QByteArray& B, int At) {
     return qFromLittleEndian<quint32>(B.constData() + At);
 }
 
-// Texts, the picture's size and the lines an SVG holds.
-struct TSvgLine {
-    int Points = 0;
-    QRectF Box;
-    QString Stroke;
-};
-struct TSvgContent {
-    QString Text;
-    QSizeF Size;
-    QList<TSvgLine> Lines; // polylines, polygons and paths
-};
-
-TSvgContent ReadSvg(const QByteArray& Svg) {
-    TSvgContent c;
-    QXmlStreamReader x(Svg);
-    static const QRegularExpression number(QStringLiteral("-?\\d+(\\.\\d+)?"));
-    while (!x.atEnd()) {
-        if (x.readNext() != QXmlStreamReader::StartElement) continue;
-        const QString name = x.name().toString();
-        const auto attr = [&x](const char* Name) {
-            return x.attributes().value(QLatin1String(Name)).toString();
-        };
-        if (name == QLatin1String("svg") && c.Size.isEmpty()) {
-            c.Size = QSizeF(attr("width").remove(QLatin1String("px")).toDouble(),
-                            attr("height").remove(QLatin1String("px")).toDouble());
-            continue;
-        }
-        if (name == QLatin1String("text") || name == QLatin1String("tspan")) {
-            c.Text += x.readElementText(QXmlStreamReader::IncludeChildElements) + QLatin1Char('\n');
-            continue;
-        }
-        QString coords;
-        if (name == QLatin1String("polyline") || name == QLatin1String("polygon"))
-            coords = attr("points");
-        else if (name == QLatin1String("path"))
-            coords = attr("d");
-        else
-            continue;
-        TSvgLine line;
-        QList<double> v;
-        for (auto it = number.globalMatch(coords); it.hasNext();)
-            v << it.next().captured().toDouble();
-        for (int i = 0; i + 1 < v.size(); i += 2)
-            line.Box |= QRectF(v[i], v[i + 1], 1e-9, 1e-9);
-        line.Points = int(v.size() / 2);
-        line.Stroke = attr("style") + attr("stroke");
-        c.Lines << line;
-    }
-    return c;
-}
-
-QString Reader(const char* Name) {
-    return QStandardPaths::findExecutable(QString::fromLatin1(Name));
-}
-
-// libwmf draws text only with fonts for the PostScript base names (Times, Helvetica, Courier
-// and their styles); without their Type 1 files a Ghostscript font map names the system's
-// serif, sans and monospace fonts in the same styles.
-QString WriteFontmap(const QString& Dir) {
-    const auto match = [](const QString& Pattern) {
-        QProcess fc;
-        fc.start(QStringLiteral("fc-match"), {QStringLiteral("--format=%{file}"), Pattern});
-        return fc.waitForFinished(10000) && fc.exitCode() == 0
-                   ? QString::fromLocal8Bit(fc.readAllStandardOutput()).trimmed()
-                   : QString();
-    };
-    QFile map(Dir + QStringLiteral("/Fontmap"));
-    if (!map.open(QIODevice::WriteOnly)) return {};
-    const std::pair<const char*, const char*> families[] = {
-        {"Times", "serif"}, {"Helvetica", "sans"}, {"Courier", "monospace"}};
-    const std::pair<const char*, const char*> styles[] = {{"", ""},
-                                                          {"-Roman", ""},
-                                                          {"-Bold", ":bold"},
-                                                          {"-Italic", ":italic"},
-                                                          {"-Oblique", ":italic"},
-                                                          {"-BoldItalic", ":bold:italic"},
-                                                          {"-BoldOblique", ":bold:italic"}};
-    for (const auto& [name, pattern] : families)
-        for (const auto& [style, traits] : styles) {
-            const QString file = match(QLatin1String(pattern) + QLatin1String(traits));
-            if (file.isEmpty()) return {};
-            map.write(QStringLiteral("/%1%2 (%3) ;\n")
-                          .arg(QLatin1String(name), QLatin1String(style), file)
-                          .toLocal8Bit());
-        }
-    const QString sans = match(QStringLiteral("sans"));
-    map.write(QStringLiteral("/Symbol (%1) ;\n/ZapfDingbats (%1) ;\n").arg(sans).toLocal8Bit());
-    return map.fileName();
-}
 } // namespace
 
 class TestMetafile : public QObject {
@@ -245,41 +157,18 @@ private slots:
     // as one line of many points in its colour.
     void readBack_data() {
         QTest::addColumn<int>("format");
-        QTest::addColumn<QString>("reader");
-        QTest::newRow("wmf by wmf2svg") << int(TMetafileFormat::Wmf) << "wmf2svg";
-        QTest::newRow("emf by emf2svg-conv") << int(TMetafileFormat::Emf) << "emf2svg-conv";
+        QTest::newRow("wmf by wmf2svg") << int(TMetafileFormat::Wmf);
+        QTest::newRow("emf by emf2svg-conv") << int(TMetafileFormat::Emf);
     }
     void readBack() {
         QFETCH(int, format);
-        QFETCH(QString, reader);
-        const QString exe = Reader(qPrintable(reader));
-        if (exe.isEmpty()) QSKIP("reader not installed");
         const auto fmt = TMetafileFormat(format);
-        const QSize size(800, 500);
-        const QByteArray pic = ChartPicture(fmt, size);
-        QTemporaryDir dir;
-        const QString in = dir.filePath(fmt == TMetafileFormat::Wmf ? "c.wmf" : "c.emf");
-        const QString out = dir.filePath("c.svg");
-        {
-            QFile f(in);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(pic);
-        }
-        QProcess p;
-        if (fmt == TMetafileFormat::Wmf) {
-            const QString map = WriteFontmap(dir.path());
-            if (map.isEmpty()) QSKIP("no font for wmf2svg (fc-match)");
-            p.start(exe,
-                    {QStringLiteral("--wmf-gs-fontmap=") + map, QStringLiteral("-o"), out, in});
-        } else
-            p.start(exe, {QStringLiteral("-i"), in, QStringLiteral("-o"), out});
-        QVERIFY(p.waitForFinished(30000));
-        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
-        QFile f(out);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QByteArray svg = f.readAll();
-        // wmf2svg copies the metafile's Windows-1252 text bytes into its UTF-8 document.
-        if (fmt == TMetafileFormat::Wmf) svg = QString::fromLatin1(svg).toUtf8();
+        const QByteArray pic = ChartPicture(fmt, QSize(800, 500));
+        QByteArray svg;
+        QString message;
+        const TReadBack r = MetafileToSvg(pic, fmt == TMetafileFormat::Wmf, svg, message);
+        if (r == TReadBack::NoReader) QSKIP(qPrintable(message));
+        QVERIFY2(r == TReadBack::Ok, qPrintable(message));
         const TSvgContent c = ReadSvg(svg);
         QVERIFY2(c.Text.contains(QLatin1String("Pressure [bar]")), qPrintable(c.Text));
         QVERIFY2(c.Text.contains(QStringLiteral("Temperature [°C]")), qPrintable(c.Text));

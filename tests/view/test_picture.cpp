@@ -1,0 +1,559 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// "Export Chart" and "Copy Chart": the proposed size, the dialog's rules, every picture
+// format read back by a reader that is not ours, the clipboard, failures, the chart on screen
+// untouched, and tarvo-cli picture.
+#include "logdata/Logfile.h"
+#include "support/ScriptedResponder.h"
+#include "support/SvgReader.h"
+#include "view/ChartCopy.h"
+#include "view/ChartPage.h"
+#include "view/ChartPicture.h"
+#include "view/LogChart.h"
+#include "view/PicExportForm.h"
+
+#ifdef TARVO_WITH_APP
+#include "app/MainForm.h"
+#include "app/ScriptedDialogs.h"
+#include "app/SettingsForm.h"
+#include "view/DataSet.h"
+#endif
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QtEndian>
+
+namespace {
+// 300 samples of each measurand, 1 s apart: a ramp of pressure and a saw of temperature.
+void Fill(TLogfile& F) {
+    F.Clear();
+    F.SetMeasurands(2);
+    F.SetSamplerate(5);
+    for (int i = 0; i < 300; ++i) {
+        F.AddData(std::uint16_t(6554 + i * 150));
+        F.AddData(std::uint16_t(20000 + (i % 50) * 600));
+    }
+    F.SetPMIN(0);
+    F.SetPMAX(10);
+    F.SetTMIN(-40);
+    F.SetTMAX(85);
+    F.SetStartTime(46000.5);
+}
+
+quint16 U16(const QByteArray& B, int At) {
+    return qFromLittleEndian<quint16>(B.constData() + At);
+}
+quint32 U32(const QByteArray& B, int At) {
+    return qFromLittleEndian<quint32>(B.constData() + At);
+}
+
+QByteArray ReadAll(const QString& Name) {
+    QFile f(Name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What the screen chart must keep through every picture: legend on the right in its own
+// column with check boxes, the same layout.
+struct TScreenState {
+    QRect Viewport, Plot, Legend;
+    bool LegendInColumn = false;
+    int CheckItems = 0;
+    bool operator==(const TScreenState& O) const {
+        return Viewport == O.Viewport && Plot == O.Plot && Legend == O.Legend &&
+               LegendInColumn == O.LegendInColumn && CheckItems == O.CheckItems;
+    }
+};
+TScreenState StateOf(TLogChart& C) {
+    TScreenState s;
+    s.Viewport = C.viewport();
+    s.Plot = C.axisRect()->rect();
+    s.Legend = C.legend->outerRect();
+    s.LegendInColumn = C.legend->layout() == C.plotLayout()->element(0, 1);
+    for (int i = 0; i < C.legend->itemCount(); ++i)
+        s.CheckItems += qobject_cast<TCheckLegendItem*>(C.legend->item(i)) != nullptr;
+    return s;
+}
+
+// A picture's size in pixels as its own header gives it (96 per inch).
+QSize HeaderSize(const QByteArray& B, TPictureFormat Format) {
+    if (Format == TPictureFormat::Wmf && B.size() > 22 && U32(B, 0) == 0x9AC6CDD7u) {
+        const int perInch = U16(B, 14);
+        return QSize(U16(B, 10) * 96 / perInch, U16(B, 12) * 96 / perInch);
+    }
+    if (Format == TPictureFormat::Emf && B.size() > 88 && U32(B, 0) == 1 &&
+        U32(B, 40) == 0x464D4520u) // the frame, inclusive, in hundredths of a millimetre
+        return QSize(qRound((U32(B, 32) + 1) * 96 / 2540.0),
+                     qRound((U32(B, 36) + 1) * 96 / 2540.0));
+    return {};
+}
+
+QString Tool(const char* Name) {
+    return QStandardPaths::findExecutable(QString::fromLatin1(Name));
+}
+
+QString RunTool(const QString& Exe, const QStringList& Args) {
+    QProcess p;
+    p.start(Exe, Args);
+    return p.waitForFinished(30000) && p.exitCode() == 0
+               ? QString::fromUtf8(p.readAllStandardOutput())
+               : QString();
+}
+} // namespace
+
+class TestPicture : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void proposedSizeKeepsThePlot();
+    void dialogRules();
+    void exportFormats_data();
+    void exportFormats();
+    void badSizeNamesTheField_data();
+    void badSizeNamesTheField();
+    void failedSaveKeepsOldFile();
+    void clipboard_data();
+    void clipboard();
+#ifdef TARVO_WITH_APP
+    void lastFolderFollowsTheExport();
+#endif
+    void cli_data();
+    void cli();
+    void look();
+
+private:
+    // Opens the export dialog through the button; Script plays the user's part.
+    int RunExport(const std::function<void(TPicExportForm&)>& Script);
+
+    TLogfile fFile;
+    std::unique_ptr<TChartPage> fPage;
+    QTemporaryDir fDir;
+    QStringList fAsked; // the save dialog's title, filter and extension
+    QString fAnswer;    // its answer
+    QStringList fSaved; // files reported as saved
+    bool fMetafileClip = false;
+};
+
+void TestPicture::init() {
+    Fill(fFile);
+    fPage = std::make_unique<TChartPage>();
+    fPage->AttachPictures({[this](const QString& Title, const QString& Filter, const QString& Ext) {
+                               fAsked = QStringList{Title, Filter, Ext};
+                               return fAnswer;
+                           },
+                           [this](const QString& File) { fSaved << File; },
+                           [this] { return fMetafileClip; }});
+    fPage->resize(1000, 600);
+    fPage->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fPage.get()));
+    fPage->LogChart()->LoadLogChart(&fFile, false);
+    fPage->LogChart()->replot();
+    fAsked.clear();
+    fSaved.clear();
+    fAnswer.clear();
+    fMetafileClip = false;
+}
+
+void TestPicture::cleanup() {
+    fPage.reset();
+}
+
+int TestPicture::RunExport(const std::function<void(TPicExportForm&)>& Script) {
+    int result = -1;
+    fPage->PicExportForm()->ShowModal = [&](TPicExportForm& Form) {
+        Script(Form);
+        return result = Form.result();
+    };
+    fPage->ExpBmpButton->click();
+    return result;
+}
+
+// The proposed size gives the picture's curves the screen's plot area: the legend column
+// comes off the width, the legend row below is added to the height.
+void TestPicture::proposedSizeKeepsThePlot() {
+    TLogChart& screen = *fPage->LogChart();
+    const QSize proposed = TChartPicture(screen).ProposedSize();
+    QVERIFY(proposed.width() < screen.width());
+    QVERIFY(proposed.height() > screen.height());
+    TLogChart copy;
+    CopyChart(screen, copy);
+    LayOutChart(copy, proposed);
+    const QSize plot = copy.axisRect()->rect().size();
+    const QSize want = screen.axisRect()->rect().size();
+    QVERIFY2(qAbs(plot.width() - want.width()) <= 2 && qAbs(plot.height() - want.height()) <= 2,
+             qPrintable(QStringLiteral("%1x%2 for %3x%4")
+                            .arg(plot.width())
+                            .arg(plot.height())
+                            .arg(want.width())
+                            .arg(want.height())));
+    // The legend sits below the curves in the picture.
+    QVERIFY(copy.legend->outerRect().top() >= copy.axisRect()->outerRect().bottom());
+    // A chart never laid out gets the design default.
+    TLogChart fresh;
+    fresh.resize(0, 0);
+    QCOMPARE(TChartPicture(fresh).ProposedSize(), QSize(1000, 600));
+}
+
+// Each opening proposes the size afresh; the radio buttons switch the size fields and the
+// save dialog's title, filter and extension.
+void TestPicture::dialogRules() {
+    const QSize first = TChartPicture(*fPage->LogChart()).ProposedSize();
+    QStringList shown;
+    RunExport([&](TPicExportForm& F) {
+        shown << F.WidthEdit->text() + u'x' + F.HeightEdit->text();
+        QVERIFY(F.BmpCheck->isChecked());
+        QCOMPARE(F.PictureType(), ptBitmap);
+        QCOMPARE(F.DialogTitle(), QStringLiteral("Export Chart as Bitmap"));
+        QCOMPARE(F.Extension(), QStringLiteral("bmp"));
+        QVERIFY(F.Filter().contains(QLatin1String("|*.bmp")));
+        F.WmfCheck->click();
+        QVERIFY(!F.WidthEdit->isEnabled() && !F.HeightEdit->isEnabled());
+        QVERIFY(!F.WidthLabel->isEnabled() && F.EnhancedCheck->isEnabled());
+        QVERIFY(F.EnhancedCheck->isHidden());
+        QCOMPARE(F.PictureType(), ptMetafile);
+        QCOMPARE(F.DialogTitle(), QStringLiteral("Export Chart as Metafile"));
+        QCOMPARE(F.Extension(), QStringLiteral("wmf"));
+        QVERIFY(F.Filter().startsWith(QLatin1String("All (*.emf;*.wmf")));
+        F.BmpCheck->click();
+        QVERIFY(F.WidthEdit->isEnabled() && !F.EnhancedCheck->isEnabled());
+        F.WidthEdit->setText(QStringLiteral("123"));
+        F.Button2->click();
+    });
+    QVERIFY(fAsked.isEmpty()); // Cancel: no save dialog
+    fPage->resize(800, 500);
+    fPage->LogChart()->replot();
+    const QSize second = TChartPicture(*fPage->LogChart()).ProposedSize();
+    QVERIFY(second != first);
+    RunExport([&](TPicExportForm& F) {
+        shown << F.WidthEdit->text() + u'x' + F.HeightEdit->text();
+        F.Button2->click();
+    });
+    const auto text = [](QSize S) {
+        return QStringLiteral("%1x%2").arg(S.width()).arg(S.height());
+    };
+    QCOMPARE(shown, QStringList({text(first), text(second)}));
+}
+
+void TestPicture::exportFormats_data() {
+    QTest::addColumn<bool>("bitmap");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("format");
+    QTest::newRow("bmp") << true << "c.bmp" << int(TPictureFormat::Bmp);
+    QTest::newRow("png") << true << "c.PNG" << int(TPictureFormat::Png);
+    QTest::newRow("wmf") << false << "c.wmf" << int(TPictureFormat::Wmf);
+    QTest::newRow("WMF") << false << "c.WMF" << int(TPictureFormat::Wmf);
+    QTest::newRow("emf") << false << "c.emf" << int(TPictureFormat::Emf);
+    QTest::newRow("no extension: emf") << false << "chart" << int(TPictureFormat::Emf);
+    QTest::newRow("svg") << false << "c.svg" << int(TPictureFormat::Svg);
+    QTest::newRow("pdf") << false << "c.pdf" << int(TPictureFormat::Pdf);
+}
+
+// A bitmap has the typed size, every vector picture the chart's size on screen; each is read
+// back by a reader that is not ours and shows the legend texts; the screen is untouched.
+void TestPicture::exportFormats() {
+    QFETCH(bool, bitmap);
+    QFETCH(QString, name);
+    QFETCH(int, format);
+    const auto fmt = TPictureFormat(format);
+    TLogChart& screen = *fPage->LogChart();
+    const TScreenState before = StateOf(screen);
+    QCOMPARE(before.CheckItems, 2);
+    QVERIFY(before.LegendInColumn);
+    fAnswer = fDir.filePath(name);
+    QCOMPARE(RunExport([&](TPicExportForm& F) {
+                 (bitmap ? F.BmpCheck : F.WmfCheck)->click();
+                 F.WidthEdit->setText(QStringLiteral("640"));
+                 F.HeightEdit->setText(QStringLiteral("480"));
+                 F.Button1->click();
+             }),
+             int(QDialog::Accepted));
+    QCOMPARE(fSaved, QStringList{fAnswer});
+    QCOMPARE(StateOf(screen), before);
+    const QByteArray data = ReadAll(fAnswer);
+    QVERIFY(!data.isEmpty());
+    const QSize want = bitmap ? QSize(640, 480) : screen.size();
+    const QStringList legend{QStringLiteral("Pressure [bar]"), QStringLiteral("Temperature [°C]")};
+    QString text; // what the reader found
+    switch (fmt) {
+    case TPictureFormat::Bmp:
+    case TPictureFormat::Png: {
+        QVERIFY(data.startsWith(fmt == TPictureFormat::Bmp ? "BM" : "\x89PNG"));
+        const QImage image = QImage::fromData(data);
+        QCOMPARE(image.size(), want);
+        // Not blank: the curves' colours are in it.
+        bool blue = false, red = false;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                blue |= qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60;
+                red |= qRed(c) > 200 && qBlue(c) < 60 && qGreen(c) < 60;
+            }
+        QVERIFY(blue && red);
+        return;
+    }
+    case TPictureFormat::Wmf:
+    case TPictureFormat::Emf: {
+        QCOMPARE(HeaderSize(data, fmt), want);
+        QByteArray svg;
+        QString message;
+        const TReadBack r = MetafileToSvg(data, fmt == TPictureFormat::Wmf, svg, message);
+        if (r == TReadBack::NoReader) QSKIP(qPrintable(message));
+        QVERIFY2(r == TReadBack::Ok, qPrintable(message));
+        const TSvgContent c = ReadSvg(svg);
+        text = c.Text;
+        int curves = 0; // the curves as vector lines of many points
+        for (const TSvgLine& l : c.Lines)
+            curves += l.Points >= 250;
+        QCOMPARE(curves, 2);
+        break;
+    }
+    case TPictureFormat::Svg: {
+        QSvgRenderer reader(data);
+        QVERIFY(reader.isValid());
+        // The size is written in millimetres at 96 pixels per inch; the drawing's own units
+        // are the chart's pixels.
+        QCOMPARE(reader.viewBox(), QRect(QPoint(0, 0), want));
+        text = ReadSvg(data).Text;
+        break;
+    }
+    case TPictureFormat::Pdf: {
+        const QString info = Tool("pdfinfo"), totext = Tool("pdftotext");
+        if (info.isEmpty() || totext.isEmpty()) QSKIP("poppler-utils not installed");
+        const QString page = RunTool(info, {fAnswer});
+        QVERIFY2(page.contains(QStringLiteral("Pages:           1")), qPrintable(page));
+        const QString pts =
+            QStringLiteral("%1 x %2 pts").arg(want.width() * 0.75).arg(want.height() * 0.75);
+        QVERIFY2(page.contains(pts), qPrintable(page + pts));
+        text = RunTool(totext, {fAnswer, QStringLiteral("-")});
+        break;
+    }
+    }
+    for (const QString& s : legend)
+        QVERIFY2(text.contains(s), qPrintable(text));
+}
+
+void TestPicture::badSizeNamesTheField_data() {
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("empty width") << ""
+                                 << "600"
+                                 << "Width (px)";
+    QTest::newRow("zero width") << "0"
+                                << "600"
+                                << "Width (px)";
+    QTest::newRow("height too large") << "1000"
+                                      << "16385"
+                                      << "Height (px)";
+    QTest::newRow("height 99999") << "1000"
+                                  << "99999"
+                                  << "Height (px)";
+}
+
+// A size outside 1 .. 16 384 is named in the message, the dialog stays open on the field and
+// no file is asked for or written; corrected, the export goes on.
+void TestPicture::badSizeNamesTheField() {
+    QFETCH(QString, width);
+    QFETCH(QString, height);
+    QFETCH(QString, field);
+    ScriptedResponder messages;
+    messages.Expect(mtError, field);
+    fAnswer = fDir.filePath(QStringLiteral("bad.bmp"));
+    RunExport([&](TPicExportForm& F) {
+        F.WidthEdit->setText(width);
+        F.HeightEdit->setText(height);
+        F.Button1->click();
+        QCOMPARE(F.result(), int(QDialog::Rejected));
+        QVERIFY(fAsked.isEmpty());
+        QVERIFY(!QFile::exists(fAnswer));
+        QLineEdit* bad = field.startsWith(u'W') ? F.WidthEdit : F.HeightEdit;
+        QCOMPARE(F.focusWidget(), bad); // the dialog's focus waits on the field to mend
+        bad->setText(QStringLiteral("16384"));
+        F.Button1->click();
+    });
+    QCOMPARE(messages.Messages().size(), 1);
+    QVERIFY(QImage(fAnswer).width() == 16384 || QImage(fAnswer).height() == 16384);
+    QFile::remove(fAnswer);
+}
+
+// A file that cannot be written gives the program's message; an old file of that name stays
+// as it was and the folder is not remembered.
+void TestPicture::failedSaveKeepsOldFile() {
+    ScriptedResponder messages;
+    const QString missing = fDir.filePath(QStringLiteral("missing/c.png"));
+    messages.Expect(mtError, QStringLiteral("Error writing file ") + missing);
+    fAnswer = missing;
+    RunExport([](TPicExportForm& F) { F.Button1->click(); });
+    QVERIFY(!QFile::exists(missing));
+    QVERIFY(fSaved.isEmpty());
+
+    // Into a read-only folder the old picture survives untouched (unless the test runs with
+    // rights that ignore the folder's mode).
+    const QString folder = fDir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString old = folder + QStringLiteral("/c.bmp");
+    {
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("old picture");
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    if (QFileInfo(folder).isWritable() ||
+        QFile(folder + QStringLiteral("/probe")).open(QIODevice::WriteOnly)) {
+        QFile::remove(folder + QStringLiteral("/probe"));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return; // root: the folder takes files whatever its mode
+    }
+    messages.Expect(mtError, QStringLiteral("Error writing file ") + old);
+    fAnswer = old;
+    RunExport([](TPicExportForm& F) { F.Button1->click(); });
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(ReadAll(old), QByteArray("old picture"));
+}
+
+void TestPicture::clipboard_data() {
+    QTest::addColumn<bool>("metafile");
+    QTest::newRow("bitmap setting") << false;
+    QTest::newRow("metafile setting") << true;
+}
+
+// "Copy Chart" puts the bitmap of the proposed size on the clipboard; with the metafile
+// setting an enhanced metafile of the same picture goes beside it.
+void TestPicture::clipboard() {
+    QFETCH(bool, metafile);
+    fMetafileClip = metafile;
+    TLogChart& screen = *fPage->LogChart();
+    const TScreenState before = StateOf(screen);
+    const QSize proposed = TChartPicture(screen).ProposedSize();
+    QGuiApplication::clipboard()->clear();
+    fPage->CopyButton->click();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data && data->hasImage());
+    QCOMPARE(qvariant_cast<QImage>(data->imageData()).size(), proposed);
+    for (const QString& type : EmfMimeTypes()) {
+        QCOMPARE(data->hasFormat(type), metafile);
+        if (metafile) QCOMPARE(HeaderSize(data->data(type), TPictureFormat::Emf), proposed);
+    }
+    QCOMPARE(StateOf(screen), before);
+}
+
+#ifdef TARVO_WITH_APP
+// In the window the save dialog opens in the last folder, and a saved picture's folder (with
+// its separator) becomes the last folder.
+void TestPicture::lastFolderFollowsTheExport() {
+    fPage.reset();
+    QTemporaryDir temp;
+    IsolateWindowEnvironment(temp);
+    TMainForm main;
+    main.FormShow({});
+    TChartPage& page = main.DataSet->Chart();
+    page.PicExportForm()->ShowModal = [](TPicExportForm& F) {
+        F.Button1->click();
+        return F.result();
+    };
+    auto* settings = main.findChild<TSettingsForm*>();
+    QVERIFY(settings);
+    settings->SetLastDir(temp.path() + u'/');
+    ScriptedDialogs dialogs;
+    QVERIFY(QDir(temp.path()).mkpath(QStringLiteral("pictures")));
+    const QString file = temp.filePath(QStringLiteral("pictures/chart.bmp"));
+    dialogs.Expect(QStringLiteral("Export Chart as Bitmap"), file);
+    page.ExpBmpButton->click();
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(dialogs.Requests.size(), 1);
+    QCOMPARE(dialogs.Requests[0].Directory, temp.path() + u'/');
+    QCOMPARE(dialogs.Requests[0].DefaultExt, QStringLiteral("bmp"));
+    QCOMPARE(settings->LastDir(), temp.filePath(QStringLiteral("pictures")) + u'/');
+    dialogs.Expect(QStringLiteral("Export Chart as Bitmap"), QString());
+    page.ExpBmpButton->click();
+    QCOMPARE(dialogs.Requests[1].Directory, temp.filePath(QStringLiteral("pictures")) + u'/');
+}
+#endif
+
+void TestPicture::cli_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("bmp, default size") << QStringList{"-o", "c.bmp"} << 0 << QSize(1000, 600);
+    QTest::newRow("png 640x480") << QStringList{"-o", "c.png", "--size", "640x480"} << 0
+                                 << QSize(640, 480);
+    QTest::newRow("wmf") << QStringList{"-o", "c.wmf", "--size", "800x500"} << 0 << QSize(800, 500);
+    QTest::newRow("emf, logfile 2")
+        << QStringList{"--logfile", "2", "-o", "c.emf"} << 0 << QSize(1000, 600);
+    QTest::newRow("svg") << QStringList{"-o", "c.svg"} << 0 << QSize(1000, 600);
+    QTest::newRow("pdf") << QStringList{"-o", "c.pdf"} << 0 << QSize();
+    QTest::newRow("unknown extension") << QStringList{"-o", "c.jpg"} << 2 << QSize();
+    QTest::newRow("size 0") << QStringList{"-o", "c.png", "--size", "0x10"} << 2 << QSize();
+    QTest::newRow("size too large")
+        << QStringList{"-o", "c.png", "--size", "16385x10"} << 2 << QSize();
+    QTest::newRow("size not WxH") << QStringList{"-o", "c.png", "--size", "640"} << 2 << QSize();
+    QTest::newRow("no logfile 5") << QStringList{"--logfile", "5", "-o", "c.png"} << 2 << QSize();
+    QTest::newRow("unwritable") << QStringList{"-o", "missing/c.png"} << 2 << QSize();
+}
+
+// tarvo-cli picture draws through the same classes, without a display; usage and file
+// failures exit 2 and leave no file.
+void TestPicture::cli() {
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(TARVO_CLI), {QStringLiteral("make-demo"), QStringLiteral("demo.tvl")});
+    QVERIFY(p.waitForFinished(30000) && p.exitCode() == 0);
+    p.start(QStringLiteral(TARVO_CLI),
+            QStringList{QStringLiteral("picture"), QStringLiteral("demo.tvl")} + args);
+    QVERIFY(p.waitForFinished(60000));
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY2(p.exitCode() == code, err.constData());
+    const QString out = dir.filePath(args[args.indexOf(QStringLiteral("-o")) + 1]);
+    if (code != 0) {
+        QVERIFY(!QFile::exists(out));
+        QVERIFY(err.contains("tarvo-cli: "));
+        return;
+    }
+    const QByteArray data = ReadAll(out);
+    TPictureFormat fmt;
+    QVERIFY(PictureFormatFromName(out, fmt));
+    if (fmt == TPictureFormat::Bmp || fmt == TPictureFormat::Png)
+        QCOMPARE(QImage::fromData(data).size(), size);
+    else if (fmt == TPictureFormat::Svg)
+        QCOMPARE(QSvgRenderer(data).viewBox(), QRect(QPoint(0, 0), size));
+    else if (fmt == TPictureFormat::Pdf)
+        QVERIFY(data.startsWith("%PDF-"));
+    else
+        QCOMPARE(HeaderSize(data, fmt), size);
+}
+
+// The dialog at its design size with every control inside (TARVO_GRAB_DIR: a picture of it).
+void TestPicture::look() {
+    TPicExportForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.size(), QSize(380, 184));
+    for (QWidget* w : form.findChildren<QWidget*>())
+        if (w->isVisible())
+            QVERIFY2(form.rect().contains(w->geometry()), qPrintable(w->objectName()));
+    QVERIFY(form.WmfCheck->width() >= form.WmfCheck->sizeHint().width());
+    const QString dir = qEnvironmentVariable("TARVO_GRAB_DIR");
+    if (!dir.isEmpty()) QVERIFY(form.grab().save(dir + QStringLiteral("/picexport.png")));
+}
+
+QTEST_MAIN(TestPicture)
+#include "test_picture.moc"

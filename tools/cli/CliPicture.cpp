@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// tarvo-cli picture: the chart of a logfile as "Export Chart" makes it, in the format the
+// output name asks for.
+#include "CliCommands.h"
+
+#include "protocol/Tarvo.h"
+#include "view/ChartPicture.h"
+#include "view/LogChart.h"
+
+#include <QRegularExpression>
+
+namespace {
+const QString PictureUsage = QStringLiteral(
+    "usage: tarvo-cli picture FILE.tvl [--logfile N] -o OUT.(bmp|png|wmf|emf|svg|pdf) "
+    "[--size WxH]");
+
+// "WxH" with both sides 1 .. 16 384.
+bool ParseSize(const QString& Text, QSize& Size) {
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,5})[xX](\\d{1,5})$"));
+    const QRegularExpressionMatch m = form.match(Text);
+    if (!m.hasMatch()) return false;
+    Size = QSize(m.captured(1).toInt(), m.captured(2).toInt());
+    return Size.width() >= 1 && Size.height() >= 1 && Size.width() <= MaxPictureSide &&
+           Size.height() <= MaxPictureSide;
+}
+
+int Picture(const QStringList& Args) {
+    QString file, out;
+    int index = 0;
+    QSize size(DefaultPictureWidth, DefaultPictureHeight);
+    for (int i = 0; i < Args.size(); ++i) {
+        if (Args[i] == QLatin1String("--logfile") && i + 1 < Args.size()) {
+            bool ok = false;
+            index = Args[++i].toInt(&ok);
+            if (!ok) return CliFail(ExitUsage, QStringLiteral("--logfile needs a number"));
+        } else if (Args[i] == QLatin1String("-o") && i + 1 < Args.size()) {
+            out = Args[++i];
+        } else if (Args[i] == QLatin1String("--size") && i + 1 < Args.size()) {
+            if (!ParseSize(Args[++i], size))
+                return CliFail(ExitUsage,
+                               QStringLiteral("--size needs WxH, each side 1 to %1 pixels")
+                                   .arg(MaxPictureSide));
+        } else if (file.isEmpty() && !Args[i].startsWith(u'-')) {
+            file = Args[i];
+        } else {
+            return CliFail(ExitUsage, PictureUsage);
+        }
+    }
+    if (file.isEmpty() || out.isEmpty()) return CliFail(ExitUsage, PictureUsage);
+    TPictureFormat format;
+    if (!PictureFormatFromName(out, format))
+        return CliFail(ExitUsage, QStringLiteral("the output name must end in .bmp, .png, .wmf, "
+                                                 ".emf, .svg or .pdf"));
+
+    TTarvo tarvo;
+    if (const int rc = ReadCliLogfile(tarvo, file, index)) return rc;
+
+    // The chart as the window loads it (with the logfile's zoom), laid out at the picture's
+    // size with the legend on the right; the picture moves the legend below.
+    TLogChart chart;
+    chart.resize(size);
+    chart.LoadLogChart(tarvo.GetFile(index), false);
+    QString error;
+    if (!TChartPicture(chart).Save(out, format, size, error)) return CliFail(ExitUsage, error);
+    return ExitOk;
+}
+
+const CliRegistrar kPicture(
+    {"picture", "picture FILE.tvl [--logfile N] -o OUT.(bmp|png|wmf|emf|svg|pdf) [--size WxH]",
+     "the chart of a logfile as a picture (default 1000x600)", Picture, true});
+} // namespace
