@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 #include <cstdio>
@@ -30,6 +31,20 @@ void OpenWithShell(const QString& Path) {
 
 void TQtFileDialogResponder::OpenDocument(const QString& Path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(Path));
+}
+
+QString FilterSuffix(const QString& QtFilter) {
+    static const QRegularExpression patterns(QStringLiteral("\\(([^)]*)\\)"));
+    const QRegularExpressionMatch m = patterns.match(QtFilter);
+    if (!m.hasMatch()) return {};
+    QString suffix;
+    for (const QString& p : m.captured(1).split(u' ', Qt::SkipEmptyParts)) {
+        if (!p.startsWith(QLatin1String("*.")) || p.mid(2).contains(u'*')) return {};
+        const QString ext = p.mid(2).toLower();
+        if (!suffix.isEmpty() && ext != suffix) return {};
+        suffix = ext;
+    }
+    return suffix;
 }
 
 QString QtFilterString(const QString& Filter) {
@@ -59,6 +74,15 @@ QString TQtFileDialogResponder::Answer(const TFileDialogRequest& Request) {
                                                 : QFileDialog::AcceptOpen);
     dialog.setFileMode(Request.Kind == fdSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!Request.DefaultExt.isEmpty()) dialog.setDefaultSuffix(Request.DefaultExt);
+    // A name typed without extension takes the one of the file type chosen in the dialog;
+    // a filter of several types keeps the default.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, &Request](const QString& Filter) {
+                         QString suffix = Request.DefaultExt;
+                         const QString ext = FilterSuffix(Filter);
+                         if (!ext.isEmpty()) suffix = ext;
+                         dialog.setDefaultSuffix(suffix);
+                     });
     if (!Request.FileName.isEmpty()) dialog.selectFile(Request.FileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());

@@ -36,6 +36,9 @@ void OpenWithShell(const QString& Path);
 
 // Converts a "Description|pattern" filter list into Qt's form; patterns match either case.
 QString QtFilterString(const QString& Filter);
+// The one extension of a Qt filter entry ("PNG pictures (*.png *.PNG)" gives "png"); empty
+// for an entry of several types or patterns that are not "*.ext".
+QString FilterSuffix(const QString& QtFilter);
 
 // The real dialogs, parented to Parent.
 class TQtFileDialogResponder : public IFileDialogResponder {

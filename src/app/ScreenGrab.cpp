@@ -6,6 +6,9 @@
 #include "app/WaitForm.h"
 
 #include "protocol/Messages.h"
+#include "view/ChartPage.h"
+#include "view/DataSet.h"
+#include "view/PicExportForm.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -57,6 +60,17 @@ void GrabScreens(TMainForm& Form, const QString& Folder) {
         SaveMinimum(&Form, Folder, QStringLiteral("main-page%1-minimum").arg(page));
     }
     Form.SetPage(0);
+    // The picture dialog as "Export Chart" opens it, with the size it proposes.
+    TPicExportForm& pic = *Form.DataSet->Chart().PicExportForm();
+    const auto showModal = pic.ShowModal;
+    pic.ShowModal = [&Folder](TPicExportForm& F) {
+        F.show();
+        Save(&F, Folder, QStringLiteral("picexport"));
+        F.hide();
+        return int(QDialog::Rejected);
+    };
+    Form.DataSet->Chart().ExpBmpButtonClick();
+    pic.ShowModal = showModal;
     TSettingsForm& s = Form.SettingsForm();
     auto* pages = s.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
     s.PrepareShow();

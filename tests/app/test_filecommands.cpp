@@ -133,6 +133,20 @@ private slots:
         QCOMPARE(check.GetFile(0)->Count(), 6);
         QCOMPARE(files.SaveName(), out);
     }
+
+    // The save dialog's filters in Qt's form, and the extension a name typed without one
+    // gets from the chosen entry: one type gives its extension, several keep the default.
+    void filters() {
+        const QString qt = QtFilterString(
+            QStringLiteral("All pictures (*.bmp;*.png)|*.bmp;*.png|PNG pictures (*.png)|*.png"));
+        const QStringList entries = qt.split(QStringLiteral(";;"));
+        QCOMPARE(entries, QStringList({QStringLiteral("All pictures (*.bmp *.BMP *.png *.PNG)"),
+                                       QStringLiteral("PNG pictures (*.png *.PNG)")}));
+        QCOMPARE(FilterSuffix(entries[0]), QString());
+        QCOMPARE(FilterSuffix(entries[1]), QStringLiteral("png"));
+        QCOMPARE(FilterSuffix(QStringLiteral("Any file (*)")), QString());
+        QCOMPARE(FilterSuffix(QStringLiteral("Logfiles (*.tvl)")), QStringLiteral("tvl"));
+    }
 };
 
 QTEST_MAIN(TestFileCommands)
