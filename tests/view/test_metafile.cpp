@@ -2,51 +2,27 @@
 // Windows metafiles of the chart, read back by readers that are not ours: wmf2svg (libwmf)
 // for the plain metafile, emf2svg-conv for the enhanced one.
 #include "logdata/Logfile.h"
+#include "support/ChartFixture.h"
 #include "support/SvgReader.h"
 #include "view/LogChart.h"
 #include "view/Metafile.h"
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QXmlStreamReader>
 #include <QtEndian>
 
 namespace {
-// 300 samples of each measurand, 1 s apart: a ramp of pressure and a saw of temperature.
-void Fill(TLogfile& F) {
-    F.Clear();
-    F.SetMeasurands(2);
-    F.SetSamplerate(5);
-    for (int i = 0; i < 300; ++i) {
-        F.AddData(std::uint16_t(6554 + i * 150));
-        F.AddData(std::uint16_t(20000 + (i % 50) * 600));
-    }
-    F.SetPMIN(0);
-    F.SetPMAX(10);
-    F.SetTMIN(-40);
-    F.SetTMAX(85);
-    F.SetStartTime(46000.5);
-}
 
 // The chart at Size drawn into a metafile of Format.
 QByteArray ChartPicture(TMetafileFormat Format, QSize Size) {
     TLogfile file;
-    Fill(file);
+    FillChartFixture(file);
     TLogChart chart;
     chart.resize(Size);
     chart.LoadLogChart(&file, false);
     chart.replot();
     return ChartMetafile(chart, Size, Format);
-}
-
-quint16 U16(const QByteArray& B, int At) {
-    return qFromLittleEndian<quint16>(B.constData() + At);
-}
-quint32 U32(const QByteArray& B, int At) {
-    return qFromLittleEndian<quint32>(B.constData() + At);
 }
 
 } // namespace
@@ -131,7 +107,7 @@ private slots:
     // left; the chart on screen keeps its layout.
     void saveByName() {
         TLogfile file;
-        Fill(file);
+        FillChartFixture(file);
         TLogChart chart;
         chart.resize(700, 450);
         chart.LoadLogChart(&file, false);

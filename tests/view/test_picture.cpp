@@ -3,6 +3,7 @@
 // format read back by a reader that is not ours, the clipboard, failures, the chart on screen
 // untouched, and tarvo-cli picture.
 #include "logdata/Logfile.h"
+#include "support/ChartFixture.h"
 #include "support/ScriptedResponder.h"
 #include "support/SvgReader.h"
 #include "view/ChartCopy.h"
@@ -39,28 +40,6 @@
 #include <QtEndian>
 
 namespace {
-// 300 samples of each measurand, 1 s apart: a ramp of pressure and a saw of temperature.
-void Fill(TLogfile& F) {
-    F.Clear();
-    F.SetMeasurands(2);
-    F.SetSamplerate(5);
-    for (int i = 0; i < 300; ++i) {
-        F.AddData(std::uint16_t(6554 + i * 150));
-        F.AddData(std::uint16_t(20000 + (i % 50) * 600));
-    }
-    F.SetPMIN(0);
-    F.SetPMAX(10);
-    F.SetTMIN(-40);
-    F.SetTMAX(85);
-    F.SetStartTime(46000.5);
-}
-
-quint16 U16(const QByteArray& B, int At) {
-    return qFromLittleEndian<quint16>(B.constData() + At);
-}
-quint32 U32(const QByteArray& B, int At) {
-    return qFromLittleEndian<quint32>(B.constData() + At);
-}
 
 QByteArray ReadAll(const QString& Name) {
     QFile f(Name);
@@ -150,7 +129,7 @@ private:
 };
 
 void TestPicture::init() {
-    Fill(fFile);
+    FillChartFixture(fFile);
     fPage = std::make_unique<TChartPage>();
     fPage->AttachPictures({[this](const QString& Title, const QString& Filter, const QString& Ext) {
                                fAsked = QStringList{Title, Filter, Ext};

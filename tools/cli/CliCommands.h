@@ -44,6 +44,16 @@ struct CliPort {
 };
 CliPort ResolveCliPort(const QString& Port, QString& Error, bool& Usage);
 
+// The arguments the file commands share: FILE.tvl, "--logfile N" and "-o OUT".
+struct CliFileArgs {
+    QString File, Out;
+    int Index = 0;
+};
+enum class CliArg { Taken, NotMine, Failed };
+// Takes Args[I] (and its value) when it is one of the shared arguments; I then stands on the
+// last argument taken. Failed after the message on stderr (the exit code is ExitUsage).
+CliArg TakeCliFileArg(const QStringList& Args, int& I, CliFileArgs& Files);
+
 class TTarvo;
 // Reads a .tvl file and checks that it holds logfile Index: 0, or the exit code after its
 // message on stderr.

@@ -28,17 +28,13 @@ int Choice(const QString& Value, std::initializer_list<const char*> Names) {
 }
 
 int Export(const QStringList& Args) {
-    QString file, out;
-    int index = 0, delimiter = 1, qualifier = 2;
+    CliFileArgs files;
+    int delimiter = 1, qualifier = 2;
     bool custom = false, header = true, dateTime = true, customChoice = false;
     for (int i = 0; i < Args.size(); ++i) {
         const QString& a = Args[i];
         const bool hasValue = i + 1 < Args.size();
-        if (a == QLatin1String("--logfile") && hasValue) {
-            bool ok = false;
-            index = Args[++i].toInt(&ok);
-            if (!ok) return Usage(QStringLiteral("--logfile needs a number"));
-        } else if (a == QLatin1String("--custom")) {
+        if (a == QLatin1String("--custom")) {
             custom = true;
         } else if (a == QLatin1String("--delimiter") && hasValue) {
             delimiter = Choice(Args[++i], {"tab", "semicolon", "comma", "space"});
@@ -52,14 +48,14 @@ int Export(const QStringList& Args) {
             header = false;
         } else if (a == QLatin1String("--no-datetime")) {
             dateTime = false;
-        } else if (a == QLatin1String("-o") && hasValue) {
-            out = Args[++i];
-        } else if (file.isEmpty() && !a.startsWith(QLatin1Char('-'))) {
-            file = a;
         } else {
-            return Usage(QStringLiteral("unexpected argument ") + a);
+            const CliArg taken = TakeCliFileArg(Args, i, files);
+            if (taken == CliArg::Failed) return ExitUsage;
+            if (taken == CliArg::NotMine) return Usage(QStringLiteral("unexpected argument ") + a);
         }
     }
+    const QString &file = files.File, &out = files.Out;
+    const int index = files.Index;
     if (file.isEmpty() || out.isEmpty()) return Usage(QStringLiteral("FILE.tvl and -o OUT needed"));
     // The CSV choice has no delimiter or qualifier of its own; silently ignoring them would
     // write something else than was asked for.

@@ -59,20 +59,16 @@ int Info(const QStringList& Args) {
 }
 
 int Dump(const QStringList& Args) {
-    QString file;
-    int index = 0;
+    CliFileArgs a;
     for (int i = 0; i < Args.size(); ++i) {
-        if (Args[i] == QLatin1String("--logfile") && i + 1 < Args.size()) {
-            bool ok = false;
-            index = Args[++i].toInt(&ok);
-            if (!ok) return CliFail(ExitUsage, QStringLiteral("--logfile needs a number"));
-        } else if (file.isEmpty()) {
-            file = Args[i];
-        } else {
+        const CliArg taken = TakeCliFileArg(Args, i, a);
+        if (taken == CliArg::Failed) return ExitUsage;
+        if (taken == CliArg::NotMine || !a.Out.isEmpty())
             return CliFail(ExitUsage,
                            QStringLiteral("usage: tarvo-cli dump FILE.tvl [--logfile N]"));
-        }
     }
+    const QString& file = a.File;
+    const int index = a.Index;
     if (file.isEmpty())
         return CliFail(ExitUsage, QStringLiteral("usage: tarvo-cli dump FILE.tvl [--logfile N]"));
     TTarvo tarvo;
@@ -162,6 +158,29 @@ const CliRegistrar kDump({"dump", "dump FILE.tvl [--logfile N]",
 const CliRegistrar kDemo({"make-demo", "make-demo FILE.tvl",
                           "writes a small recording of each kind", MakeDemo});
 } // namespace
+
+CliArg TakeCliFileArg(const QStringList& Args, int& I, CliFileArgs& Files) {
+    const QString& a = Args[I];
+    const bool hasValue = I + 1 < Args.size();
+    if (a == QLatin1String("--logfile") && hasValue) {
+        bool ok = false;
+        Files.Index = Args[++I].toInt(&ok);
+        if (!ok) {
+            CliFail(ExitUsage, QStringLiteral("--logfile needs a number"));
+            return CliArg::Failed;
+        }
+        return CliArg::Taken;
+    }
+    if (a == QLatin1String("-o") && hasValue) {
+        Files.Out = Args[++I];
+        return CliArg::Taken;
+    }
+    if (Files.File.isEmpty() && !a.startsWith(u'-')) {
+        Files.File = a;
+        return CliArg::Taken;
+    }
+    return CliArg::NotMine;
+}
 
 int ReadCliLogfile(TTarvo& Tarvo, const QString& File, int Index) {
     QString reason;

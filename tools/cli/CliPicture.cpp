@@ -25,27 +25,22 @@ bool ParseSize(const QString& Text, QSize& Size) {
 }
 
 int Picture(const QStringList& Args) {
-    QString file, out;
-    int index = 0;
+    CliFileArgs a;
     QSize size(DefaultPictureWidth, DefaultPictureHeight);
     for (int i = 0; i < Args.size(); ++i) {
-        if (Args[i] == QLatin1String("--logfile") && i + 1 < Args.size()) {
-            bool ok = false;
-            index = Args[++i].toInt(&ok);
-            if (!ok) return CliFail(ExitUsage, QStringLiteral("--logfile needs a number"));
-        } else if (Args[i] == QLatin1String("-o") && i + 1 < Args.size()) {
-            out = Args[++i];
-        } else if (Args[i] == QLatin1String("--size") && i + 1 < Args.size()) {
+        if (Args[i] == QLatin1String("--size") && i + 1 < Args.size()) {
             if (!ParseSize(Args[++i], size))
                 return CliFail(ExitUsage,
                                QStringLiteral("--size needs WxH, each side 1 to %1 pixels")
                                    .arg(MaxPictureSide));
-        } else if (file.isEmpty() && !Args[i].startsWith(u'-')) {
-            file = Args[i];
-        } else {
-            return CliFail(ExitUsage, PictureUsage);
+            continue;
         }
+        const CliArg taken = TakeCliFileArg(Args, i, a);
+        if (taken == CliArg::Failed) return ExitUsage;
+        if (taken == CliArg::NotMine) return CliFail(ExitUsage, PictureUsage);
     }
+    const QString &file = a.File, &out = a.Out;
+    const int index = a.Index;
     if (file.isEmpty() || out.isEmpty()) return CliFail(ExitUsage, PictureUsage);
     TPictureFormat format;
     if (!PictureFormatFromName(out, format))

@@ -16,21 +16,14 @@ const QString PrintUsage =
 constexpr int DefaultPrintResolution = 25;
 
 int Print(const QStringList& Args) {
-    QString file, out;
-    int index = 0;
+    CliFileArgs a;
     for (int i = 0; i < Args.size(); ++i) {
-        if (Args[i] == QLatin1String("--logfile") && i + 1 < Args.size()) {
-            bool ok = false;
-            index = Args[++i].toInt(&ok);
-            if (!ok) return CliFail(ExitUsage, QStringLiteral("--logfile needs a number"));
-        } else if (Args[i] == QLatin1String("-o") && i + 1 < Args.size()) {
-            out = Args[++i];
-        } else if (file.isEmpty() && !Args[i].startsWith(u'-')) {
-            file = Args[i];
-        } else {
-            return CliFail(ExitUsage, PrintUsage);
-        }
+        const CliArg taken = TakeCliFileArg(Args, i, a);
+        if (taken == CliArg::Failed) return ExitUsage;
+        if (taken == CliArg::NotMine) return CliFail(ExitUsage, PrintUsage);
     }
+    const QString &file = a.File, &out = a.Out;
+    const int index = a.Index;
     if (file.isEmpty() || out.isEmpty()) return CliFail(ExitUsage, PrintUsage);
 
     TTarvo tarvo;

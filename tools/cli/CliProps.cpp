@@ -12,19 +12,14 @@ namespace {
 const QString PropsUsage = QStringLiteral("usage: tarvo-cli props FILE.tvl [--logfile N]");
 
 int Props(const QStringList& Args) {
-    QString file;
-    int index = 0;
+    CliFileArgs a;
     for (int i = 0; i < Args.size(); ++i) {
-        if (Args[i] == QLatin1String("--logfile") && i + 1 < Args.size()) {
-            bool ok = false;
-            index = Args[++i].toInt(&ok);
-            if (!ok) return CliFail(ExitUsage, QStringLiteral("--logfile needs a number"));
-        } else if (file.isEmpty() && !Args[i].startsWith(u'-')) {
-            file = Args[i];
-        } else {
-            return CliFail(ExitUsage, PropsUsage);
-        }
+        const CliArg taken = TakeCliFileArg(Args, i, a);
+        if (taken == CliArg::Failed) return ExitUsage;
+        if (taken == CliArg::NotMine || !a.Out.isEmpty()) return CliFail(ExitUsage, PropsUsage);
     }
+    const QString& file = a.File;
+    const int index = a.Index;
     if (file.isEmpty()) return CliFail(ExitUsage, PropsUsage);
 
     TTarvo tarvo;

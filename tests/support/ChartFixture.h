@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "logdata/Logfile.h"
+
+#include <QByteArray>
+#include <QtEndian>
+#include <cstdint>
+
+// 300 samples of each measurand, 1 s apart: a ramp of pressure and a saw of temperature, so
+// that each curve is one long line of its own colour in any picture of the chart.
+inline void FillChartFixture(TLogfile& F) {
+    F.Clear();
+    F.SetMeasurands(2);
+    F.SetSamplerate(5);
+    for (int i = 0; i < 300; ++i) {
+        F.AddData(std::uint16_t(6554 + i * 150));
+        F.AddData(std::uint16_t(20000 + (i % 50) * 600));
+    }
+    F.SetPMIN(0);
+    F.SetPMAX(10);
+    F.SetTMIN(-40);
+    F.SetTMAX(85);
+    F.SetStartTime(46000.5);
+}
+
+// Little-endian fields of a picture file's header.
+inline quint16 U16(const QByteArray& B, int At) {
+    return qFromLittleEndian<quint16>(B.constData() + At);
+}
+inline quint32 U32(const QByteArray& B, int At) {
+    return qFromLittleEndian<quint32>(B.constData() + At);
+}
