@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Throughput of the container, the memory block decoder and the statistics.
+#include "logdata/TextExport.h"
 #include "protocol/Tarvo.h"
 
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fstream>
@@ -118,6 +120,31 @@ void BM_GetStats(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
 BENCHMARK(BM_GetStats)->Unit(benchmark::kMillisecond);
+
+// The text export of 10 M samples (5 M lines with date/time) streamed into a file, with the
+// peak memory it takes beyond the logfile itself.
+void BM_TextExport(benchmark::State& state) {
+    TTarvo t;
+    TLogfile& f = *t.GetFile(0);
+    Fill(f, kSamples);
+    f.SetStartTime(46000.5);
+    const QString name = QDir::temp().filePath(QStringLiteral("tarvo-bench.csv"));
+    long extra = 0;
+    for (auto _ : state) {
+        ResetPeakRss();
+        const long before = PeakRss();
+        QFile out(name);
+        if (!out.open(QIODevice::WriteOnly) ||
+            !WriteDataAsText(f, CsvExportOptions(true, true), out))
+            state.SkipWithError("export failed");
+        out.close();
+        extra = std::max(extra, PeakRss() - before);
+        state.counters["MB"] = double(out.size()) / 1e6;
+    }
+    state.counters["peak_extra_MB"] = double(extra) / 1e6;
+    QFile::remove(name);
+}
+BENCHMARK(BM_TextExport)->Unit(benchmark::kMillisecond)->Iterations(3);
 } // namespace
 
 int main(int argc, char** argv) {

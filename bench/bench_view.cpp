@@ -4,6 +4,7 @@
 #include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "view/ChartPage.h"
+#include "view/ChartPicture.h"
 #include "view/ChartSettings.h"
 #include "view/LogChart.h"
 
@@ -115,6 +116,33 @@ void BM_ReplotFullView(benchmark::State& State) {
         chart.replot(QCustomPlot::rpImmediateRefresh);
 }
 BENCHMARK(BM_ReplotFullView)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// "Export Chart" of the full 10 M-sample view: the copy of the chart and one picture at
+// 1000 x 600 (0: bitmap, then WMF, EMF, SVG, PDF), written to memory.
+void BM_Picture(benchmark::State& State) {
+    auto& f = Fixture(10'000'000);
+    f->File.CurrentZoom().Clear();
+    f->Page.LoadLogChart(0);
+    const auto format = TPictureFormat(State.range(0));
+    const QSize size(1000, 600);
+    std::int64_t bytes = 0;
+    for (auto _ : State) {
+        const TChartPicture picture(*f->Page.LogChart());
+        if (format == TPictureFormat::Bmp)
+            bytes = picture.Bitmap(size).sizeInBytes();
+        else
+            bytes = picture.Vector(size, format).size();
+    }
+    State.counters["KB"] = double(bytes) / 1e3;
+}
+BENCHMARK(BM_Picture)
+    ->Arg(int(TPictureFormat::Bmp))
+    ->Arg(int(TPictureFormat::Wmf))
+    ->Arg(int(TPictureFormat::Emf))
+    ->Arg(int(TPictureFormat::Svg))
+    ->Arg(int(TPictureFormat::Pdf))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {

@@ -8,6 +8,7 @@
 
 #include <QIODevice>
 #include <QSaveFile>
+#include <vector>
 
 namespace {
 constexpr std::int64_t kMSecsPerDay = 86400000;
@@ -28,11 +29,14 @@ char EncodeChar(char16_t C) {
     return '?';
 }
 
-// Builds the lines one by one; the date text is made once per day.
+// Builds the lines one by one. Number and date formatting is what costs: the date text is
+// made once per day, the time text once per second (when the time format has no fraction),
+// and the text of each raw value once, as a sample holds one of 65536.
 class TLineWriter {
 public:
     TLineWriter(const TLogfile& File, const TTextExportOptions& Options)
-        : fFile(File), fOpt(Options) {}
+        : fFile(File), fOpt(Options),
+          fTimeBySecond(TimeToStr(MSecsToDateTime(0)) == TimeToStr(MSecsToDateTime(500))) {}
 
     std::int64_t DataLines() const {
         switch (fFile.Measurands()) {
@@ -80,22 +84,40 @@ public:
             }
             Field(fDateText, Out);
             Out += fOpt.Delimiter;
-            Field(TimeToStr(t), Out);
+            const std::int64_t second = ms >= 0 ? ms / 1000 : -((-ms - 1) / 1000) - 1;
+            if (!fTimeBySecond || !fHaveSecond || second != fSecond) {
+                fTimeText = TimeToStr(t);
+                fSecond = second;
+                fHaveSecond = true;
+            }
+            Field(fTimeText, Out);
             Out += fOpt.Delimiter;
         }
         const int i = int(fFile.Measurands() == 2 ? 2 * K : K);
         if (fFile.Measurands() == 1) {
-            Field(fFile.TempToStr(fFile.IncToFloatTemp(fFile.GetData(i))), Out);
+            Field(TempText(fFile.GetData(i)), Out);
         } else {
-            Field(fFile.PressToStr(fFile.IncToFloatPress(fFile.GetData(i))), Out);
+            Field(PressText(fFile.GetData(i)), Out);
             if (fFile.Measurands() == 2) {
                 Out += fOpt.Delimiter;
-                Field(fFile.TempToStr(fFile.IncToFloatTemp(fFile.GetData(i + 1))), Out);
+                Field(TempText(fFile.GetData(i + 1)), Out);
             }
         }
     }
 
 private:
+    const QString& PressText(std::uint16_t Raw) {
+        if (fPressText.empty()) fPressText.resize(65536);
+        QString& s = fPressText[Raw];
+        if (s.isNull()) s = fFile.PressToStr(fFile.IncToFloatPress(Raw));
+        return s;
+    }
+    const QString& TempText(std::uint16_t Raw) {
+        if (fTempText.empty()) fTempText.resize(65536);
+        QString& s = fTempText[Raw];
+        if (s.isNull()) s = fFile.TempToStr(fFile.IncToFloatTemp(Raw));
+        return s;
+    }
     void Field(const QString& Text, QString& Out) const {
         Out += fOpt.Qualifier;
         Out += Text;
@@ -115,6 +137,11 @@ private:
     std::int64_t fDay = 0;
     bool fHaveDay = false;
     QString fDateText;
+    const bool fTimeBySecond;
+    std::int64_t fSecond = 0;
+    bool fHaveSecond = false;
+    QString fTimeText;
+    std::vector<QString> fPressText, fTempText; // by raw value, made when first needed
 };
 } // namespace
 
@@ -155,12 +182,17 @@ QString ExportDefaultExt(const QString& ExtEdit) {
 }
 
 void AppendWindows1252(QStringView Text, QByteArray& Out) {
+    // One byte per character at most: room for all first, the length set at the end.
+    const qsizetype start = Out.size();
+    Out.resize(start + Text.size());
+    char* d = Out.data() + start;
     for (qsizetype i = 0; i < Text.size(); ++i) {
         const QChar c = Text[i];
         // A character beyond the basic plane is one "?", not two.
         if (c.isHighSurrogate() && i + 1 < Text.size() && Text[i + 1].isLowSurrogate()) ++i;
-        Out.append(EncodeChar(c.unicode()));
+        *d++ = EncodeChar(c.unicode());
     }
+    Out.truncate(d - Out.constData());
 }
 
 QByteArray ToWindows1252(QStringView Text) {
