@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ScreenGrab.h"
 
+#include "app/AboutBox.h"
 #include "app/MainForm.h"
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
@@ -80,6 +81,11 @@ void GrabScreens(TMainForm& Form, const QString& Folder) {
         Save(&s, Folder, QStringLiteral("settings-page%1").arg(i));
     }
     s.hide();
+    if (auto* about = Form.findChild<TAboutBox*>()) {
+        about->AboutMenuClick();
+        Save(about, Folder, QStringLiteral("about"));
+        about->close();
+    }
     Form.ShowProgress(QStringLiteral("Reading logger memory"),
                       QStringLiteral("File 2 of 5 / Block 3"));
     Save(&Form.WaitForm(), Folder, QStringLiteral("waitform"));
