@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driving the simulated instrument: settings transfer checks, the SDP text,
 // download with the unsaved-data question.
-#include "ScriptedDialogs.h"
+#include "SimWindow.h"
 #include "app/Controls.h"
 #include "app/MainForm.h"
 #include "app/MessageBoxResponder.h"
@@ -27,37 +27,14 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-class TestMainFormDevice : public QObject {
+class TestMainFormDevice : public QObject, TSimWindowFixture {
     Q_OBJECT
-    QTemporaryDir fTemp;
-    std::unique_ptr<TSimEngine> fSim;
-    std::unique_ptr<TMainForm> fForm;
 
-    void ConnectTo(TSimConfig Config = {}) {
-        Config.PortDir = fTemp.filePath(QStringLiteral("ports"));
-        fSim = std::make_unique<TSimEngine>(Config);
-        QVERIFY(fSim->Start());
-        fForm = std::make_unique<TMainForm>();
-        fForm->FormShow({});
-        fForm->SettingsForm().SetLastCom(fSim->ComNumber());
-        fForm->UpdatePortList();
-        QVERIFY(fForm->PortListBox->currentText().endsWith(fSim->ComName() + u')'));
-        fForm->ConnectButton->click();
-        QVERIFY(fForm->AppState() & asConnected);
-        QCOMPARE(fForm->ConnectButton->text(), QStringLiteral("Disconnect"));
-    }
     QByteArray LastSent() const { return fSim->Commands().last(); }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(fTemp.isValid());
-        IsolateWindowEnvironment(fTemp);
-    }
-    void cleanup() {
-        fForm.reset();
-        CloseComPort();
-        fSim.reset();
-    }
+    void initTestCase() { Isolate(); }
+    void cleanup() { Release(); }
 
     void transferChecks_data() {
         QTest::addColumn<int>("rate");

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The live page of the main window against the simulated instrument: a recording started and
 // stopped with the button, the rate setting, too few values, and a recording cut off.
-#include "ScriptedDialogs.h"
+#include "SimWindow.h"
 #include "app/MainForm.h"
 #include "app/SettingsForm.h"
 #include "device/LiveRecorder.h"
@@ -21,22 +21,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-class TestMainFormLive : public QObject {
+class TestMainFormLive : public QObject, TSimWindowFixture {
     Q_OBJECT
-    QTemporaryDir fTemp;
-    std::unique_ptr<TSimEngine> fSim;
-    std::unique_ptr<TMainForm> fForm;
 
-    void ConnectTo(TSimConfig Config = {}) {
-        Config.PortDir = fTemp.filePath(QStringLiteral("ports"));
-        fSim = std::make_unique<TSimEngine>(Config);
-        QVERIFY(fSim->Start());
-        fForm = std::make_unique<TMainForm>();
-        fForm->FormShow({});
-        fForm->SettingsForm().SetLastCom(fSim->ComNumber());
-        fForm->UpdatePortList();
-        fForm->ConnectButton->click();
-        QVERIFY(fForm->AppState() & asConnected);
+    // Connected, on the live page.
+    void ConnectLive(TSimConfig Config = {}) {
+        ConnectTo(std::move(Config));
         fForm->SetPage(2);
     }
     // Starts with the button and waits for Answers answers.
@@ -49,18 +39,11 @@ class TestMainFormLive : public QObject {
     TLogChart* Chart() const { return fForm->DataSet->LogChart(); }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(fTemp.isValid());
-        IsolateWindowEnvironment(fTemp);
-    }
-    void cleanup() {
-        fForm.reset();
-        CloseComPort();
-        fSim.reset();
-    }
+    void initTestCase() { Isolate(); }
+    void cleanup() { Release(); }
 
     void recordAndStop() {
-        ConnectTo();
+        ConnectLive();
         fForm->FrequencySelect->setCurrentIndex(2); // "100 ms"
         Record(4);
         QCOMPARE(fForm->MeasureButton->text(), QStringLiteral("Stop measuring"));
@@ -91,7 +74,7 @@ private slots:
     }
 
     void tooFewValues() {
-        ConnectTo();
+        ConnectLive();
         ScriptedResponder responder;
         responder.Expect(mtInformation,
                          QStringLiteral("Too few Measurements recorded for displaying Data"));
@@ -105,7 +88,7 @@ private slots:
 
     // Typed text that names no rate keeps the rate of the previous recording.
     void noEntrySelected() {
-        ConnectTo();
+        ConnectLive();
         fForm->FrequencySelect->setCurrentIndex(0); // "50 ms"
         Record(3);
         fForm->MeasureButton->click();
@@ -121,7 +104,7 @@ private slots:
 
     // The instrument goes away: the values stay unsaved, the next start asks about them.
     void unplugKeepsValues() {
-        ConnectTo();
+        ConnectLive();
         ScriptedResponder responder;
         responder.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
         Record(3);

@@ -3,6 +3,7 @@
 // progress window's bar, time left and Cancel, and the logger panel after clearing.
 #include "app/MainForm.h"
 #include "app/SettingsForm.h"
+#include "app/SimWindow.h"
 #include "app/WaitForm.h"
 #include "protocol/Tarvo.h"
 #include "serial/SerialUnit.h"
@@ -20,36 +21,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-class TestDownloadWindow : public QObject {
+class TestDownloadWindow : public QObject, TSimWindowFixture {
     Q_OBJECT
-    QTemporaryDir fTemp;
-    std::unique_ptr<TSimEngine> fSim;
-    std::unique_ptr<TMainForm> fForm;
-
-    void ConnectTo(TSimConfig Config) {
-        Config.PortDir = fTemp.filePath(QStringLiteral("ports"));
-        fSim = std::make_unique<TSimEngine>(Config);
-        QVERIFY(fSim->Start());
-        fForm = std::make_unique<TMainForm>();
-        fForm->FormShow({});
-        fForm->SettingsForm().SetLastCom(fSim->ComNumber());
-        fForm->UpdatePortList();
-        fForm->ConnectButton->click();
-        QVERIFY(fForm->AppState() & asConnected);
-    }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(fTemp.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, fTemp.path());
-        qputenv("TARVO_PORT_DIR", QFile::encodeName(fTemp.filePath(QStringLiteral("ports"))));
-        qputenv("TMPDIR", QFile::encodeName(fTemp.path()));
-    }
-    void cleanup() {
-        fForm.reset();
-        CloseComPort();
-        fSim.reset();
-    }
+    void initTestCase() { Isolate(); }
+    void cleanup() { Release(); }
 
     void cancelFromTheProgressWindow() {
         TSimConfig c;

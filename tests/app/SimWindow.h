@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ScriptedDialogs.h"
+#include "app/MainForm.h"
+#include "app/SettingsForm.h"
+#include "serial/SerialUnit.h"
+#include "sim/SimEngine.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// A main window connected to a simulated instrument on a pseudo-terminal; ports, settings
+// and logs live in a private folder. Test classes derive from it beside QObject and call
+// Isolate in initTestCase and Release in cleanup.
+class TSimWindowFixture {
+protected:
+    void Isolate() {
+        QVERIFY(fTemp.isValid());
+        IsolateWindowEnvironment(fTemp);
+    }
+    // Starts the simulator with Config, opens a window on its port and connects.
+    void ConnectTo(TSimConfig Config = {}) {
+        Config.PortDir = fTemp.filePath(QStringLiteral("ports"));
+        fSim = std::make_unique<TSimEngine>(Config);
+        QVERIFY(fSim->Start());
+        fForm = std::make_unique<TMainForm>();
+        fForm->FormShow({});
+        fForm->SettingsForm().SetLastCom(fSim->ComNumber());
+        fForm->UpdatePortList();
+        QVERIFY(fForm->PortListBox->currentText().endsWith(fSim->ComName() + u')'));
+        fForm->ConnectButton->click();
+        QVERIFY(fForm->AppState() & asConnected);
+        QCOMPARE(fForm->ConnectButton->text(), QStringLiteral("Disconnect"));
+    }
+    // The window first, then the port, then the instrument.
+    void Release() {
+        fForm.reset();
+        CloseComPort();
+        fSim.reset();
+    }
+
+    QTemporaryDir fTemp;
+    std::unique_ptr<TSimEngine> fSim;
+    std::unique_ptr<TMainForm> fForm;
+};
