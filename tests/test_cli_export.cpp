@@ -2,6 +2,7 @@
 // tarvo-cli export: the bytes of the model's text export, to a file or stdout; failures.
 #include "logdata/TextExport.h"
 #include "protocol/Tarvo.h"
+#include "support/CliRun.h"
 #include "support/TestLocale.h"
 
 #include <QBuffer>
@@ -13,21 +14,10 @@
 Q_DECLARE_METATYPE(TTextExportOptions)
 
 namespace {
-struct Run {
-    int code;
-    QByteArray out;
-    QString err;
-};
+using Run = TCliRun;
 
 Run Cli(const QStringList& Args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "de_DE.UTF-8");
-    env.insert("LANG", "de_DE.UTF-8");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TARVO_CLI), Args);
-    p.waitForFinished(30000);
-    return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
+    return RunCli(QStringLiteral(TARVO_CLI), Args, GermanCliEnvironment());
 }
 
 QByteArray ReadAll(const QString& Name) {
@@ -93,7 +83,7 @@ void TestCliExport::sameBytesAsTheModel() {
     QCOMPARE(ReadAll(out), expected.data());
     const Run toStdout = Cli(QStringList{"export", fDemo, "-o", "-"} + args);
     QCOMPARE(toStdout.code, 0);
-    QCOMPARE(toStdout.out, expected.data());
+    QCOMPARE(toStdout.bytes, expected.data());
 }
 
 void TestCliExport::failures_data() {
@@ -118,7 +108,7 @@ void TestCliExport::failures() {
     const Run r = Cli(QStringList{"export"} + args);
     QCOMPARE(r.code, 2);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
-    QVERIFY(r.out.isEmpty());
+    QVERIFY(r.bytes.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCliExport)

@@ -3,6 +3,7 @@
 #include "logdata/FileProperties.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
+#include "support/CliRun.h"
 #include "support/TestLocale.h"
 
 #include <QProcess>
@@ -10,22 +11,10 @@
 #include <QTest>
 
 namespace {
-struct Run {
-    int code;
-    QString out, err;
-};
+using Run = TCliRun;
 
-Run Cli(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "de_DE.UTF-8"); // Qt's own locale data: decimal comma, dd.MM.yyyy
-    env.insert("LANG", "de_DE.UTF-8");
-    env.insert("TZ", "Europe/Berlin");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TARVO_CLI), args);
-    p.waitForFinished(30000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+Run Cli(const QStringList& Args) {
+    return RunCli(QStringLiteral(TARVO_CLI), Args, GermanCliEnvironment());
 }
 
 // Two logfiles: pressure only (slot 0) and a temperature-only one in °F with two entries.

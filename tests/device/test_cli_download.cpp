@@ -3,6 +3,7 @@
 // download that still saves the logfiles it read completely.
 #include "protocol/Tarvo.h"
 #include "sim/SimEngine.h"
+#include "support/CliRun.h"
 
 #include <QFile>
 #include <QProcess>
@@ -13,19 +14,10 @@ class TestCliDownload : public QObject {
     Q_OBJECT
     QTemporaryDir fTemp;
 
-    struct Run {
-        int code;
-        QString out, err;
-    };
+    using Run = TCliRun;
     Run Cli(const QStringList& Args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("TARVO_PORT_DIR", fTemp.filePath("ports"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TARVO_CLI), Args);
-        if (!p.waitForFinished(60000)) p.kill();
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return RunCli(QStringLiteral(TARVO_CLI), Args,
+                      {{QStringLiteral("TARVO_PORT_DIR"), fTemp.filePath("ports")}}, 60000);
     }
     static TSimConfig ThreeLogfiles() {
         TSimConfig c;

@@ -5,6 +5,7 @@
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "sim/SimEngine.h"
+#include "support/CliRun.h"
 
 #include <QFile>
 #include <QProcess>
@@ -16,22 +17,15 @@ class TestCliLive : public QObject {
     Q_OBJECT
     QTemporaryDir fTemp;
 
-    struct Run {
-        int code;
-        QString out, err;
-    };
+    using Run = TCliRun;
     void Prepare(QProcess& P) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TARVO_PORT_DIR", fTemp.filePath("ports"));
         P.setProcessEnvironment(env);
     }
     Run Cli(const QStringList& Args) {
-        QProcess p;
-        Prepare(p);
-        p.start(QStringLiteral(TARVO_CLI), Args);
-        if (!p.waitForFinished(60000)) p.kill();
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        return RunCli(QStringLiteral(TARVO_CLI), Args,
+                      {{QStringLiteral("TARVO_PORT_DIR"), fTemp.filePath("ports")}}, 60000);
     }
     TSimConfig Config() {
         TSimConfig c;
