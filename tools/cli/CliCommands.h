@@ -58,3 +58,5 @@ class TTarvo;
 // Reads a .tvl file and checks that it holds logfile Index: 0, or the exit code after its
 // message on stderr.
 int ReadCliLogfile(TTarvo& Tarvo, const QString& File, int Index);
+// Saves as TTarvo::SaveToFile does: ExitOk, or ExitUsage after the message on stderr.
+int SaveCliFile(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& File);

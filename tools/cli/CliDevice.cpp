@@ -212,16 +212,7 @@ int Download(const QStringList& Args) {
     // A failed or cancelled download still saves the logfiles it read completely.
     if (!result.Ok() && result.Complete == 0)
         return CliFail(ExitDeviceError, QStringLiteral("nothing written"));
-    QString openError;
-    switch (tarvo.SaveToFile(0, true, options.Output, &openError)) {
-    case frOk:
-        break;
-    case frOpenError:
-        return CliFail(ExitUsage,
-                       QStringLiteral("cannot write %1: %2").arg(options.Output, openError));
-    case frIoError:
-        return ExitUsage; // reported by the save
-    }
+    if (const int rc = SaveCliFile(tarvo, 0, true, options.Output)) return rc;
     if (!result.Ok())
         return CliFail(
             ExitDeviceError,

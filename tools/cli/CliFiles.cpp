@@ -144,11 +144,7 @@ int MakeDemo(const QStringList& Args) {
         ++slot;
     }
     tarvo.SetLoadedFileCount(std::uint8_t(slot));
-    QString reason;
-    const TFileResult r = tarvo.SaveToFile(0, true, Args[0], &reason);
-    if (r == frOpenError)
-        return CliFail(ExitUsage, QStringLiteral("cannot create %1: %2").arg(Args[0], reason));
-    return r == frOk ? ExitOk : ExitUsage;
+    return SaveCliFile(tarvo, 0, true, Args[0]);
 }
 
 const CliRegistrar kInfo({"info", "info FILE.tvl", "instrument fields and one line per logfile",
@@ -180,6 +176,19 @@ CliArg TakeCliFileArg(const QStringList& Args, int& I, CliFileArgs& Files) {
         return CliArg::Taken;
     }
     return CliArg::NotMine;
+}
+
+int SaveCliFile(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& File) {
+    QString openError;
+    switch (Tarvo.SaveToFile(FileIndex, AllFiles, File, &openError)) {
+    case frOk:
+        return ExitOk;
+    case frOpenError:
+        return CliFail(ExitUsage, QStringLiteral("cannot write %1: %2").arg(File, openError));
+    case frIoError:
+        break;
+    }
+    return ExitUsage; // reported by the save
 }
 
 int ReadCliLogfile(TTarvo& Tarvo, const QString& File, int Index) {

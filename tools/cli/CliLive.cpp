@@ -196,16 +196,7 @@ int Live(const QStringList& Args) {
     if (samples == 0)
         return CliFail(ExitDeviceError, QStringLiteral("no value recorded, nothing written"));
 
-    QString openError;
-    switch (tarvo.SaveToFile(LiveFileIndex, false, options.Output, &openError)) {
-    case frOk:
-        break;
-    case frOpenError:
-        return CliFail(ExitUsage,
-                       QStringLiteral("cannot write %1: %2").arg(options.Output, openError));
-    case frIoError:
-        return ExitUsage; // reported by the save
-    }
+    if (const int rc = SaveCliFile(tarvo, LiveFileIndex, false, options.Output)) return rc;
     QString summary = QStringLiteral("%1 samples at %2 ms written to %3")
                           .arg(samples)
                           .arg(recorder.IntervalMs())
