@@ -10,14 +10,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QTransform>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
-#include <qcustomplot.h>
 #include <vector>
 
 namespace {
@@ -820,11 +818,6 @@ private:
 
 // ---------------------------------------------------------------- device
 
-TMetafileFormat MetafileFormatFor(const QString& FileName) {
-    return FileName.endsWith(QLatin1String(".wmf"), Qt::CaseInsensitive) ? TMetafileFormat::Wmf
-                                                                         : TMetafileFormat::Emf;
-}
-
 TMetafile::TMetafile(QSize Size, TMetafileFormat Format)
     : fSize(std::clamp(Size.width(), 1, MaxSide), std::clamp(Size.height(), 1, MaxSide)),
       fFormat(Format), fEngine(std::make_unique<TMetafileEngine>(*this)) {}
@@ -833,12 +826,6 @@ TMetafile::~TMetafile() = default;
 
 QPaintEngine* TMetafile::paintEngine() const {
     return fEngine.get();
-}
-
-bool TMetafile::Save(const QString& FileName) const {
-    QSaveFile f(FileName);
-    return !fData.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(fData) == fData.size() &&
-           f.commit();
 }
 
 int TMetafile::metric(PaintDeviceMetric Metric) const {
@@ -867,23 +854,4 @@ int TMetafile::metric(PaintDeviceMetric Metric) const {
     default:
         return QPaintDevice::metric(Metric);
     }
-}
-
-QByteArray ChartMetafile(QCustomPlot& Chart, QSize Size, TMetafileFormat Format) {
-    TMetafile pic(Size, Format);
-    QCPPainter painter;
-    if (!painter.begin(&pic)) return {};
-    painter.setMode(QCPPainter::pmVectorized);
-    painter.setMode(QCPPainter::pmNoCaching); // texts as text, not as cached label bitmaps
-    Chart.toPainter(&painter, pic.Size().width(), pic.Size().height());
-    painter.end();
-    Chart.replot(); // the layout of its own size again
-    return pic.Data();
-}
-
-bool SaveChartMetafile(QCustomPlot& Chart, QSize Size, const QString& FileName) {
-    const QByteArray data = ChartMetafile(Chart, Size, MetafileFormatFor(FileName));
-    QSaveFile f(FileName);
-    return !data.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(data) == data.size() &&
-           f.commit();
 }

@@ -4,6 +4,7 @@
 #include "logdata/Logfile.h"
 #include "support/ChartFixture.h"
 #include "support/SvgReader.h"
+#include "view/ChartPicture.h"
 #include "view/LogChart.h"
 #include "view/Metafile.h"
 
@@ -22,7 +23,8 @@ QByteArray ChartPicture(TMetafileFormat Format, QSize Size) {
     chart.resize(Size);
     chart.LoadLogChart(&file, false);
     chart.replot();
-    return ChartMetafile(chart, Size, Format);
+    return TChartPicture(chart).Vector(Size, Format == TMetafileFormat::Wmf ? TPictureFormat::Wmf
+                                                                            : TPictureFormat::Emf);
 }
 
 } // namespace
@@ -44,7 +46,7 @@ private slots:
     void formatByName() {
         QFETCH(QString, name);
         QFETCH(bool, wmf);
-        QCOMPARE(MetafileFormatFor(name) == TMetafileFormat::Wmf, wmf);
+        QCOMPARE(PictureFormatFor(name, ptMetafile) == TPictureFormat::Wmf, wmf);
     }
 
     // Every coordinate fits the 16-bit records.
@@ -101,32 +103,6 @@ private slots:
         QCOMPARE(U32(b, at + 4), 20u);
         QCOMPARE(at + 20, b.size());
         QCOMPARE(U32(b, 52), records + 1);
-    }
-
-    // The name decides the format; a file that cannot be written is reported and no file is
-    // left; the chart on screen keeps its layout.
-    void saveByName() {
-        TLogfile file;
-        FillChartFixture(file);
-        TLogChart chart;
-        chart.resize(700, 450);
-        chart.LoadLogChart(&file, false);
-        chart.replot();
-        const QRect viewport = chart.viewport(), axisRect = chart.axisRect()->outerRect();
-        QTemporaryDir dir;
-        const QString wmf = dir.filePath(QStringLiteral("chart.WMF"));
-        const QString emf = dir.filePath(QStringLiteral("chart.emf"));
-        QVERIFY(SaveChartMetafile(chart, QSize(1000, 600), wmf));
-        QVERIFY(SaveChartMetafile(chart, QSize(1000, 600), emf));
-        QFile w(wmf), e(emf);
-        QVERIFY(w.open(QIODevice::ReadOnly) && e.open(QIODevice::ReadOnly));
-        QCOMPARE(U32(w.read(4), 0), 0x9AC6CDD7u);
-        QCOMPARE(U32(e.read(44), 40), 0x464D4520u);
-        QCOMPARE(chart.viewport(), viewport);
-        QCOMPARE(chart.axisRect()->outerRect(), axisRect);
-        const QString bad = dir.filePath(QStringLiteral("missing/chart.wmf"));
-        QVERIFY(!SaveChartMetafile(chart, QSize(1000, 600), bad));
-        QVERIFY(!QFile::exists(bad));
     }
 
     // The chart read by an independent reader: its legend and axis texts as text, each curve
