@@ -10,7 +10,7 @@ PACKAGES=(
     cmake ninja-build g++ pkg-config clang-format
     qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
     libqcustomplot-dev libqcustomplot2.1-qt6
-    libemf-dev libudev-dev libbenchmark-dev
+    libudev-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth poppler-utils emf2svg libwmf-bin
     qt6-svg-dev desktop-file-utils libxml2-utils shared-mime-info
