@@ -4,7 +4,6 @@
 #include "logdata/Logfile.h"
 
 #include <QByteArray>
-#include <QtEndian>
 #include <cstdint>
 
 // 300 samples of each measurand, 1 s apart: a ramp of pressure and a saw of temperature, so
@@ -24,10 +23,18 @@ inline void FillChartFixture(TLogfile& F) {
     F.SetStartTime(46000.5);
 }
 
-// Little-endian fields of a picture file's header.
+// Little-endian fields of a picture file's header; 0 for a field past the end, so a short or
+// empty picture fails the comparison instead of reading beyond it.
+inline quint32 LittleEndianField(const QByteArray& B, int At, int Bytes) {
+    if (At < 0 || B.size() - At < Bytes) return 0;
+    quint32 v = 0;
+    for (int i = Bytes - 1; i >= 0; --i)
+        v = v << 8 | quint8(B.at(At + i));
+    return v;
+}
 inline quint16 U16(const QByteArray& B, int At) {
-    return qFromLittleEndian<quint16>(B.constData() + At);
+    return quint16(LittleEndianField(B, At, 2));
 }
 inline quint32 U32(const QByteArray& B, int At) {
-    return qFromLittleEndian<quint32>(B.constData() + At);
+    return LittleEndianField(B, At, 4);
 }

@@ -37,7 +37,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QtEndian>
 
 namespace {
 
