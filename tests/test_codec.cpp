@@ -89,7 +89,8 @@ void TestCodec::fullReply() {
     QCOMPARE(t.MemoryFileCount(), 5);
     QCOMPARE(t.ValueCount(), 100000);
     QCOMPARE(t.DateTime(), Date(2023, 1, 31, 13, 5, 9));
-    QVERIFY(t.Changed());
+    // Identifying an instrument leaves no unsaved data: a file opened before stays saved.
+    QVERIFY(!t.Changed());
     // Lower-case digits are accepted; an 8-digit field of 80000000 or more is negative.
     QCOMPARE(t.DecodeParamStr(Replace(reply, 23, "fffffffe")), seNone);
     QCOMPARE(t.Serial(), -2);

@@ -641,7 +641,12 @@ void TestContainer::saveFailsMidway() {
         FileSizeLimit limit(16 * 1024); // the disk "fills up" in the middle of the samples
         QCOMPARE(t.SaveToFile(0, true, name), frIoError);
     }
-    QCOMPARE(answers.Texts(), QStringList{QStringLiteral("Error writing file ") + name});
+    // The file's name, then the system's reason on a line of its own.
+    QCOMPARE(answers.Texts().size(), 1);
+    const QStringList lines = answers.Texts().first().split(u'\n');
+    QCOMPARE(lines.first(), QStringLiteral("Error writing file ") + name);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(!lines.last().isEmpty() && lines.last() != QLatin1String("Unknown error"));
     QFile old(name);
     QVERIFY(old.open(QIODevice::ReadOnly));
     QCOMPARE(old.readAll(), QByteArray("OLD CONTENT"));

@@ -4,6 +4,7 @@
 #include "app/DialogSeam.h"
 #include "app/SettingsForm.h"
 #include "device/DeviceOps.h"
+#include "protocol/DateTime.h"
 #include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 
@@ -20,49 +21,70 @@ QString FolderOf(const QString& File) {
 TFileCommands::TFileCommands(IFileHost& Host, TTarvo& Tarvo, TSettingsForm& Settings)
     : fHost(Host), fTarvo(Tarvo), fSettings(Settings) {}
 
-QString TFileCommands::SaveFileName(const QString& Title, bool LiveFilter) {
+QString ProposedFileName(const TTarvo& Tarvo, const TLogfile* Logfile) {
+    QStringList parts;
+    QString device = Tarvo.DeviceId().trimmed();
+    // Separators, wildcards and controls have no place in a file name; blanks read better
+    // as underscores in a shell.
+    for (QChar& c : device)
+        if (c.isSpace() || c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = u'_';
+    parts << (device.isEmpty() ? QStringLiteral("TarvoView") : device);
+    if (Logfile) {
+        if (Logfile->SensorSerialNo() != 0) parts << QString::number(Logfile->SensorSerialNo());
+        if (Logfile->StartTime() != 0 && IsValidDateTime(Logfile->StartTime()))
+            parts << DateTimeToQt(Logfile->StartTime()).toString(QStringLiteral("yyyy-MM-dd_HHmm"));
+    }
+    return parts.join(u'_') + QStringLiteral(".tvl");
+}
+
+void TFileCommands::ReportSaveError(const QString& File, const QString& Reason) {
+    ShowError(QStringLiteral("Error writing file ") + File +
+              (Reason.isEmpty() ? QString() : u'\n' + Reason));
+}
+
+QString TFileCommands::SaveFileName(const QString& Title, const TLogfile* Logfile) {
     TFileDialogRequest r;
     r.Kind = fdSave;
     r.Title = Title;
     r.Directory = fSettings.LastDir();
     r.DefaultExt = QStringLiteral("tvl");
-    if (LiveFilter) {
-        fSaveFilter = QStringLiteral("TVL files (*.tvl)|*.TVL");
-        r.FileName = fSaveName;
-    } else {
-        r.FileName = fSaveName.endsWith(QLatin1String(".tvl"), Qt::CaseInsensitive)
-                         ? fSaveName
-                         : fSaveName + QStringLiteral(".tvl");
-    }
-    r.Filter = fSaveFilter;
+    r.Filter = QStringLiteral("TVL files (*.tvl)|*.TVL");
+    const QString proposal = ProposedFileName(fTarvo, Logfile);
+    // The same data saved again goes where it went; other data gets a name of its own.
+    r.FileName = proposal == fSaveProposal && !fSaveName.isEmpty() ? fSaveName : proposal;
     const QString file = FileDialog(r);
-    if (!file.isEmpty()) fSaveName = file;
+    if (!file.isEmpty()) {
+        fSaveName = file;
+        fSaveProposal = proposal;
+    }
     return file;
 }
 
 bool TFileCommands::SaveLogdata(bool All) {
-    const QString file = SaveFileName(QStringLiteral("Save Device Data as TarvoView File"), false);
+    // Without a selected logfile the only data that can be held is the live recording.
+    const int selected = fHost.SelectedFile();
+    const int index = All ? 0 : selected < 0 ? LiveFileIndex : selected;
+    const QString file =
+        SaveFileName(QStringLiteral("Save Device Data as TarvoView File"), fTarvo.GetFile(index));
     if (file.isEmpty()) return false;
     QString error;
-    TFileResult result = frOk;
-    if (All) {
-        result = fTarvo.SaveToFile(0, true, file, &error);
-    } else {
-        // Without a selected logfile the only data that can be held is the live recording.
-        const int selected = fHost.SelectedFile();
-        result = fTarvo.SaveToFile(selected < 0 ? LiveFileIndex : selected, false, file, &error);
-    }
-    if (result == frOpenError) ShowError(error);
+    const TFileResult result = fTarvo.SaveToFile(index, All, file, &error);
+    // A write that failed once the file was open has been reported by the writer.
+    if (result == frOpenError) ReportSaveError(file, error);
+    if (result != frOk) return false;
     fSettings.SetLastDir(FolderOf(file));
     return true;
 }
 
 bool TFileCommands::SaveLiveData() {
-    const QString file = SaveFileName(QStringLiteral("Save Live Data as TarvoView File"), true);
+    const QString file =
+        SaveFileName(QStringLiteral("Save Live Data as TarvoView File"), &fTarvo.LiveData());
     if (file.isEmpty()) return false;
     QString error;
     const TFileResult result = fTarvo.SaveToFile(LiveFileIndex, false, file, &error);
-    if (result == frOpenError) ShowError(error);
+    // A write that failed once the file was open has been reported by the writer.
+    if (result == frOpenError) ReportSaveError(file, error);
     if (result != frOk) return false;
     fSettings.SetLastDir(FolderOf(file));
     return true;
@@ -109,7 +131,8 @@ void TFileCommands::MainSave() {
 }
 
 void TFileCommands::Open() {
-    if (!CheckClearLogdata()) return;
+    // Opening drops the live recording too: it is asked about as closing asks.
+    if (!CanDiscard()) return;
     TFileDialogRequest r;
     r.Kind = fdOpen;
     r.Title = QStringLiteral("Open TarvoView file");

@@ -12,6 +12,11 @@ class TTarvo;
 // The folder of File with a trailing separator, as the last-folder setting keeps it.
 QString FolderOf(const QString& File);
 
+// The file name a save proposes for Logfile of Tarvo: device, sensor serial number and start
+// time ("TARVO_LOG3_4711_2026-03-14_0930.tvl"), with characters that file systems refuse
+// replaced. Never an empty stem: without a logfile or an instrument name "TarvoView" stands in.
+QString ProposedFileName(const TTarvo& Tarvo, const TLogfile* Logfile);
+
 // What the file commands need of the window that lists and shows the logfiles.
 class IFileHost {
 public:
@@ -47,7 +52,8 @@ public:
     void Open();
     // The program's first argument: opens a file of that name, without a question.
     void OpenArgument(const QStringList& Arguments);
-    // The logger-memory logfiles: all, or the one selected. True when a file was chosen.
+    // The logger-memory logfiles: all, or the one selected. True when a file was chosen and
+    // written; a failed write is reported and gives false.
     bool SaveLogdata(bool All);
     // The live logfile; true when it was written.
     bool SaveLiveData();
@@ -66,7 +72,11 @@ public:
     const QString& SaveName() const { return fSaveName; }
 
 private:
-    QString SaveFileName(const QString& Title, bool LiveFilter);
+    // The save dialog, proposing the file of Logfile's data: the name chosen last time when
+    // it is the same data, otherwise a name made from the data in the last folder.
+    QString SaveFileName(const QString& Title, const TLogfile* Logfile);
+    // Reports a failed save as "Error writing file " + name with the reason below.
+    static void ReportSaveError(const QString& File, const QString& Reason);
     // Shows a file just read: controls, flags, state, logfile list.
     void ShowOpenedFile();
 
@@ -74,5 +84,5 @@ private:
     TTarvo& fTarvo;
     TSettingsForm& fSettings;
     QString fSaveName;
-    QString fSaveFilter;
+    QString fSaveProposal; // the proposal that fSaveName answered
 };

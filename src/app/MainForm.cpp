@@ -89,6 +89,25 @@ QList<QLabel*> ValueLabels(QWidget* Group) {
     return result;
 }
 
+// Marks a user command as running for its lifetime; false when one already runs, and the
+// new one is then dropped.
+class TCommandScope {
+public:
+    explicit TCommandScope(bool& Running) : fRunning(Running), fEntered(!Running) {
+        if (fEntered) fRunning = true;
+    }
+    ~TCommandScope() {
+        if (fEntered) fRunning = false;
+    }
+    TCommandScope(const TCommandScope&) = delete;
+    TCommandScope& operator=(const TCommandScope&) = delete;
+    explicit operator bool() const { return fEntered; }
+
+private:
+    bool& fRunning;
+    bool fEntered;
+};
+
 // The port drop-down tells when the user opens it, so that it can be refilled first.
 class TPortListBox : public QComboBox {
 public:
@@ -145,10 +164,6 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(status);
-    connect(PageControl1, &QTabWidget::tabBarClicked, this, [this](int i) {
-        // A click on the tab of the page already shown changes nothing.
-        if (i >= 0 && i != PageControl1->currentIndex()) SetPage(i);
-    });
 
     // FormCreate
     fLocaleFormat = QLocale();
@@ -194,6 +209,9 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
         if (Code == DeviceArrival || Code == DeviceRemoveComplete)
             DevicesChanged(Code == DeviceRemoveComplete, GetComPortNames());
     });
+    // Every way of changing the page runs the page logic once: a click, the keys on the tab
+    // bar, or SwitchAppState hiding the page shown.
+    connect(PageControl1, &QTabWidget::currentChanged, this, &TMainForm::PageControl1Change);
     resize(1024, 700);
 }
 
@@ -609,12 +627,14 @@ void TMainForm::BuildListPanel(QWidget* Parent) {
                  pal.color(QPalette::Active, QPalette::HighlightedText));
     fileView->setPalette(pal);
     fileView->setMinimumHeight(110);
+    // Only the row selected loads the view; a row left without a new one is remembered, so
+    // that a click on the empty list selects it again.
     connect(fileView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& Selected, const QItemSelection& Deselected) {
-                for (const QModelIndex& i : Deselected.indexes())
-                    if (i.column() == 0) fileViewSelectItem(i.row());
                 for (const QModelIndex& i : Selected.indexes())
-                    if (i.column() == 0) fileViewSelectItem(i.row());
+                    if (i.column() == 0) return fileViewSelectItem(i.row());
+                for (const QModelIndex& i : Deselected.indexes())
+                    if (i.column() == 0) fLastFileIndex = std::uint8_t(i.row());
             });
     fileView->viewport()->installEventFilter(this);
     hl->addWidget(fileView, 1);
@@ -917,8 +937,12 @@ bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TMainForm::SetPage(int Index) {
-    PageControl1->setCurrentIndex(Index);
-    PageControl1Change(Index);
+    // The page shown again is brought up to date; another page runs its logic through
+    // currentChanged.
+    if (Index == PageControl1->currentIndex())
+        PageControl1Change(Index);
+    else
+        PageControl1->setCurrentIndex(Index);
 }
 
 void TMainForm::MoveDataView(QWidget* Page) {
@@ -1048,6 +1072,8 @@ QString TMainForm::CurrentPortName() const {
 // ---------------------------------------------------------------- device commands
 
 void TMainForm::ConnectButtonClick() {
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return;
     if (fDevice->PortOpen()) {
         fDevice->Disconnect();
         return;
@@ -1064,8 +1090,11 @@ void TMainForm::ConnectButtonClick() {
 }
 
 void TMainForm::ReadButtonClick() {
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return;
     if (!fDevice->PortOpen()) return;
-    fDevice->ReadSettings();
+    // Edits that were not transferred give way to what the instrument holds.
+    if (fDevice->ReadSettings() == seNone) UpdateControls();
 }
 
 void TMainForm::DateTimeCheckClick() {
@@ -1089,6 +1118,8 @@ void TMainForm::Label4Click(bool CtrlHeld) {
 }
 
 void TMainForm::TransferButtonClick() {
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return;
     if (!fDevice->PortOpen()) return;
     bool passed = true;
     fTarvo->SetUserUnitString(userSymbolEdit->text());
@@ -1138,12 +1169,16 @@ void TMainForm::TransferButtonClick() {
 }
 
 void TMainForm::ReadLogButtonClick() {
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return;
     if (!fDevice->PortOpen()) return;
     if (!CheckClearLogdata()) return;
     fDevice->ReadLoggerMemory();
 }
 
 void TMainForm::ClearLogButtonClick() {
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return;
     if (!fDevice->PortOpen()) return;
     if (MessageDlg(QStringLiteral("Delete all logging data in device memory?"), mtWarning,
                    mbOK | mbCancel, mbCancel) != mbOK)
@@ -1218,13 +1253,47 @@ void TMainForm::fileViewClick() {
         fileView->setCurrentItem(fileView->topLevelItem(std::min<int>(fLastFileIndex, n - 1)));
 }
 
+void TMainForm::OpenMenuItemClick() {
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return;
+    fFiles->Open();
+}
+
+void TMainForm::SaveMenuItemClick() {
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return;
+    fFiles->SaveLogdata(false);
+}
+
+void TMainForm::SaveAllClick() {
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return;
+    fFiles->SaveLogdata(true);
+}
+
+void TMainForm::MainSaveButtonClick() {
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return;
+    fFiles->MainSave();
+}
+
+void TMainForm::DeleteButtonClick() {
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return;
+    fFiles->Delete();
+}
+
 void TMainForm::SettingsButtonClick() {
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return;
     DataSet->Chart().SettingsClick(false);
 }
 
 // ---------------------------------------------------------------- live measurement
 
 void TMainForm::MeasureButtonClick() {
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return;
     if (fAppState & asMeasuring) {
         fRecorder->Stop(); // LiveFinished shows the outcome
         return;
@@ -1245,9 +1314,9 @@ void TMainForm::ResetLivePanel() {
     live.CurrentZoom().SetTimeMin(MSecsToDateTime(t0));
     live.CurrentZoom().SetTimeMax(MSecsToDateTime(t0 + 1000));
     // Empty series: the curves show measured values only, from the first answer on.
-    TLogChart* chart = DataSet->LogChart();
-    chart->SetupLiveChart(live, chart->PointsShown());
-    chart->xAxis->setRange(MSecsToChartKey(t0), MSecsToChartKey(t0 + 1000));
+    // The one path that applies the stored colours and scale settings to the live chart.
+    DataSet->Chart().StartLiveChart(live);
+    DataSet->LogChart()->xAxis->setRange(MSecsToChartKey(t0), MSecsToChartKey(t0 + 1000));
     DataSet->ResetStringGrid(live);
     DurationLabel->setText(QStringLiteral("0"));
     MeasCountLabel->setText(QStringLiteral("0"));
@@ -1269,11 +1338,18 @@ void TMainForm::AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs) {
 }
 
 void TMainForm::LiveFinished(TLiveEnd End) {
-    if (End == TLiveEnd::TooFew)
+    if (End == TLiveEnd::TooFew) {
         ResetLivePanel();
-    else if (End == TLiveEnd::Stopped)
+    } else if (End == TLiveEnd::Stopped) {
         DataSet->LoadStringGrid(&fTarvo->LiveData());
-    // Cut off: the values stay on screen and in the live logfile, unsaved.
+    } else if (fTarvo->LiveData().Count() > 0) {
+        // Cut off with values: they are held as a stopped recording is, so that the live page
+        // stays with the connection gone, shows them in chart and table and can save them.
+        SetAppState(AppState() | asLiveData);
+        DataSet->LoadStringGrid(&fTarvo->LiveData());
+        SwitchAppState();
+        if (PageControl1->currentIndex() != 2) SetPage(2);
+    }
 }
 
 // ---------------------------------------------------------------- life cycle
@@ -1303,6 +1379,9 @@ void TMainForm::FitOnScreen() {
 
 bool TMainForm::FormCloseQuery() {
     if (fAppState & asBusy) return false;
+    // Not while another command waits in its events: it would go on with a closed port.
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return false;
     if (!CanDiscard()) return false;
     if (fAppState & asMeasuring) {
         // The questions are answered: polling ends, the program closes.

@@ -104,11 +104,11 @@ public:
     void Label4Click(bool CtrlHeld);
     void ReadLogButtonClick();
     void ClearLogButtonClick();
-    void OpenMenuItemClick() { fFiles->Open(); }
-    void SaveMenuItemClick() { fFiles->SaveLogdata(false); }
-    void SaveAllClick() { fFiles->SaveLogdata(true); }
-    void MainSaveButtonClick() { fFiles->MainSave(); }
-    void DeleteButtonClick() { fFiles->Delete(); }
+    void OpenMenuItemClick();
+    void SaveMenuItemClick();
+    void SaveAllClick();
+    void MainSaveButtonClick();
+    void DeleteButtonClick();
     void SettingsButtonClick();
     void CloseClick();
     void PageControl1Change(int Index);
@@ -167,6 +167,9 @@ private:
     QLocale fLocaleFormat;
     bool fShown = false;
     bool fClosing = false;
+    // A user command is running: SwitchAppState and the exchanges let pending events run, and
+    // a click among them must not start a second command inside the first.
+    bool fCommandRunning = false;
     std::unique_ptr<TFileCommands> fFiles;
     TLiveRecorder* fRecorder = nullptr;
 

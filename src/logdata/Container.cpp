@@ -119,8 +119,17 @@ TFileResult TTarvo::SaveToFile(int FileIndex, bool AllFiles, const QString& File
         return frOpenError;
     }
     if (!WriteToDevice(file, FileIndex, AllFiles) || !file.commit()) {
+        // The reason (a full disk, say) goes on its own line below the file's name.
+        // A short write sets no error; one more byte then fails with the system's reason.
+        if (file.error() == QFileDevice::NoError && file.isOpen()) {
+            file.write("", 1);
+            file.flush();
+        }
+        const QString reason =
+            file.error() != QFileDevice::NoError ? file.errorString() : QString();
         file.cancelWriting();
-        ShowError(QStringLiteral("Error writing file ") + Filename);
+        ShowError(QStringLiteral("Error writing file ") + Filename +
+                  (reason.isEmpty() ? QString() : u'\n' + reason));
         return frIoError;
     }
     if (AllFiles) {

@@ -54,7 +54,8 @@ TSerialError TTarvo::DecodeParamStr(const QString& ParamStr) {
         if (!DecodeHexDateTime(r.Text(93, 14), t)) return seDatetime;
         fDatetime = t;
     }
-    fChanged = true;
+    // The instrument's settings are no data of the user's: a connection alone leaves nothing
+    // unsaved.
     return seNone;
 }
 

@@ -22,13 +22,14 @@ protected:
         QVERIFY(fTemp.isValid());
         IsolateWindowEnvironment(fTemp);
     }
-    // Starts the simulator with Config, opens a window on its port and connects.
-    void ConnectTo(TSimConfig Config = {}) {
+    // Starts the simulator with Config, opens a window (with Arguments, its command line) on
+    // its port and connects.
+    void ConnectTo(TSimConfig Config = {}, const QStringList& Arguments = {}) {
         Config.PortDir = fTemp.filePath(QStringLiteral("ports"));
         fSim = std::make_unique<TSimEngine>(Config);
         QVERIFY(fSim->Start());
         fForm = std::make_unique<TMainForm>();
-        fForm->FormShow({});
+        fForm->FormShow(Arguments);
         fForm->SettingsForm().SetLastCom(fSim->ComNumber());
         fForm->UpdatePortList();
         QVERIFY(fForm->PortListBox->currentText().endsWith(fSim->ComName() + u')'));

@@ -3,6 +3,7 @@
 #include "ScriptedDialogs.h"
 #include "app/MainForm.h"
 #include "app/SettingsForm.h"
+#include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "support/ScriptedResponder.h"
 #include "view/DataSet.h"
@@ -29,7 +30,9 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -208,18 +211,35 @@ private slots:
         QCOMPARE(f.GetIndex(), -1);
     }
 
-    void saveProposesTheFirstName() {
+    // The save proposes a name made from the data in the last folder, with the .tvl filter;
+    // the same data saved again goes where it went, other data gets its own name.
+    void saveProposesNamesFromTheData() {
         auto f = OpenWith(MakeFile(QStringLiteral("two.tvl"), 2));
+        f->Tarvo().GetFile(1)->SetStartTime(
+            DateTimeFromQt(QDateTime(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC)));
         ScriptedDialogs dialogs;
-        const QString out = fTemp.filePath(QStringLiteral("saved"));
+        const QString out = fTemp.filePath(QStringLiteral("saved.tvl"));
         dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), out);
+        dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), QString());
         dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), QString());
         QVERIFY(f->SaveLogdata(true));
         QVERIFY(QFileInfo::exists(out));
-        QVERIFY(!f->SaveLogdata(false)); // cancelled
-        QCOMPARE(dialogs.Requests[0].FileName, QStringLiteral(".tvl"));
-        QCOMPARE(dialogs.Requests[1].FileName, out + QStringLiteral(".tvl"));
-        QCOMPARE(dialogs.Requests[1].DefaultExt, QStringLiteral("tvl"));
+        QVERIFY(!f->SaveLogdata(true));  // cancelled
+        QVERIFY(!f->SaveLogdata(false)); // the selected logfile, the second
+        QCOMPARE(dialogs.Requests[0].FileName, QStringLiteral("TARVO_P-LOG_5000.tvl"));
+        QCOMPARE(dialogs.Requests[1].FileName, out);
+        QCOMPARE(dialogs.Requests[2].FileName,
+                 QStringLiteral("TARVO_P-LOG_5001_2026-03-14_0930.tvl"));
+        for (const TFileDialogRequest& r : dialogs.Requests) {
+            QCOMPARE(r.Filter, QStringLiteral("TVL files (*.tvl)|*.TVL"));
+            QCOMPARE(r.DefaultExt, QStringLiteral("tvl"));
+        }
+        QCOMPARE(dialogs.Requests[2].Directory, FolderOf(out)); // the last folder used
+        // Never an empty stem, and nothing a file system refuses.
+        TTarvo bare;
+        QCOMPARE(ProposedFileName(bare, nullptr), QStringLiteral("TarvoView.tvl"));
+        bare.SetDeviceId(QStringLiteral(" A/B:C "));
+        QCOMPARE(ProposedFileName(bare, bare.GetFile(0)), QStringLiteral("A_B_C.tvl"));
     }
 
     void saveSelectedWritesOneLogfile() {
@@ -271,6 +291,7 @@ private slots:
         QTest::addColumn<bool>("closes");
         QTest::newRow("yes, saved") << int(mbYes) << true << true;
         QTest::newRow("yes, save cancelled") << int(mbYes) << false << false;
+        QTest::newRow("yes, save failed") << int(mbYes) << true << false;
         QTest::newRow("no") << int(mbNo) << false << true;
         QTest::newRow("cancel") << int(mbCancel) << false << false;
     }
@@ -286,15 +307,85 @@ private slots:
         ScriptedDialogs dialogs;
         messages.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
                         TMsgDlgBtn(answer));
+        // A save into a folder that does not exist fails: the data is not dropped.
+        const QString target = closes ? fTemp.filePath(QStringLiteral("kept.tvl"))
+                                      : fTemp.filePath(QStringLiteral("no/such/folder/x.tvl"));
         if (answer == mbYes)
             dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"),
-                           saveAnswered ? fTemp.filePath(QStringLiteral("kept.tvl")) : QString());
+                           saveAnswered ? target : QString());
+        if (answer == mbYes && saveAnswered && !closes)
+            messages.Expect(mtError, QStringLiteral("Error writing file ") + target + u'\n');
         QCOMPARE(f->FormCloseQuery(), closes);
         // The settings are written only when the window may close.
         QCOMPARE(QSettings(QStringLiteral("QUENOR"), QStringLiteral("TarvoView"))
                      .value("MeasFrequency")
                      .toString(),
                  closes ? QStringLiteral("3000") : QString());
+    }
+
+    // The page logic runs for every change of page, not only for a click on a tab: keys on
+    // the tab bar move the data view and hide the list as a click does.
+    void pageChangesByKeys() {
+        auto f = OpenWith(MakeFile(QStringLiteral("keys.tvl"), 2));
+        f->Tarvo().LiveData().SetMeasurands(2);
+        for (int k = 0; k < 6; ++k)
+            f->Tarvo().LiveData().AddData(std::uint16_t(6554 + k));
+        f->SetAppState(f->AppState() | asLiveData);
+        f->SwitchAppState();
+        f->SetPage(1);
+        QSignalSpy loads(f.get(), &TMainForm::LoadDataView);
+        QTabBar* bar = f->PageControl1->tabBar();
+        QTest::keyClick(bar, Qt::Key_Right);
+        QCOMPARE(f->PageControl1->currentIndex(), 2);
+        QVERIFY(f->ListViewPanel->isHidden());
+        QCOMPARE(f->DataSet->parentWidget(), f->TabSheet3);
+        QCOMPARE(f->GetIndex(), LiveFileIndex);
+        QCOMPARE(loads.count(), 1);
+        QCOMPARE(loads.last().first().toInt(), LiveFileIndex);
+        QCOMPARE(f->DataSet->LogChart()->graph(0)->dataCount(), 3);
+        QTest::keyClick(bar, Qt::Key_Left);
+        QCOMPARE(f->PageControl1->currentIndex(), 1);
+        QVERIFY(!f->ListViewPanel->isHidden());
+        QCOMPARE(f->DataSet->parentWidget(), f->TabSheet2);
+        QCOMPARE(loads.count(), 2);
+        QCOMPARE(loads.last().first().toInt(), f->SelectedFile());
+        QCOMPARE(f->DataSet->LogChart()->graph(0)->dataCount(), 10);
+    }
+
+    // A new selection loads the chart and the table once, for the row selected.
+    void selectionLoadsTheSelectedRowOnce() {
+        auto f = OpenWith(MakeFile(QStringLiteral("sel.tvl"), 3));
+        f->SetPage(1);
+        QSignalSpy loads(f.get(), &TMainForm::LoadDataView);
+        f->fileView->setCurrentItem(f->fileView->topLevelItem(0));
+        QCOMPARE(loads.count(), 1);
+        QCOMPARE(loads.first().first().toInt(), 0);
+        // A click on the empty part of the list selects the row left again.
+        f->fileView->clearSelection();
+        f->fileViewClick();
+        QVERIFY(f->fileView->topLevelItem(0)->isSelected());
+        QCOMPARE(loads.last().first().toInt(), 0);
+    }
+
+    // Opening a file drops an unsaved live recording: it is asked about first, and Cancel
+    // keeps it.
+    void openAsksAboutTheLiveRecording() {
+        TMainForm f;
+        f.FormShow({});
+        for (int k = 0; k < 6; ++k)
+            f.Tarvo().LiveData().AddData(std::uint16_t(6554 + k));
+        f.SetAppState(f.AppState() | asLiveData);
+        ScriptedResponder messages;
+        ScriptedDialogs dialogs; // no open dialog after Cancel
+        messages.Expect(mtConfirmation, QStringLiteral("Save loaded Live Data?"), mbCancel);
+        f.OpenButton->click();
+        QCOMPARE(f.Tarvo().LiveData().Count(), 6);
+        const QString file = MakeFile(QStringLiteral("after-live.tvl"), 1);
+        messages.Expect(mtConfirmation, QStringLiteral("Save loaded Live Data?"), mbNo);
+        dialogs.Expect(QStringLiteral("Open TarvoView file"), file);
+        f.OpenMenuItem->trigger();
+        QCOMPARE(f.Tarvo().LiveData().Count(), 0);
+        QCOMPARE(f.fileView->topLevelItemCount(), 1);
     }
 
     void busyWindowDoesNotClose() {

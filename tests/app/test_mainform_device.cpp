@@ -211,6 +211,37 @@ private slots:
         QVERIFY(fForm->ReadLogButton->isEnabled());
     }
 
+    // Read Settings shows what the instrument holds, also over edits that were not sent.
+    void readSettingsShowsTheInstrument() {
+        ConnectTo();
+        const QString symbol = fForm->userSymbolEdit->text();
+        const int unit = fForm->PressunitEdit->currentIndex();
+        const QString factor = fForm->userFactorEdit->text();
+        fForm->userSymbolEdit->setText(QStringLiteral("EDITED"));
+        fForm->PressunitEdit->setCurrentIndex(unit == 1 ? 2 : 1);
+        fForm->userFactorEdit->setText(QStringLiteral("42"));
+        fForm->ReadButton->click();
+        QCOMPARE(fForm->userSymbolEdit->text(), symbol);
+        QCOMPARE(fForm->PressunitEdit->currentIndex(), unit);
+        QCOMPARE(fForm->userFactorEdit->text(), factor);
+    }
+
+    // Connecting changes no data: a file opened before asks nothing when the window closes.
+    void connectingLeavesAFileSaved() {
+        TTarvo t;
+        t.GetFile(0)->SetMeasurands(0);
+        for (int k = 0; k < 4; ++k)
+            t.GetFile(0)->AddData(std::uint16_t(6554 + k));
+        t.SetLoadedFileCount(1);
+        const QString file = fTemp.filePath(QStringLiteral("opened.tvl"));
+        QCOMPARE(t.SaveToFile(0, true, file), frOk);
+        ConnectTo({}, {file});
+        QCOMPARE(fForm->fileView->topLevelItemCount(), 1);
+        QVERIFY(!fForm->Tarvo().Changed());
+        ScriptedResponder answers; // any question fails the test
+        QVERIFY(fForm->FormCloseQuery());
+    }
+
     void downloadAsksAboutUnsavedData() {
         TSimConfig c;
         c.Logfiles = {TSimLogfile{}, TSimLogfile{}};

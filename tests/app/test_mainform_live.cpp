@@ -102,7 +102,8 @@ private slots:
         fForm->Recorder().CutOff();
     }
 
-    // The instrument goes away: the values stay unsaved, the next start asks about them.
+    // The instrument goes away: the values stay unsaved and on screen, on a live page that
+    // stays with the connection gone, and can be saved.
     void unplugKeepsValues() {
         ConnectLive();
         ScriptedResponder responder;
@@ -114,9 +115,66 @@ private slots:
         QVERIFY(Live().Count() >= 6);
         QVERIFY(Live().Changed());
         QVERIFY(!fForm->Recorder().Running());
-        // No earlier recording is held: the live page goes with the connection.
-        QVERIFY(!fForm->PageControl1->isTabVisible(2));
         QCOMPARE(fForm->MeasureButton->text(), QStringLiteral("Start measuring"));
+        // A complete page: the live page with the recording in chart and table.
+        QVERIFY(fForm->PageControl1->isTabVisible(2));
+        QCOMPARE(fForm->PageControl1->currentIndex(), 2);
+        QCOMPARE(fForm->DataSet->parentWidget(), fForm->TabSheet3);
+        QCOMPARE(Chart()->Series(0)->dataCount(), Live().Count() / 2);
+        QCOMPARE(fForm->DataSet->StringGrid()->Table()->RowCount(), Live().Count() / 2);
+        QVERIFY(fForm->MainSaveButton->isEnabled());
+        ScriptedDialogs dialogs;
+        const QString out = fTemp.filePath(QStringLiteral("cut.tvl"));
+        dialogs.Expect(QStringLiteral("Save Live Data as TarvoView File"), out);
+        fForm->MainSaveButton->click();
+        QVERIFY(!Live().Changed());
+        TTarvo check;
+        QCOMPARE(check.ReadFromFile(out), frOk);
+        QCOMPARE(check.GetFile(0)->Count(), Live().Count());
+    }
+
+    // A second click on "Stop measuring" that arrives while the first one is handled starts
+    // nothing: no command runs inside another.
+    void doubleClickOnStop() {
+        ConnectLive();
+        Record(4);
+        ScriptedResponder responder; // a new start would ask about the recording
+        QMetaObject::invokeMethod(
+            fForm->MeasureButton, [this] { fForm->MeasureButton->click(); }, Qt::QueuedConnection);
+        fForm->MeasureButton->click();
+        QVERIFY(!(fForm->AppState() & asMeasuring));
+        QVERIFY(!fForm->Recorder().Running());
+        QTest::qWait(100);
+        QVERIFY(!(fForm->AppState() & asMeasuring));
+        QVERIFY(!fForm->Recorder().Running());
+        QVERIFY(fForm->AppState() & asLiveData);
+    }
+
+    // The live chart takes the stored colours, as the logger chart does.
+    void liveChartUsesTheSettings() {
+        ConnectLive();
+        fForm->SettingsForm().SetPressColor(0x0000FF); // red, in the stored blue-green-red order
+        fForm->SettingsForm().SetTempColor(0xFF0000);  // blue
+        Record(1);
+        QCOMPARE(Chart()->Series(0)->pen().color(), QColor(Qt::red));
+        QCOMPARE(Chart()->Series(1)->pen().color(), QColor(Qt::blue));
+        fForm->Recorder().CutOff();
+    }
+
+    // A download keeps an unsaved live recording: the logger memory goes into other slots.
+    void downloadKeepsTheLiveRecording() {
+        TSimConfig c;
+        c.Logfiles = {TSimLogfile{}};
+        ConnectLive(c);
+        Record(3);
+        fForm->MeasureButton->click();
+        const int count = Live().Count();
+        QVERIFY(Live().Changed());
+        ScriptedResponder answers;
+        fForm->ReadLogButtonClick();
+        QCOMPARE(fForm->fileView->topLevelItemCount(), 1);
+        QCOMPARE(Live().Count(), count);
+        QVERIFY(Live().Changed());
     }
 };
 
