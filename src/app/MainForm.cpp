@@ -1395,7 +1395,7 @@ bool TMainForm::FormCloseQuery() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* Event) {
-    if (fClosing || FormCloseQuery()) {
+    if (FormCloseQuery()) {
         Event->accept();
         fWaitForm->hide();
     } else {
@@ -1404,7 +1404,7 @@ void TMainForm::closeEvent(QCloseEvent* Event) {
 }
 
 void TMainForm::CloseClick() {
-    // Ends the program at once: no questions, no settings written, nothing sent.
-    fClosing = true;
-    QCoreApplication::exit(0);
+    // As the window's close button: the questions about unsaved data first, then the settings
+    // and the instrument's "ESC". Ending at once would lose a download without a word.
+    close();
 }

@@ -166,7 +166,6 @@ private:
     std::uint8_t fSerialEditClicks = 0;
     QLocale fLocaleFormat;
     bool fShown = false;
-    bool fClosing = false;
     // A user command is running: SwitchAppState and the exchanges let pending events run, and
     // a click among them must not start a second command inside the first.
     bool fCommandRunning = false;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/CommandLine.h"
 #include "app/DialogSeam.h"
 #include "app/MainForm.h"
 #include "app/MessageBoxResponder.h"
@@ -8,29 +9,34 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
+    // --help and --version are answered before the application object exists, so that they
+    // need no display.
+    QStringList raw;
+    for (int i = 1; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    const TAppOptions early = ParseAppCommandLine(raw);
+    if (early.Help || early.Version) {
+        const QByteArray text =
+            (early.Help ? AppHelpText() : AppVersionText() + u'\n').toLocal8Bit();
+        std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 2;
+    }
+
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("QUENOR"));
     QApplication::setApplicationName(QStringLiteral("TarvoView"));
-
-    // "--port COMn" preselects a port for this run (the simulator's, for instance); every
-    // other argument is the program's own command line.
-    QStringList args = QApplication::arguments().mid(1);
-    int port = 0;
-    const int at = args.indexOf(QStringLiteral("--port"));
-    if (at >= 0 && at + 1 < args.size()) {
-        port = args[at + 1].mid(args[at + 1].startsWith(QLatin1String("COM")) ? 3 : 0).toInt();
-        args.remove(at, 2);
+    // Qt has taken its own options (-platform, -style, ...) out of the arguments by now.
+    const TAppOptions options = ParseAppCommandLine(QApplication::arguments().mid(1));
+    if (!options.Error.isEmpty()) {
+        std::fprintf(stderr, "tarvoview: %s\nSee tarvoview --help.\n", qPrintable(options.Error));
+        return 2;
     }
-
-    // "--grab FOLDER" writes pictures of every page and dialog and ends (a debug aid).
-    QString grab;
-    const int g = args.indexOf(QStringLiteral("--grab"));
-    if (g >= 0 && g + 1 < args.size()) {
-        grab = args[g + 1];
-        args.remove(g, 2);
-    }
+    const int port = options.Port;
+    const QString grab = options.Grab;
+    const QStringList args = options.Files;
 
     TMainForm form;
     TMessageBoxResponder messages(&form);

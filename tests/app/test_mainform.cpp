@@ -547,16 +547,22 @@ private slots:
         QCOMPARE(f->OpenMenuItem->shortcut(), QKeySequence(QKeySequence::Open));
         QCOMPARE(f->SaveMenuItem->shortcut(), QKeySequence(QKeySequence::Save));
         QCOMPARE(f->QuitShortcut->shortcut(), QKeySequence(QKeySequence::Quit));
-        // "Close" leaves without a question; the quit key asks about unsaved data.
         QVERIFY(f->Close->shortcut().isEmpty());
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         f->Tarvo().GetFile(0)->SetChanged(true);
+        // The quit key and File > Close both ask about unsaved data before the window goes.
         ScriptedResponder messages;
-        messages.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
-                        mbCancel);
+        const QString question = QStringLiteral("Save loaded Device Logger Memory Data?");
+        messages.Expect(mtConfirmation, question, mbCancel);
         f->QuitShortcut->trigger();
         QVERIFY(f->isVisible());
+        messages.Expect(mtConfirmation, question, mbCancel);
+        f->Close->trigger();
+        QVERIFY(f->isVisible());
+        messages.Expect(mtConfirmation, question, mbNo);
+        f->Close->trigger();
+        QVERIFY(!f->isVisible());
     }
 
     // Walking the tab chain through a group box never goes back up or to the left: the
