@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
         {"serial", "Serial number of the instrument.", "n"},
         {"sensors", "Number of sensors (the last one is active).", "n"},
         {"logfiles", "Number of logfiles in the memory.", "n"},
-        {"samples", "Samples in each logfile.", "n"},
+        {"samples", "Raw values in each logfile (two per sample with both measurands).", "n"},
         {"measurands", "Measurands of each logfile: 0 pressure, 1 temperature, 2 both.", "m"},
         {"waveform", "Waveform of the logfiles: ramp, sine, noise, steps.", "kind"},
         {"block-size", "Samples per memory block (default 256).", "n"},
