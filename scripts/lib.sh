@@ -13,7 +13,7 @@ PACKAGES=(
     libudev-dev libbenchmark-dev
     clang-14 libclang-rt-14-dev
     xvfb xauth poppler-utils emf2svg libwmf-bin
-    qt6-svg-dev desktop-file-utils libxml2-utils shared-mime-info
+    qt6-svg-dev desktop-file-utils libxml2-utils shared-mime-info man-db
 )
 
 ensure_packages() {

@@ -38,7 +38,18 @@ mime="$prefix/share/mime/packages/tarvoview.xml"
 xmllint --noout "$mime" || fail "MIME XML not well-formed"
 type="$(xmllint --xpath 'string(//*[local-name()="mime-type"]/@type)' "$mime")"
 grep -q "^MimeType=.*$type;" "$desktop" || fail "desktop entry does not list $type"
-# The desktop's own tool must accept the type and map *.tvl to it.
-XDG_DATA_DIRS="$prefix/share" update-mime-database "$prefix/share/mime" || fail "update-mime-database rejects the MIME XML"
+# The install itself has run the desktop's tool, which maps *.tvl to the type.
+[[ -f "$prefix/share/mime/globs" ]] || fail "the install did not update the MIME database"
 grep -q "^$type:\*\.tvl$" "$prefix/share/mime/globs" || fail "*.tvl is not $type"
+
+# The manual pages are installed and render without a warning.
+for page in tarvoview tarvo-cli tarvo-sim; do
+    man1="$prefix/share/man/man1/$page.1"
+    [[ -f "$man1" ]] || fail "no manual page $page(1)"
+    warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$man1" 2>&1 >/dev/null)" ||
+        fail "man cannot render $page(1)"
+    [[ -z "$warnings" ]] || fail "$page(1): $warnings"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$man1" 2>/dev/null | grep -q "^EXIT STATUS" ||
+        fail "$page(1) has no EXIT STATUS section"
+done
 echo "installed and checked in $prefix"
