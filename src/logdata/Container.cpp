@@ -118,7 +118,9 @@ TFileResult TTarvo::SaveToFile(int FileIndex, bool AllFiles, const QString& File
         if (OpenError) *OpenError = file.errorString();
         return frOpenError;
     }
-    if (!WriteToDevice(file, FileIndex, AllFiles) || !file.commit()) {
+    // The flush before the commit: the commit alone misses a failure of the last buffered
+    // write and would put a cut-off file in place of the old one.
+    if (!WriteToDevice(file, FileIndex, AllFiles) || !file.flush() || !file.commit()) {
         file.cancelWriting();
         ShowError(QStringLiteral("Error writing file ") + Filename);
         return frIoError;
