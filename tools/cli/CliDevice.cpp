@@ -232,10 +232,10 @@ int Download(const QStringList& Args) {
     if (!result.Ok() && result.Complete == 0)
         return CliFail(ExitDeviceError, QStringLiteral("nothing written"));
     if (const int rc = SaveCliFile(tarvo, 0, true, options.Output)) return rc;
+    // A lost block, or a late reply taken for the next one, decodes without an error and
+    // shows only in the counts; the data is kept for a look, but the download failed.
+    QStringList faults = LostValues(tarvo);
     if (result.Ok()) {
-        // A lost block, or a late reply taken for the next one, decodes without an error and
-        // shows only in the counts; the data is kept for a look, but the download failed.
-        QStringList faults = LostValues(tarvo);
         const bool allRead = tarvo.MemoryFileCount() <= MaxLogfiles;
         if (allRead && result.Values != tarvo.ValueCount())
             faults.prepend(QStringLiteral("the instrument reports %1 values, %2 were read")
@@ -253,11 +253,13 @@ int Download(const QStringList& Args) {
         return CliFail(
             ExitDeviceError,
             QStringLiteral("download %1: the %2 of %3 logfiles read completely were "
-                           "written to %4")
+                           "written to %4%5")
                 .arg(result.Cancelled ? QStringLiteral("cancelled") : QStringLiteral("failed"))
                 .arg(result.Complete)
                 .arg(result.Requested)
-                .arg(options.Output));
+                .arg(options.Output,
+                     faults.isEmpty() ? QString()
+                                      : QStringLiteral("; ") + faults.join(QStringLiteral("; "))));
     std::printf("%d logfile(s) written to %s\n", tarvo.LoadedFileCount(),
                 qUtf8Printable(options.Output));
     return ExitOk;
