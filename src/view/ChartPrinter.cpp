@@ -67,13 +67,11 @@ TPrinterCaps ReadPrinterCaps(const QPrinter& Printer) {
 }
 
 TPrinterCaps ReadPageCaps(const QPageLayout& Layout, int Resolution) {
-    const QPageLayout& layout = Layout;
-    const int res = Resolution;
-    const QRect full = layout.fullRectPixels(res);
-    const QRect paint = layout.paintRectPixels(res);
+    const QRect full = Layout.fullRectPixels(Resolution);
+    const QRect paint = Layout.paintRectPixels(Resolution);
     TPrinterCaps c;
     c.HorzRes = paint.width();
-    c.HorzSizeMM = int(std::lround(layout.paintRect(QPageLayout::Millimeter).width()));
+    c.HorzSizeMM = int(std::lround(Layout.paintRect(QPageLayout::Millimeter).width()));
     c.PhysOffsetX = paint.left() - full.left();
     c.PhysOffsetY = paint.top() - full.top();
     c.PhysWidth = full.width();
