@@ -184,8 +184,8 @@ CliArg TakeCliFileArg(const QStringList& Args, int& I, CliFileArgs& Files) {
 int CheckCliOutput(const CliFileArgs& Files) {
     if (Files.Out.isEmpty() || Files.Out == QLatin1String("-")) return ExitOk;
     // One file is one device and inode, whatever path, symbolic or hard link leads to it.
-    struct stat in {
-    }, out{};
+    struct stat in = {};
+    struct stat out = {};
     if (::stat(QFile::encodeName(Files.File).constData(), &in) != 0 ||
         ::stat(QFile::encodeName(Files.Out).constData(), &out) != 0)
         return ExitOk;
