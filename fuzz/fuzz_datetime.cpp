@@ -3,7 +3,7 @@
 // inside the years 1 to 9999 the parts, the protocol text and the Qt form convert back to the
 // same wall-clock time, in a time zone with daylight saving.
 #include "logdata/Logfile.h"
-#include "logdata/LogfileText.h"
+#include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
 
 #include <QLocale>
@@ -94,9 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.SetCount(head[17]);
     file.SetStartTime(v);
     Exercise(file.EndTime());
-    TSampleClock clock(file);
-    for (int i = 0; i < 3; ++i, clock.Advance())
-        Exercise(clock.Time());
+    for (int i = 0; i < 3; ++i)
+        Exercise(SampleTime(file, i));
 
     if (size > sizeof head) {
         const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data + sizeof head),

@@ -1,11 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tarvo-cli as a user runs it: info, dump, exit codes and one-line failures.
+#include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "support/CliRun.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 using Run = TCliRun;
@@ -21,6 +27,13 @@ private slots:
     void infoAndDump();
     void failures_data();
     void failures();
+    void fullStdout_data();
+    void fullStdout();
+    void outputOntoInputRefused_data();
+    void outputOntoInputRefused();
+    void printNeedsPdfName();
+    void dumpTimesAreTheExportTimes();
+    void saveOnFullDiskKeepsOldFile();
 };
 
 void TestCli::infoAndDump() {
@@ -98,6 +111,166 @@ void TestCli::failures() {
     QCOMPARE(help.code, 0);
     for (const char* cmd : {"info FILE.tvl", "dump FILE.tvl [--logfile N]"})
         QVERIFY(help.out.contains(cmd));
+}
+
+// A command whose output goes to a full device fails with its reason, whatever it wrote.
+void TestCli::fullStdout_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("info") << QStringList{"info", "@demo"};
+    QTest::newRow("dump") << QStringList{"dump", "@demo", "--logfile", "2"};
+    QTest::newRow("props") << QStringList{"props", "@demo"};
+    QTest::newRow("help") << QStringList{"--help"};
+    QTest::newRow("export") << QStringList{"export", "@demo", "-o", "-"};
+}
+
+void TestCli::fullStdout() {
+    QFETCH(QStringList, args);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full"))) QSKIP("no /dev/full");
+    QTemporaryDir dir;
+    const QString demo = dir.filePath("demo.tvl");
+    QCOMPARE(Cli({"make-demo", demo}).code, 0);
+    args.replaceInStrings("@demo", demo);
+    TCliSetup setup;
+    setup.StdoutFile = QStringLiteral("/dev/full");
+    const Run r = RunCli(QStringLiteral(TARVO_CLI), args, GermanCliEnvironment(), 30000, setup);
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.err.count(u'\n'), 1);
+    const QStringList lines = CliMessages(r.err);
+    QCOMPARE(lines.size(), 1);
+    // The reason follows the colon.
+    const QString prefix = QStringLiteral("Error writing to standard output: ");
+    QVERIFY2(lines[0].startsWith(prefix) && lines[0].size() > prefix.size(), qPrintable(r.err));
+}
+
+// An output that is the input, by any name, is refused before anything is written.
+void TestCli::outputOntoInputRefused_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("output");
+    for (const char* command : {"export", "picture", "print"}) {
+        const QString c = QString::fromLatin1(command);
+        QTest::addRow("%s, same name", command) << c << "@input";
+        QTest::addRow("%s, other path", command) << c << "@dir/sub/../v.tvl";
+        QTest::addRow("%s, symbolic link", command) << c << "@symlink";
+        QTest::addRow("%s, hard link", command) << c << "@hardlink";
+    }
+}
+
+void TestCli::outputOntoInputRefused() {
+    QFETCH(QString, command);
+    QFETCH(QString, output);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath("sub"));
+    const QString input = dir.filePath("v.tvl");
+    QCOMPARE(Cli({"make-demo", input}).code, 0);
+    // The links carry the extension the command asks for, so only the sameness is refused.
+    const QString ext = command == "export" ? "txt" : "pdf";
+    const QString symlink = dir.filePath("link." + ext), hardlink = dir.filePath("hard." + ext);
+    QVERIFY(QFile::link(input, symlink));
+    QCOMPARE(::link(QFile::encodeName(input).constData(), QFile::encodeName(hardlink).constData()),
+             0);
+    QFile f(input);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+
+    output.replace("@input", input).replace("@dir", dir.path());
+    output.replace("@symlink", symlink).replace("@hardlink", hardlink);
+    const Run r = Cli({command, input, "-o", output});
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains("tarvo-cli: ") && r.err.contains("is the input file"),
+             qPrintable(r.err));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QVERIFY(QFileInfo(symlink).isSymLink());
+}
+
+// print writes a PDF, so the name has to say so.
+void TestCli::printNeedsPdfName() {
+    QTemporaryDir dir;
+    const QString demo = dir.filePath("demo.tvl");
+    QCOMPARE(Cli({"make-demo", demo}).code, 0);
+    for (const char* name : {"page.png", "page", "page.pdf.txt"}) {
+        const QString out = dir.filePath(QString::fromLatin1(name));
+        const Run r = Cli({"print", demo, "-o", out});
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains("the output name must end in .pdf"), qPrintable(r.err));
+        QVERIFY(!QFile::exists(out));
+    }
+    const QString upper = dir.filePath("PAGE.PDF");
+    QCOMPARE(Cli({"print", demo, "-o", upper}).code, 0);
+    QFile pdf(upper);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+}
+
+// dump and export give every point the same time: at 333 ms the exact milliseconds, and a
+// point at exactly midnight keeps its time like every other row.
+void TestCli::dumpTimesAreTheExportTimes() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("333ms.tvl");
+    {
+        TTarvo tarvo;
+        TLogfile& f = *tarvo.GetFile(0);
+        f.SetMeasurands(0);
+        f.SetSamplerate(3); // 333 ms
+        f.SetPMIN(0);
+        f.SetPMAX(10);
+        f.Reserve(60000);
+        for (int i = 0; i < 60000; ++i)
+            f.AddData(std::uint16_t(6554 + (i * 7) % 52428));
+        TDateTime start = 0;
+        QVERIFY(TryEncodeDateTime({2026, 3, 15, 0, 0, 0, 0}, start));
+        f.SetStartTime(start);
+        tarvo.SetLoadedFileCount(1);
+        QCOMPARE(tarvo.SaveToFile(0, true, name), frOk);
+    }
+    const Run dump = Cli({"dump", name});
+    QCOMPARE(dump.code, 0);
+    const QString csv = dir.filePath("333ms.csv");
+    const Run exp = Cli({"export", name, "--no-header", "-o", csv});
+    QCOMPARE(exp.code, 0);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    QStringList rows = dump.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 1 + 60000);
+    QCOMPARE(lines.size(), 60000);
+    rows.removeFirst();
+    int differ = 0;
+    QString first;
+    for (int k = 0; k < 60000; ++k) {
+        const QStringList d = rows[k].split(u'\t'), e = lines[k].split(u';');
+        const QString exportTime = e[0] + u' ' + e[1];
+        if (d[1] != exportTime || d[2] != e[2]) {
+            if (!differ++) first = rows[k] + QStringLiteral(" / ") + lines[k];
+        }
+    }
+    QVERIFY2(differ == 0,
+             qPrintable(QStringLiteral("%1 rows differ, first: %2").arg(differ).arg(first)));
+    QCOMPARE(rows[0].split(u'\t')[1], QStringLiteral("15.03.2026 00:00:00"));
+    QCOMPARE(rows[59999].split(u'\t')[1], QStringLiteral("15.03.2026 05:32:59"));
+}
+
+// A recording that does not fit on the disk is not saved in part over an older file.
+void TestCli::saveOnFullDiskKeepsOldFile() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("demo.tvl");
+    const QByteArray before = "an older recording";
+    {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    }
+    TCliSetup setup;
+    setup.FileSizeLimit = 4096; // the demo takes about 8 kB
+    const Run r = RunCli(QStringLiteral(TARVO_CLI), {"make-demo", name}, {}, 30000, setup);
+    QCOMPARE(r.code, 2);
+    QVERIFY2(CliMessages(r.err).size() == 1 && r.err.contains("Error writing file " + name),
+             qPrintable(r.err));
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"demo.tvl"});
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -6,6 +6,7 @@
 #include "support/TestLocale.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -34,6 +35,7 @@ private slots:
     void sameBytesAsTheModel();
     void failures_data();
     void failures();
+    void fullDiskKeepsOldFile();
 
 private:
     QTemporaryDir fDir;
@@ -109,6 +111,28 @@ void TestCliExport::failures() {
     QCOMPARE(r.code, 2);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QVERIFY(r.bytes.isEmpty());
+}
+
+// An export that does not fit on the disk fails with its reason and leaves the older file.
+void TestCliExport::fullDiskKeepsOldFile() {
+    QTemporaryDir dir;
+    const QString out = dir.filePath("old.csv");
+    {
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("an older export");
+    }
+    TCliSetup setup;
+    setup.FileSizeLimit = 4096; // the export of logfile 0 takes about 30 kB
+    const Run r = RunCli(QStringLiteral(TARVO_CLI), {"export", fDemo, "-o", out},
+                         GermanCliEnvironment(), 30000, setup);
+    QCOMPARE(r.code, 2);
+    const QStringList lines = CliMessages(r.err);
+    const QString prefix = "Error writing file " + out + ": ";
+    QVERIFY2(lines.size() == 1 && lines[0].startsWith(prefix) && lines[0].size() > prefix.size(),
+             qPrintable(r.err));
+    QCOMPARE(ReadAll(out), QByteArray("an older export"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.csv"});
 }
 
 QTEST_GUILESS_MAIN(TestCliExport)

@@ -222,7 +222,11 @@ void TestTextExport::failedWriteKeepsOldFile() {
     responder.Expect(mtError, QStringLiteral("Error writing file ") + bad);
     QVERIFY(!ExportDataAsText(*f, CsvExportOptions(true, true), bad));
     QCOMPARE(responder.Messages().size(), 1);
-    QCOMPARE(responder.Messages()[0].Text, QStringLiteral("Error writing file ") + bad);
+    // The file's name, then the reason.
+    const QString prefix = QStringLiteral("Error writing file ") + bad + QStringLiteral(": ");
+    QVERIFY2(responder.Messages()[0].Text.startsWith(prefix) &&
+                 responder.Messages()[0].Text.size() > prefix.size(),
+             qPrintable(responder.Messages()[0].Text));
     QVERIFY(!QFile::exists(bad));
     if (!writable) {
         responder.Expect(mtError, QStringLiteral("Error writing file ") + good);

@@ -118,9 +118,11 @@ TFileResult TTarvo::SaveToFile(int FileIndex, bool AllFiles, const QString& File
         if (OpenError) *OpenError = file.errorString();
         return frOpenError;
     }
-    if (!WriteToDevice(file, FileIndex, AllFiles) || !file.commit()) {
-        // The reason (a full disk, say) goes on its own line below the file's name.
-        // A short write sets no error; one more byte then fails with the system's reason.
+    // The flush before the commit: the commit alone misses a failure of the last buffered
+    // write and would put a cut-off file in place of the old one.
+    if (!WriteToDevice(file, FileIndex, AllFiles) || !file.flush() || !file.commit()) {
+        // The reason (a full disk, say) goes on its own line below the file's name. A short
+        // write sets no error; one more byte then fails with the system's reason.
         if (file.error() == QFileDevice::NoError && file.isOpen()) {
             file.write("", 1);
             file.flush();

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logdata/LogfileText.h"
 
-#include "protocol/DateTime.h"
 #include "protocol/Units.h"
 
 namespace LogfileText {
@@ -51,6 +50,3 @@ QString Measurands(const TLogfile& File) {
     }
 }
 } // namespace LogfileText
-
-TSampleClock::TSampleClock(const TLogfile& File)
-    : fTime(File.StartTime()), fStep(File.IntervalMs() / MSecsPerDay) {}

@@ -18,16 +18,3 @@ QString Measurands(const TLogfile& File);  // "Pressure", "Temperature", "Pressu
 bool HasPressure(const TLogfile& File);    // Measurands 0 or 2
 bool HasTemperature(const TLogfile& File); // Measurands 1 or 2
 } // namespace LogfileText
-
-// Walks the sample times of a logfile: the first point lies at StartTime and every next one
-// an interval later, added step by step as the chart and the table do it.
-class TSampleClock {
-public:
-    explicit TSampleClock(const TLogfile& File);
-    TDateTime Time() const { return fTime; }
-    void Advance() { fTime += fStep; }
-
-private:
-    TDateTime fTime;
-    double fStep;
-};

@@ -29,121 +29,134 @@ char EncodeChar(char16_t C) {
     return '?';
 }
 
-// Builds the lines one by one. Number and date formatting is what costs: the date text is
-// made once per day, the time text once per second (when the time format has no fraction),
-// and the text of each raw value once, as a sample holds one of 65536.
-class TLineWriter {
-public:
-    TLineWriter(const TLogfile& File, const TTextExportOptions& Options)
-        : fFile(File), fOpt(Options),
-          fTimeBySecond(TimeToStr(MSecsToDateTime(0)) == TimeToStr(MSecsToDateTime(500))) {}
-
-    std::int64_t DataLines() const {
-        switch (fFile.Measurands()) {
-        case 0:
-        case 1:
-            return fFile.Count();
-        case 2:
-            return fFile.Count() / 2;
-        default:
-            return 0;
-        }
-    }
-    bool HasHeader() const { return fOpt.IncludeHeader && fFile.Measurands() <= 2; }
-
-    QString Header() const {
-        QStringList f;
-        if (fOpt.IncludeDateTime) f << QStringLiteral("Date") << QStringLiteral("Time");
-        const QString p = QStringLiteral("Pressure [") + fFile.PressUnitStr() + QLatin1Char(']');
-        const QString t = QStringLiteral("Temperature [") + fFile.TempUnitStr() + QLatin1Char(']');
-        switch (fFile.Measurands()) {
-        case 0:
-            f << p;
-            break;
-        case 1:
-            f << t;
-            break;
-        default:
-            f << p << t;
-            break;
-        }
-        return Join(f);
-    }
-
-    // The data line of point K (the pair K for interleaved logfiles).
-    void Line(std::int64_t K, QString& Out) {
-        Out.clear();
-        if (fOpt.IncludeDateTime) {
-            const std::int64_t ms = SampleMSecs(fFile, K);
-            const std::int64_t day = ms >= 0 ? ms / kMSecsPerDay : -((-ms - 1) / kMSecsPerDay) - 1;
-            const TDateTime t = MSecsToDateTime(ms);
-            if (!fHaveDay || day != fDay) {
-                fDateText = DateToStr(t);
-                fDay = day;
-                fHaveDay = true;
-            }
-            Field(fDateText, Out);
-            Out += fOpt.Delimiter;
-            const std::int64_t second = ms >= 0 ? ms / 1000 : -((-ms - 1) / 1000) - 1;
-            if (!fTimeBySecond || !fHaveSecond || second != fSecond) {
-                fTimeText = TimeToStr(t);
-                fSecond = second;
-                fHaveSecond = true;
-            }
-            Field(fTimeText, Out);
-            Out += fOpt.Delimiter;
-        }
-        const int i = int(fFile.Measurands() == 2 ? 2 * K : K);
-        if (fFile.Measurands() == 1) {
-            Field(TempText(fFile.GetData(i)), Out);
-        } else {
-            Field(PressText(fFile.GetData(i)), Out);
-            if (fFile.Measurands() == 2) {
-                Out += fOpt.Delimiter;
-                Field(TempText(fFile.GetData(i + 1)), Out);
-            }
-        }
-    }
-
-private:
-    const QString& PressText(std::uint16_t Raw) {
-        if (fPressText.empty()) fPressText.resize(65536);
-        QString& s = fPressText[Raw];
-        if (s.isNull()) s = fFile.PressToStr(fFile.IncToFloatPress(Raw));
-        return s;
-    }
-    const QString& TempText(std::uint16_t Raw) {
-        if (fTempText.empty()) fTempText.resize(65536);
-        QString& s = fTempText[Raw];
-        if (s.isNull()) s = fFile.TempToStr(fFile.IncToFloatTemp(Raw));
-        return s;
-    }
-    void Field(const QString& Text, QString& Out) const {
-        Out += fOpt.Qualifier;
-        Out += Text;
-        Out += fOpt.Qualifier;
-    }
-    QString Join(const QStringList& Fields) const {
-        QString s;
-        for (int i = 0; i < Fields.size(); ++i) {
-            if (i) s += fOpt.Delimiter;
-            Field(Fields[i], s);
-        }
-        return s;
-    }
-
-    const TLogfile& fFile;
-    const TTextExportOptions& fOpt;
-    std::int64_t fDay = 0;
-    bool fHaveDay = false;
-    QString fDateText;
-    const bool fTimeBySecond;
-    std::int64_t fSecond = 0;
-    bool fHaveSecond = false;
-    QString fTimeText;
-    std::vector<QString> fPressText, fTempText; // by raw value, made when first needed
-};
+std::int64_t FloorDiv(std::int64_t A, std::int64_t B) {
+    return A >= 0 ? A / B : -((-A - 1) / B) - 1;
+}
 } // namespace
+
+struct TTextLineWriter::TCache {
+    bool TimeBySecond = false;
+    std::int64_t Day = 0;
+    bool HaveDay = false;
+    QString DateText;
+    std::int64_t Second = 0;
+    bool HaveSecond = false;
+    QString TimeText;
+    std::vector<QString> PressText, TempText; // by raw value, made when first needed
+};
+
+TTextLineWriter::TTextLineWriter(const TLogfile& File, const TTextExportOptions& Options)
+    : fFile(File), fOpt(Options), fCache(std::make_unique<TCache>()) {
+    fCache->TimeBySecond = TimeToStr(MSecsToDateTime(0)) == TimeToStr(MSecsToDateTime(500));
+}
+
+TTextLineWriter::~TTextLineWriter() = default;
+
+std::int64_t TTextLineWriter::DataLines() const {
+    switch (fFile.Measurands()) {
+    case 0:
+    case 1:
+        return fFile.Count();
+    case 2:
+        return fFile.Count() / 2;
+    default:
+        return 0;
+    }
+}
+
+bool TTextLineWriter::HasHeader() const {
+    return fOpt.IncludeHeader && fFile.Measurands() <= 2;
+}
+
+QString TTextLineWriter::Header() const {
+    QStringList f;
+    if (fOpt.IncludeDateTime) f << QStringLiteral("Date") << QStringLiteral("Time");
+    const QString p = QStringLiteral("Pressure [") + fFile.PressUnitStr() + QLatin1Char(']');
+    const QString t = QStringLiteral("Temperature [") + fFile.TempUnitStr() + QLatin1Char(']');
+    switch (fFile.Measurands()) {
+    case 0:
+        f << p;
+        break;
+    case 1:
+        f << t;
+        break;
+    default:
+        f << p << t;
+        break;
+    }
+    QString s;
+    for (int i = 0; i < f.size(); ++i) {
+        if (i) s += fOpt.Delimiter;
+        Field(f[i], s);
+    }
+    return s;
+}
+
+const QString& TTextLineWriter::DateText(std::int64_t K) {
+    TCache& c = *fCache;
+    const std::int64_t ms = SampleMSecs(fFile, K);
+    const std::int64_t day = FloorDiv(ms, kMSecsPerDay);
+    if (!c.HaveDay || day != c.Day) {
+        c.DateText = DateToStr(MSecsToDateTime(ms));
+        c.Day = day;
+        c.HaveDay = true;
+    }
+    return c.DateText;
+}
+
+const QString& TTextLineWriter::TimeText(std::int64_t K) {
+    TCache& c = *fCache;
+    const std::int64_t ms = SampleMSecs(fFile, K);
+    const std::int64_t second = FloorDiv(ms, 1000);
+    if (!c.TimeBySecond || !c.HaveSecond || second != c.Second) {
+        c.TimeText = TimeToStr(MSecsToDateTime(ms));
+        c.Second = second;
+        c.HaveSecond = true;
+    }
+    return c.TimeText;
+}
+
+const QString& TTextLineWriter::PressText(std::uint16_t Raw) {
+    std::vector<QString>& cache = fCache->PressText;
+    if (cache.empty()) cache.resize(65536);
+    QString& s = cache[Raw];
+    if (s.isNull()) s = fFile.PressToStr(fFile.IncToFloatPress(Raw));
+    return s;
+}
+
+const QString& TTextLineWriter::TempText(std::uint16_t Raw) {
+    std::vector<QString>& cache = fCache->TempText;
+    if (cache.empty()) cache.resize(65536);
+    QString& s = cache[Raw];
+    if (s.isNull()) s = fFile.TempToStr(fFile.IncToFloatTemp(Raw));
+    return s;
+}
+
+void TTextLineWriter::Line(std::int64_t K, QString& Out) {
+    Out.clear();
+    if (fOpt.IncludeDateTime) {
+        Field(DateText(K), Out);
+        Out += fOpt.Delimiter;
+        Field(TimeText(K), Out);
+        Out += fOpt.Delimiter;
+    }
+    const int i = int(fFile.Measurands() == 2 ? 2 * K : K);
+    if (fFile.Measurands() == 1) {
+        Field(TempText(fFile.GetData(i)), Out);
+    } else {
+        Field(PressText(fFile.GetData(i)), Out);
+        if (fFile.Measurands() == 2) {
+            Out += fOpt.Delimiter;
+            Field(TempText(fFile.GetData(i + 1)), Out);
+        }
+    }
+}
+
+void TTextLineWriter::Field(const QString& Text, QString& Out) const {
+    Out += fOpt.Qualifier;
+    Out += Text;
+    Out += fOpt.Qualifier;
+}
 
 QString ExportDelimiter(int Index) {
     switch (Index) {
@@ -203,13 +216,13 @@ QByteArray ToWindows1252(QStringView Text) {
 }
 
 std::int64_t ExportLineCount(const TLogfile& File, const TTextExportOptions& Options) {
-    TLineWriter w(File, Options);
+    TTextLineWriter w(File, Options);
     return (w.HasHeader() ? 1 : 0) + w.DataLines();
 }
 
 QStringList GetDataAsText(const TLogfile& File, const TTextExportOptions& Options,
                           std::int64_t MaxLines) {
-    TLineWriter w(File, Options);
+    TTextLineWriter w(File, Options);
     QStringList lines;
     const auto room = [&] { return MaxLines < 0 || lines.size() < MaxLines; };
     if (w.HasHeader() && room()) lines << w.Header();
@@ -222,7 +235,7 @@ QStringList GetDataAsText(const TLogfile& File, const TTextExportOptions& Option
 }
 
 bool WriteDataAsText(const TLogfile& File, const TTextExportOptions& Options, QIODevice& Out) {
-    TLineWriter w(File, Options);
+    TTextLineWriter w(File, Options);
     QByteArray buf;
     buf.reserve(kChunk + 256);
     const auto flush = [&] {
@@ -247,11 +260,14 @@ bool WriteDataAsText(const TLogfile& File, const TTextExportOptions& Options, QI
 bool ExportDataAsText(const TLogfile& File, const TTextExportOptions& Options,
                       const QString& FileName) {
     QSaveFile out(FileName);
-    const bool ok =
-        out.open(QIODevice::WriteOnly) && WriteDataAsText(File, Options, out) && out.commit();
+    // The flush before the commit: the commit alone misses a failure of the last buffered
+    // write and would put a cut-off file in place of the old one.
+    const bool ok = out.open(QIODevice::WriteOnly) && WriteDataAsText(File, Options, out) &&
+                    out.flush() && out.commit();
     if (!ok) {
+        const QString reason = out.errorString();
         out.cancelWriting();
-        ShowError(QStringLiteral("Error writing file ") + FileName);
+        ShowError(QStringLiteral("Error writing file ") + FileName + QStringLiteral(": ") + reason);
     }
     return ok;
 }

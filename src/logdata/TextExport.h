@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
+#include <memory>
 
 class QIODevice;
 class TLogfile;
@@ -28,10 +29,45 @@ TTextExportOptions CsvExportOptions(bool IncludeHeader, bool IncludeDateTime);
 // the extension field, or its first three characters when it holds no ".".
 QString ExportDefaultExt(const QString& ExtEdit);
 
-// Windows-1252, the code page spreadsheets expect: "°", "²" and "³" are single bytes.
-// A character without a byte in it becomes "?".
+// Windows-1252, the code page spreadsheets and Windows metafiles expect: "°", "²", "³" and
+// "€" are single bytes. A character without a byte in it becomes "?". The one encoder of the
+// program's 8-bit texts, for the export and the metafiles alike.
 void AppendWindows1252(QStringView Text, QByteArray& Out);
 QByteArray ToWindows1252(QStringView Text);
+
+// Builds the lines of a logfile one by one, and the texts they are made of: the date and
+// time of a point from the exact sample times (logdata/SampleTime.h), the values through the
+// logfile's units. Formatting is what costs, so each text is made once and kept: the date
+// once per day, the time once per second (when the time format has no fraction), the text of
+// each raw value once, as a sample holds one of 65536.
+class TTextLineWriter {
+public:
+    TTextLineWriter(const TLogfile& File, const TTextExportOptions& Options);
+    ~TTextLineWriter();
+    TTextLineWriter(const TTextLineWriter&) = delete;
+    TTextLineWriter& operator=(const TTextLineWriter&) = delete;
+
+    // Points in time (pairs of an interleaved logfile); 0 for an unknown measurands code.
+    std::int64_t DataLines() const;
+    bool HasHeader() const;
+    QString Header() const;
+    // The data line of point K, without its line end.
+    void Line(std::int64_t K, QString& Out);
+
+    // The locale's short date and long time of point K; the time also at exactly midnight.
+    const QString& DateText(std::int64_t K);
+    const QString& TimeText(std::int64_t K);
+    // A raw pressure or temperature value in the logfile's unit and decimals.
+    const QString& PressText(std::uint16_t Raw);
+    const QString& TempText(std::uint16_t Raw);
+
+private:
+    struct TCache;
+    void Field(const QString& Text, QString& Out) const;
+    const TLogfile& fFile;
+    const TTextExportOptions fOpt;
+    std::unique_ptr<TCache> fCache;
+};
 
 // Number of lines that the logfile gives with these options (header included).
 std::int64_t ExportLineCount(const TLogfile& File, const TTextExportOptions& Options);
@@ -45,7 +81,7 @@ QStringList GetDataAsText(const TLogfile& File, const TTextExportOptions& Option
 bool WriteDataAsText(const TLogfile& File, const TTextExportOptions& Options, QIODevice& Out);
 
 // Writes the text to FileName through a save file: the old file is replaced only when the
-// whole text was written. On failure "Error writing file " + FileName goes to the message
-// seam and the result is false.
+// whole text was written. On failure "Error writing file " + FileName + ": " + the reason
+// goes to the message seam and the result is false.
 bool ExportDataAsText(const TLogfile& File, const TTextExportOptions& Options,
                       const QString& FileName);

@@ -27,8 +27,8 @@ void DrawVector(TLogChart& Chart, QCPPainter& Painter, QSize Size) {
     Chart.toPainter(&Painter, Size.width(), Size.height());
 }
 
-QString WriteError(const QString& FileName) {
-    return QStringLiteral("Error writing file ") + FileName;
+QString WriteError(const QString& FileName, const QString& Reason) {
+    return QStringLiteral("Error writing file ") + FileName + QStringLiteral(": ") + Reason;
 }
 } // namespace
 
@@ -144,12 +144,19 @@ QByteArray TChartPicture::Vector(QSize Size, TPictureFormat Format) const {
 
 bool TChartPicture::Save(const QString& FileName, TPictureFormat Format, QSize Size,
                          QString& Error) const {
+    // Every format goes through a save file that is committed only when whole: a failure
+    // anywhere leaves an older file of that name as it was. The flush before the commit: the
+    // commit alone misses a failure of the last buffered write and would put a cut-off
+    // picture in place of the old one.
     QSaveFile file(FileName);
-    bool ok = false;
+    QString reason;
     if (IsVectorFormat(Format)) {
         const QByteArray data = Vector(Size, Format);
-        ok = !data.isEmpty() && file.open(QIODevice::WriteOnly) &&
-             file.write(data) == data.size() && file.commit();
+        if (data.isEmpty())
+            reason = QStringLiteral("the picture could not be drawn");
+        else if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
+                 !file.flush() || !file.commit())
+            reason = file.errorString();
     } else {
         const QImage image = Bitmap(Size);
         if (image.isNull()) {
@@ -158,11 +165,18 @@ bool TChartPicture::Save(const QString& FileName, TPictureFormat Format, QSize S
                         .arg(Size.height());
             return false;
         }
+        // Streamed into the save file: a picture of the largest size is not held twice.
         QImageWriter writer(&file, Format == TPictureFormat::Png ? "png" : "bmp");
-        ok = file.open(QIODevice::WriteOnly) && writer.write(image) && file.commit();
+        if (!file.open(QIODevice::WriteOnly))
+            reason = file.errorString();
+        else if (!writer.write(image) || !file.flush() || !file.commit())
+            reason =
+                file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
     }
-    if (!ok) Error = WriteError(FileName);
-    return ok;
+    if (reason.isEmpty()) return true;
+    file.cancelWriting();
+    Error = WriteError(FileName, reason);
+    return false;
 }
 
 QMimeData* TChartPicture::ClipboardData(QSize Size, bool WithMetafile) const {

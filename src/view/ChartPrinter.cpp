@@ -7,9 +7,12 @@
 #include "view/ChartCopy.h"
 #include "view/LogChart.h"
 
+#include <QBuffer>
 #include <QPageLayout>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -33,10 +36,8 @@ QString TempRange(const TLogfile& L) {
            u' ' + L.TempUnitStr();
 }
 
-QString PrintFailure(const QPrinter& Printer) {
-    if (!Printer.outputFileName().isEmpty())
-        return QStringLiteral("Error writing file ") + Printer.outputFileName();
-    return QStringLiteral("Error printing on ") + Printer.printerName();
+QString WriteError(const QString& FileName, const QString& Reason) {
+    return QStringLiteral("Error writing file ") + FileName + QStringLiteral(": ") + Reason;
 }
 } // namespace
 
@@ -62,13 +63,15 @@ TPrintMetrics ComputePrintMetrics(const TPrinterCaps& Caps, int ChartWidth, int 
 }
 
 TPrinterCaps ReadPrinterCaps(const QPrinter& Printer) {
-    const QPageLayout layout = Printer.pageLayout();
-    const int res = Printer.resolution();
-    const QRect full = layout.fullRectPixels(res);
-    const QRect paint = layout.paintRectPixels(res);
+    return ReadPageCaps(Printer.pageLayout(), Printer.resolution());
+}
+
+TPrinterCaps ReadPageCaps(const QPageLayout& Layout, int Resolution) {
+    const QRect full = Layout.fullRectPixels(Resolution);
+    const QRect paint = Layout.paintRectPixels(Resolution);
     TPrinterCaps c;
     c.HorzRes = paint.width();
-    c.HorzSizeMM = int(std::lround(layout.paintRect(QPageLayout::Millimeter).width()));
+    c.HorzSizeMM = int(std::lround(Layout.paintRect(QPageLayout::Millimeter).width()));
     c.PhysOffsetX = paint.left() - full.left();
     c.PhysOffsetY = paint.top() - full.top();
     c.PhysWidth = full.width();
@@ -84,6 +87,50 @@ TChartPrinter::TChartPrinter(const TLogfile& Logfile, const TTarvo& Device, int 
     : fLogfile(Logfile), fDevice(Device), fPrintResolution(PrintResolution) {}
 
 bool TChartPrinter::Print(QPrinter& Printer, QString& Error) const {
+    Printer.setDocName(PrintJobTitle());
+    Printer.setPageOrientation(QPageLayout::Portrait);
+    const QString file =
+        Printer.outputFormat() == QPrinter::PdfFormat ? Printer.outputFileName() : QString();
+    if (file.isEmpty()) {
+        if (!Paint(Printer, Printer.pageLayout(), Printer.resolution()) ||
+            Printer.printerState() == QPrinter::Error) {
+            Error = QStringLiteral("Error printing on ") + Printer.printerName();
+            return false;
+        }
+        return true;
+    }
+    // A page for a file is made in memory with the printer's page and resolution, and goes
+    // to the file through a save file committed only when whole: a full disk or a folder
+    // that takes no file leaves an older file of that name as it was.
+    QByteArray page;
+    {
+        QBuffer buffer(&page);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
+        pdf.setTitle(PrintJobTitle());
+        pdf.setCreator(Printer.creator());
+        pdf.setPdfVersion(Printer.pdfVersion());
+        pdf.setResolution(Printer.resolution());
+        pdf.setPageLayout(Printer.pageLayout());
+        if (!Paint(pdf, pdf.pageLayout(), pdf.resolution()) || page.isEmpty()) {
+            Error = WriteError(file, QStringLiteral("the page could not be drawn"));
+            return false;
+        }
+    }
+    QSaveFile out(file);
+    // The flush before the commit: the commit alone misses a failure of the last buffered
+    // write.
+    if (!out.open(QIODevice::WriteOnly) || out.write(page) != page.size() || !out.flush() ||
+        !out.commit()) {
+        Error = WriteError(file, out.errorString());
+        out.cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+bool TChartPrinter::Paint(QPagedPaintDevice& Device, const QPageLayout& Layout,
+                          int Resolution) const {
     // The page's own chart, never shown: the chart on screen keeps its layout whatever
     // happens here.
     TLogChart chart;
@@ -95,16 +142,10 @@ bool TChartPrinter::Print(QPrinter& Printer, QString& Error) const {
         source.LoadLogChart(&fLogfile, false);
         CopyChart(source, chart);
     }
-
-    Printer.setDocName(PrintJobTitle());
-    Printer.setPageOrientation(QPageLayout::Portrait);
-    const TPrinterCaps caps = ReadPrinterCaps(Printer);
+    const TPrinterCaps caps = ReadPageCaps(Layout, Resolution);
 
     QCPPainter painter;
-    if (!painter.begin(&Printer)) {
-        Error = PrintFailure(Printer);
-        return false;
-    }
+    if (!painter.begin(&Device)) return false;
     // Coordinates from the paper's corner; the device's own start at its printable area.
     painter.translate(-caps.PhysOffsetX, -caps.PhysOffsetY);
 
@@ -180,11 +221,7 @@ bool TChartPrinter::Print(QPrinter& Printer, QString& Error) const {
         }
     }
 
-    if (!painter.end() || Printer.printerState() == QPrinter::Error) {
-        Error = PrintFailure(Printer);
-        return false;
-    }
-    return true;
+    return painter.end();
 }
 
 // ---------------------------------------------------------------- print dialog seam

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+class QPageLayout;
+class QPagedPaintDevice;
 class QPrinter;
 class QWidget;
 class TLogChart;
@@ -38,6 +40,8 @@ TPrintMetrics ComputePrintMetrics(const TPrinterCaps& Caps, int ChartWidth, int 
                                   int TextHeight);
 // The capabilities of Printer's current page layout.
 TPrinterCaps ReadPrinterCaps(const QPrinter& Printer);
+// The same for a page layout at Resolution dots per inch.
+TPrinterCaps ReadPageCaps(const QPageLayout& Layout, int Resolution);
 
 // The printed chart is laid out at this size (3 : 2) before it is scaled onto the paper.
 constexpr int PrintChartWidth = 1200;
@@ -60,14 +64,18 @@ public:
     // page shows the logfile as a chart freshly loaded with its current zoom.
     void SetScreenChart(const TLogChart* Chart) { fScreen = Chart; }
 
-    // Prints the page on Printer (job title and portrait orientation set here). False with
-    // Error set when the printer could not be started or finished.
+    // Prints the page on Printer (job title and portrait orientation set here). A PDF printer
+    // with a file name writes that file whole or not at all. False with Error set (for a
+    // file: its name and the reason) when the page could not be printed or written.
     bool Print(QPrinter& Printer, QString& Error) const;
 
     // The logical size at which the chart is laid out for a print-detail value.
     static QSize LayoutSize(int PrintResolution);
 
 private:
+    // Draws the page on Device, whose page is Layout at Resolution dots per inch.
+    bool Paint(QPagedPaintDevice& Device, const QPageLayout& Layout, int Resolution) const;
+
     const TLogfile& fLogfile;
     const TTarvo& fDevice;
     int fPrintResolution;

@@ -4,6 +4,8 @@
 // formats share the GDI object model (pens, brushes, fonts created, selected and deleted).
 #include "view/Metafile.h"
 
+#include "logdata/TextExport.h"
+
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPaintEngine>
@@ -186,7 +188,7 @@ public:
             b.U16(v);
         for (int v : {int(F.Italic), int(F.Underline), int(F.StrikeOut), 0, 0, 0, 0, 0})
             b.U8(v); // ANSI_CHARSET, default precisions, quality, pitch and family
-        b.B.append(F.Face.toLatin1().left(31));
+        b.B.append(ToWindows1252(F.Face).left(31));
         b.U8(0);
         b.Pad(2);
         Record(0x02FB, b.B);
@@ -215,9 +217,9 @@ public:
         Record(0x041B, {R.y() + R.height(), R.x() + R.width(), R.y(), R.x()});
     }
     void Text(const QPoint& P, const QString& S, const QVector<int>&) override {
-        // Latin-1 equals Windows-1252 for every character the chart writes ("°", "²", "³").
+        // The ANSI code page of the font (ANSI_CHARSET): Windows-1252, as the export writes.
         TBytes b;
-        const QByteArray s = S.toLatin1();
+        const QByteArray s = ToWindows1252(S);
         b.U16(int(s.size()));
         b.B.append(s);
         b.Pad(2);

@@ -5,10 +5,13 @@
 #include "sim/SimEngine.h"
 #include "support/CliRun.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 class TestCliDownload : public QObject {
     Q_OBJECT
@@ -88,6 +91,88 @@ private slots:
         TTarvo t;
         QCOMPARE(t.ReadFromFile(out), frOk);
         QCOMPARE(int(t.LoadedFileCount()), complete);
+        QCOMPARE(t.GetFile(0)->Count(), 600);
+        QCOMPARE(t.GetFile(1)->Count(), 100);
+    }
+
+    // A block one value short decodes, but the sum does not match what the instrument
+    // reports, and the pressure-and-temperature logfile holds an odd number of values: the
+    // data is saved and the download fails.
+    void valuesThatDoNotAddUp() {
+        TSimConfig c = ThreeLogfiles();
+        c.PortDir = fTemp.filePath("ports");
+        TSimFault f;
+        f.Kind = TSimFault::WrongLength;
+        f.Nth = 1;
+        f.Command = QStringLiteral("GNP");
+        f.Length = 4 * 256 - 4; // the first file's second block loses its last value
+        c.Faults << f;
+        TSimEngine sim(c);
+        QVERIFY(sim.Start());
+        const QString out = fTemp.filePath("short.tvl");
+        const Run r = Cli({"download", "--port", sim.ComName(), "-o", out});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("The instrument reports 1000 values in its memory, but 999 values "
+                                "were read."),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains("logfile 0 holds an odd number of values (599)"),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains("the 3 logfiles read were written to " + out), qPrintable(r.err));
+        QVERIFY(!r.out.contains("written to"));
+        TTarvo t;
+        QCOMPARE(t.ReadFromFile(out), frOk);
+        QCOMPARE(int(t.LoadedFileCount()), 3);
+        QCOMPARE(t.GetFile(0)->Count(), 599);
+        QCOMPARE(t.GetFile(1)->Count(), 100);
+    }
+
+    // SIGINT and SIGTERM stop the download before its next block: "ESC" goes to the
+    // instrument, the logfiles read completely are saved, the exit code is 1.
+    void stopSignal_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+    void stopSignal() {
+        QFETCH(int, signal);
+        TSimConfig c = ThreeLogfiles();
+        c.PortDir = fTemp.filePath("ports");
+        // At the line rate the third file takes half a minute: time enough for the signal
+        // to arrive however slow the machine is.
+        c.Paced = true;
+        c.Logfiles[2].Length = 40000;
+        TSimEngine sim(c);
+        QVERIFY(sim.Start());
+        const QString out = fTemp.filePath(QStringLiteral("stopped%1.tvl").arg(signal));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TARVO_PORT_DIR"), fTemp.filePath("ports"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TARVO_CLI), {"download", "--port", sim.ComName(), "-o", out});
+        QVERIFY(p.waitForStarted());
+        QByteArray err;
+        QDeadlineTimer deadline(60000);
+        while (!err.contains("File 3 of 3 / Block 1") && !deadline.hasExpired() &&
+               p.state() == QProcess::Running) {
+            p.waitForReadyRead(100);
+            err += p.readAllStandardError();
+        }
+        QVERIFY2(err.contains("File 3 of 3 / Block 1"), err.constData());
+        QCOMPARE(::kill(pid_t(p.processId()), signal), 0);
+        QVERIFY(p.waitForFinished(60000));
+        err += p.readAllStandardError();
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.contains("Download cancelled. 2 of 3 logfiles were read completely"),
+                 err.constData());
+        QVERIFY2(err.contains("download cancelled: the 2 of 3 logfiles read completely were "
+                              "written to"),
+                 err.constData());
+        QCOMPARE(sim.Commands().last(), QByteArray("ESC"));
+        QVERIFY(sim.Commands().size() < 10 + 40000 / 256);
+        TTarvo t;
+        QCOMPARE(t.ReadFromFile(out), frOk);
+        QCOMPARE(int(t.LoadedFileCount()), 2);
         QCOMPARE(t.GetFile(0)->Count(), 600);
         QCOMPARE(t.GetFile(1)->Count(), 100);
     }

@@ -8,6 +8,7 @@
 #include "view/LogChart.h"
 #include "view/Metafile.h"
 
+#include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +53,19 @@ private slots:
     void sizeIsKeptInRange() {
         QCOMPARE(TMetafile(QSize(0, 100000), TMetafileFormat::Wmf).Size(), QSize(1, 16384));
         QCOMPARE(TMetafile(QSize(16384, 1), TMetafileFormat::Emf).Size(), QSize(16384, 1));
+    }
+
+    // Texts are in Windows-1252, the code page the export writes: "€" is byte 0x80, "°" 0xB0.
+    void textInWindows1252() {
+        TMetafile pic(QSize(200, 100), TMetafileFormat::Wmf);
+        QPainter painter;
+        QVERIFY(painter.begin(&pic));
+        painter.drawText(QPoint(10, 50), QStringLiteral("5 € 20 °C"));
+        QVERIFY(painter.end());
+        const QByteArray b = pic.Data();
+        QVERIFY2(b.contains(QByteArray("5 \x80 20 \xB0"
+                                       "C")),
+                 b.toHex().constData());
     }
 
     // The header office programs look for: the placeable key, the picture's box at 96 units

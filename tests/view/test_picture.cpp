@@ -4,6 +4,8 @@
 // untouched, and tarvo-cli picture.
 #include "logdata/Logfile.h"
 #include "support/ChartFixture.h"
+#include "support/CliRun.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedResponder.h"
 #include "support/SvgReader.h"
 #include "view/ChartCopy.h"
@@ -105,6 +107,8 @@ private slots:
     void badSizeNamesTheField_data();
     void badSizeNamesTheField();
     void failedSaveKeepsOldFile();
+    void everyFormatKeepsOldFile_data();
+    void everyFormatKeepsOldFile();
     void clipboard_data();
     void clipboard();
 #ifdef TARVO_WITH_APP
@@ -402,6 +406,68 @@ void TestPicture::failedSaveKeepsOldFile() {
     RunExport([](TPicExportForm& F) { F.Button1->click(); });
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(ReadAll(old), QByteArray("old picture"));
+}
+
+void TestPicture::everyFormatKeepsOldFile_data() {
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("fullDisk"); // else: a folder that takes no new file, even for root
+    QTest::addColumn<bool>("cli");
+    for (const char* suffix : {"bmp", "png", "wmf", "emf", "svg", "pdf"}) {
+        QTest::addRow("%s, full disk", suffix) << QString::fromLatin1(suffix) << true << false;
+        QTest::addRow("%s, no new file", suffix) << QString::fromLatin1(suffix) << false << false;
+        QTest::addRow("%s, tarvo-cli, full disk", suffix)
+            << QString::fromLatin1(suffix) << true << true;
+    }
+}
+
+// Every format is written whole or not at all: a failure names the file and its reason, and
+// an older file stays as it was, byte for byte, with no half-written sibling beside it.
+void TestPicture::everyFormatKeepsOldFile() {
+    QFETCH(QString, suffix);
+    QFETCH(bool, fullDisk);
+    QFETCH(bool, cli);
+    TPictureFormat format;
+    QVERIFY(PictureFormatFromName(QStringLiteral("c.") + suffix, format));
+    QTemporaryDir dir;
+    QString old = dir.filePath(QStringLiteral("old.") + suffix);
+    QByteArray before = "an older picture, smaller than any new one";
+    if (fullDisk) {
+        QFile f(old);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(before);
+    } else {
+        old = QStringLiteral("/proc/version");
+        before = ReadAll(old);
+        if (before.isEmpty()) QSKIP("no /proc/version");
+    }
+    const QString prefix = QStringLiteral("Error writing file ") + old + QStringLiteral(": ");
+    const rlim_t limit = 1024;
+    QString error;
+    if (cli) {
+        const QString demo = dir.filePath(QStringLiteral("demo.tvl"));
+        QCOMPARE(RunCli(QStringLiteral(TARVO_CLI), {"make-demo", demo}).code, 0);
+        TCliSetup setup;
+        setup.FileSizeLimit = limit;
+        const TCliRun r =
+            RunCli(QStringLiteral(TARVO_CLI), {"picture", demo, "-o", old}, {}, 60000, setup);
+        QCOMPARE(r.code, 2);
+        const QStringList lines = CliMessages(r.err);
+        QVERIFY2(lines.size() == 1, qPrintable(r.err));
+        error = lines[0];
+    } else {
+        const TChartPicture picture(*fPage->LogChart());
+        std::unique_ptr<TFileSizeLimit> full;
+        if (fullDisk) full = std::make_unique<TFileSizeLimit>(limit);
+        QVERIFY(!full || full->Active());
+        QVERIFY(!picture.Save(old, format, QSize(1000, 600), error));
+    }
+    QVERIFY2(error.startsWith(prefix) && error.size() > prefix.size(), qPrintable(error));
+    QCOMPARE(ReadAll(old), before);
+    if (fullDisk) {
+        QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("demo.tvl"));
+        QCOMPARE(left, QStringList{QFileInfo(old).fileName()});
+    }
 }
 
 void TestPicture::clipboard_data() {

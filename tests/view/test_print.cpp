@@ -5,6 +5,8 @@
 #include "logdata/Logfile.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
+#include "support/CliRun.h"
+#include "support/FullDisk.h"
 #include "support/ScriptedResponder.h"
 #include "support/TestLocale.h"
 #include "view/ChartPage.h"
@@ -14,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 constexpr double Start = 46000.5; // 2025-12-09 12:00:00
@@ -110,6 +114,8 @@ private slots:
     void userInformation();
     void printButton();
     void printFailure();
+    void failedPrintKeepsOldFile_data();
+    void failedPrintKeepsOldFile();
     void cliPrint();
 
 private:
@@ -315,6 +321,114 @@ void TestPrint::printFailure() {
     QCOMPARE(page.LogChart()->legend->itemCount(), 1);
 }
 
+namespace {
+QByteArray ReadAll(const QString& Name) {
+    QFile f(Name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+}
+
+// Where a page cannot be written whole: a full disk, a folder that takes no new file (its
+// mode, which root ignores), a folder that takes no file even for root.
+enum class TFailure { FullDisk, ReadOnlyFolder, ProcFolder };
+
+// An old file that a failing print must leave alone, and how the print is made to fail.
+// Empty when the failure cannot be had here.
+QString OldFileFor(TFailure How, const QString& Dir, QByteArray& Before) {
+    if (How == TFailure::ProcFolder) {
+        Before = ReadAll(QStringLiteral("/proc/version"));
+        return Before.isEmpty() ? QString() : QStringLiteral("/proc/version");
+    }
+    const QString folder = Dir + (How == TFailure::FullDisk ? "/full" : "/locked");
+    QDir().mkpath(folder);
+    const QString old = folder + QStringLiteral("/page.pdf");
+    Before = "%PDF-1.4 the old page";
+    QFile f(old);
+    if (!f.open(QIODevice::WriteOnly) || f.write(Before) != Before.size()) return QString();
+    f.close();
+    if (How == TFailure::ReadOnlyFolder) {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        if (QFileInfo(folder).isWritable()) return QString(); // root
+    }
+    return old;
+}
+} // namespace
+
+void TestPrint::failedPrintKeepsOldFile_data() {
+    QTest::addColumn<int>("how");
+    QTest::addColumn<bool>("window");
+    for (bool window : {true, false}) {
+        const char* who = window ? "Print Chart" : "tarvo-cli";
+        QTest::addRow("%s, full disk", who) << int(TFailure::FullDisk) << window;
+        QTest::addRow("%s, read-only folder", who) << int(TFailure::ReadOnlyFolder) << window;
+        QTest::addRow("%s, folder without new files", who) << int(TFailure::ProcFolder) << window;
+    }
+}
+
+// A page that cannot be written whole is a failure with its reason, and an older file of
+// that name stays as it was, byte for byte.
+void TestPrint::failedPrintKeepsOldFile() {
+    QFETCH(int, how);
+    QFETCH(bool, window);
+    TTarvo device;
+    FillDevice(device);
+    Fill(*device.GetFile(0), 2, 4000);
+    device.SetLoadedFileCount(1);
+    const QString tvl = fDir.filePath(QStringLiteral("keep.tvl"));
+    QCOMPARE(device.SaveToFile(0, true, tvl), frOk);
+    QTemporaryDir dir;
+    QByteArray before;
+    QString old = OldFileFor(TFailure(how), dir.path(), before);
+    // The tool takes only names that end in .pdf; no such file is in /proc.
+    const bool noOld = !window && TFailure(how) == TFailure::ProcFolder;
+    if (noOld) old = QStringLiteral("/proc/tarvo-page.pdf");
+    if (old.isEmpty()) QSKIP("this failure cannot be had here (root ignores a folder's mode)");
+    const QString prefix = QStringLiteral("Error writing file ") + old + QStringLiteral(": ");
+    // The page is far larger than this; the old file is smaller.
+    const rlim_t limit = TFailure(how) == TFailure::FullDisk ? 4096 : 0;
+
+    QString message;
+    if (window) {
+        TChartPage page;
+        page.Attach(
+            {[] { return 0; }, [&device](int I) { return device.GetFile(I); }, [] { return true; }},
+            nullptr);
+        page.AttachPrinting({[&device]() -> const TTarvo* { return &device; }, [] { return 25; }});
+        page.LoadLogChart(0);
+        TScriptedPrintDialog dialog;
+        dialog.File = old;
+        ScriptedResponder messages;
+        messages.Expect(mtError, prefix);
+        {
+            std::unique_ptr<TFileSizeLimit> full;
+            if (limit) full = std::make_unique<TFileSizeLimit>(limit);
+            QVERIFY(!full || full->Active());
+            page.PrintButton->click();
+        }
+        QCOMPARE(messages.Messages().size(), 1);
+        message = messages.Messages()[0].Text;
+    } else {
+        TCliSetup setup;
+        setup.FileSizeLimit = limit;
+        const TCliRun r =
+            RunCli(QStringLiteral(TARVO_CLI), {"print", tvl, "-o", old}, {}, 60000, setup);
+        QCOMPARE(r.code, 2);
+        const QStringList lines = CliMessages(r.err);
+        QVERIFY2(lines.size() == 1, qPrintable(r.err));
+        message = lines[0];
+    }
+    QFile::setPermissions(QFileInfo(old).path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY2(message.startsWith(prefix) && message.size() > prefix.size(), qPrintable(message));
+    if (noOld)
+        QVERIFY(!QFileInfo::exists(old));
+    else
+        QCOMPARE(ReadAll(old), before);
+    // No half-written sibling is left behind either.
+    if (TFailure(how) != TFailure::ProcFolder)
+        QCOMPARE(QDir(QFileInfo(old).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("page.pdf")});
+}
+
 void TestPrint::cliPrint() {
     TTarvo device;
     FillDevice(device);
@@ -350,7 +464,7 @@ void TestPrint::cliPrint() {
     QCOMPARE(cli({"print", tvl}), 2);
     const QString bad = fDir.filePath(QStringLiteral("no/such/folder/x.pdf"));
     QCOMPARE(cli({"print", tvl, "-o", bad}, &err), 2);
-    QVERIFY2(err.contains("Error writing file " + bad), qPrintable(err));
+    QVERIFY2(err.contains("Error writing file " + bad + ": "), qPrintable(err));
 }
 
 QTEST_MAIN(TestPrint)

@@ -3,7 +3,11 @@
 
 #include "protocol/Messages.h"
 
+#include <QFile>
+#include <QTextStream>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 std::vector<CliCommand>& Registry() {
@@ -36,6 +40,38 @@ const std::vector<CliCommand>& CliCommandList() {
 int CliFail(int Code, const QString& Text) {
     std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(Text));
     return Code;
+}
+
+QIODevice& CliStdout() {
+    static QFile out;
+    if (!out.isOpen()) out.open(stdout, QIODevice::WriteOnly);
+    return out;
+}
+
+QTextStream& CliOut() {
+    static QTextStream out(&CliStdout());
+    return out;
+}
+
+int CliEndOutput(int Code) {
+    static bool ended = false; // one report, however often it is called
+    if (ended) return Code;
+    ended = true;
+    QString reason;
+    auto& file = static_cast<QFile&>(CliStdout());
+    CliOut().flush();
+    if (!file.flush() || file.error() != QFileDevice::NoError) reason = file.errorString();
+    // What went out through printf: the stream's buffer, and an error seen before.
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (reason.isEmpty() && !flushed && error != 0)
+        reason = QString::fromLocal8Bit(std::strerror(error));
+    if (reason.isEmpty() && (!flushed || std::ferror(stdout)))
+        reason = QStringLiteral("the output was not written completely");
+    if (reason.isEmpty()) return Code;
+    CliFail(ExitUsage, QStringLiteral("Error writing to standard output: ") + reason);
+    return Code == ExitOk ? ExitUsage : Code;
 }
 
 void InstallConsoleResponder() {

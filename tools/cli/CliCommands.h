@@ -35,6 +35,17 @@ void InstallConsoleResponder();
 // The last message that went through the console responder (for one-line failures).
 QString LastConsoleMessage();
 
+class QIODevice;
+class QTextStream;
+// The standard output of every command: one stream (and its device) over stdout, so that a
+// failed write is seen at the end whichever way the text went out.
+QTextStream& CliOut();
+QIODevice& CliStdout();
+// Ends a command: flushes its output; a write that failed (a full disk, a closed pipe) is
+// reported with its reason, and Code becomes ExitUsage unless it is a failure already.
+// Every command passes through it, --help included.
+int CliEndOutput(int Code);
+
 // The port given with --port (a COM name or a device path) as the COM number to open. Keep
 // holds what that number needs (a private port entry) for as long as the link is used.
 // Number 0 with Error set when the port is unusable; Usage when that is wrong usage.
@@ -53,6 +64,11 @@ enum class CliArg { Taken, NotMine, Failed };
 // Takes Args[I] (and its value) when it is one of the shared arguments; I then stands on the
 // last argument taken. Failed after the message on stderr (the exit code is ExitUsage).
 CliArg TakeCliFileArg(const QStringList& Args, int& I, CliFileArgs& Files);
+
+// Refuses an output that is the input itself, under any name (a path of its own, a symbolic
+// or hard link): writing it would destroy the recording being read. ExitOk, or ExitUsage
+// after the message on stderr. "-" (stdout) and a file that does not exist yet pass.
+int CheckCliOutput(const CliFileArgs& Files);
 
 class TTarvo;
 // Reads a .tvl file and checks that it holds logfile Index: 0, or the exit code after its

@@ -97,7 +97,7 @@ bool ParseOptions(const QStringList& Args, bool WantOutput, TCliOptions& Options
     return Error.isEmpty();
 }
 
-// Set by Ctrl+C during a download: the download stops before its next block.
+// Set by Ctrl+C or SIGTERM during a download: the download stops before its next block.
 volatile std::sig_atomic_t gInterrupted = 0;
 extern "C" void OnInterrupt(int) {
     gInterrupted = 1;
@@ -141,6 +141,22 @@ private:
     QString fAction;
     QElapsedTimer fLast;
 };
+
+// A logfile of pressure and temperature holds them in pairs: an odd number of values means a
+// value was lost, and every pair after it has pressure and temperature swapped.
+QStringList LostValues(const TTarvo& Tarvo) {
+    QStringList lines;
+    for (int i = 0; i < Tarvo.LoadedFileCount(); ++i) {
+        const TLogfile& f = *Tarvo.GetFile(i);
+        if (f.Measurands() == 2 && f.Count() % 2 != 0)
+            lines << QStringLiteral("logfile %1 holds an odd number of values (%2) of pressure "
+                                    "and temperature: a value was lost, and after it pressure "
+                                    "and temperature may be swapped")
+                         .arg(i)
+                         .arg(f.Count());
+    }
+    return lines;
+}
 
 void PrintIdentity(const TTarvo& t) {
     std::printf("Device:            %s\n", qUtf8Printable(t.DeviceId()));
@@ -203,25 +219,47 @@ int Download(const QStringList& Args) {
         session.Ops.Disconnect();
         return CliFail(ExitDeviceError, QStringLiteral("the instrument has no logger memory"));
     }
-    // Ctrl+C stops the download before its next block, as the window's "Cancel" does.
+    // Ctrl+C and SIGTERM (a service manager's stop) end the download before its next block,
+    // as the window's "Cancel" does: "ESC" goes out and what was read completely is saved.
     gInterrupted = 0;
-    const auto previous = std::signal(SIGINT, OnInterrupt);
+    const auto previousInt = std::signal(SIGINT, OnInterrupt);
+    const auto previousTerm = std::signal(SIGTERM, OnInterrupt);
     const TDownloadResult result = session.Ops.ReadLoggerMemory();
-    std::signal(SIGINT, previous);
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
     if (session.Ops.PortOpen()) session.Ops.Disconnect();
     // A failed or cancelled download still saves the logfiles it read completely.
     if (!result.Ok() && result.Complete == 0)
         return CliFail(ExitDeviceError, QStringLiteral("nothing written"));
     if (const int rc = SaveCliFile(tarvo, 0, true, options.Output)) return rc;
+    // A lost block, or a late reply taken for the next one, decodes without an error and
+    // shows only in the counts; the data is kept for a look, but the download failed.
+    QStringList faults = LostValues(tarvo);
+    if (result.Ok()) {
+        const bool allRead = tarvo.MemoryFileCount() <= MaxLogfiles;
+        if (allRead && result.Values != tarvo.ValueCount())
+            faults.prepend(QStringLiteral("the instrument reports %1 values, %2 were read")
+                               .arg(tarvo.ValueCount())
+                               .arg(result.Values));
+        if (!faults.isEmpty())
+            return CliFail(ExitDeviceError,
+                           QStringLiteral("download incomplete or shifted: %1; the %2 logfiles "
+                                          "read were written to %3")
+                               .arg(faults.join(QStringLiteral("; ")))
+                               .arg(tarvo.LoadedFileCount())
+                               .arg(options.Output));
+    }
     if (!result.Ok())
         return CliFail(
             ExitDeviceError,
             QStringLiteral("download %1: the %2 of %3 logfiles read completely were "
-                           "written to %4")
+                           "written to %4%5")
                 .arg(result.Cancelled ? QStringLiteral("cancelled") : QStringLiteral("failed"))
                 .arg(result.Complete)
                 .arg(result.Requested)
-                .arg(options.Output));
+                .arg(options.Output,
+                     faults.isEmpty() ? QString()
+                                      : QStringLiteral("; ") + faults.join(QStringLiteral("; "))));
     std::printf("%d logfile(s) written to %s\n", tarvo.LoadedFileCount(),
                 qUtf8Printable(options.Output));
     return ExitOk;

@@ -5,9 +5,6 @@
 #include "logdata/TextExport.h"
 #include "protocol/Tarvo.h"
 
-#include <QFile>
-#include <cstdio>
-
 namespace {
 const char* const kUsage =
     "export FILE.tvl [--logfile N] [--custom] [--delimiter tab|semicolon|comma|space] "
@@ -61,6 +58,7 @@ int Export(const QStringList& Args) {
     // write something else than was asked for.
     if (customChoice && !custom)
         return Usage(QStringLiteral("--delimiter and --qualifier need --custom"));
+    if (const int rc = CheckCliOutput(files)) return rc;
 
     TTarvo tarvo;
     if (const int rc = ReadCliLogfile(tarvo, file, index)) return rc;
@@ -70,10 +68,8 @@ int Export(const QStringList& Args) {
                                     dateTime}
                : CsvExportOptions(header, dateTime);
     if (out == QLatin1String("-")) {
-        QFile stdOut;
-        if (!stdOut.open(stdout, QIODevice::WriteOnly) || !WriteDataAsText(f, options, stdOut) ||
-            !stdOut.flush())
-            return CliFail(ExitUsage, QStringLiteral("Error writing file -"));
+        // A failed write is reported with its reason when the output ends.
+        WriteDataAsText(f, options, CliStdout());
         return ExitOk;
     }
     // The message seam has said why when this fails.

@@ -3,13 +3,16 @@
 #include "CliCommands.h"
 
 #include "logdata/LogfileText.h"
+#include "logdata/TextExport.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <cmath>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 // Reads a .tvl file; on failure returns the exit code, having told the user why.
@@ -26,17 +29,12 @@ int ReadFile(TTarvo& Tarvo, const QString& Name) {
     return ExitUsage;
 }
 
-QTextStream& Out() {
-    static QTextStream out(stdout);
-    return out;
-}
-
 int Info(const QStringList& Args) {
     if (Args.size() != 1)
         return CliFail(ExitUsage, QStringLiteral("usage: tarvo-cli info FILE.tvl"));
     TTarvo tarvo;
     if (const int rc = ReadFile(tarvo, Args[0])) return rc;
-    QTextStream& out = Out();
+    QTextStream& out = CliOut();
     out << "File: " << QFileInfo(Args[0]).fileName() << '\n'
         << "Device: " << tarvo.DeviceId() << '\n'
         << "Software Rev.: " << tarvo.SoftwareRev() << '\n'
@@ -54,7 +52,6 @@ int Info(const QStringList& Args) {
             << "  Sensor Serial No.: " << f.SensorSerialNo() << "  Values: " << f.Count()
             << "  Samplerate: " << LogfileText::Samplerate(f) << '\n';
     }
-    out.flush();
     return ExitOk;
 }
 
@@ -79,25 +76,31 @@ int Dump(const QStringList& Args) {
                                       .arg(tarvo.LoadedFileCount())
                                       .arg(index));
     const TLogfile& f = *tarvo.GetFile(index);
-    QTextStream& out = Out();
+    QTextStream& out = CliOut();
     out << "#\tDate/Time\tPressure [" << f.PressUnitStr() << "]\tTemperature [" << f.TempUnitStr()
         << "]\n";
-    const TPressScale scale = f.PressScale();
-    TSampleClock clock(f);
-    const std::int32_t count = f.Count();
+    // The texts of the export: the same exact sample times and values, each made once. Every
+    // row has date and time, also at midnight.
+    TTextLineWriter texts(f, TTextExportOptions{});
     const int m = f.Measurands();
-    const int step = m >= 2 ? 2 : 1;
-    const std::int32_t points = m >= 2 ? count / 2 : count;
-    for (std::int32_t k = 0; k < points; ++k, clock.Advance()) {
-        const std::int32_t i = k * step;
-        QString press = LogfileText::NoValue, temp = LogfileText::NoValue;
-        if (m == 0 || m == 2) press = f.PressToStr(scale.Apply(f.GetData(i)));
-        if (m == 1) temp = f.TempToStr(f.IncToFloatTemp(f.GetData(i)));
-        if (m == 2) temp = f.TempToStr(f.IncToFloatTemp(f.GetData(i + 1)));
-        out << (k + 1) << '\t' << DateTimeToStr(clock.Time()) << '\t' << press << '\t' << temp
-            << '\n';
+    const std::int64_t points = texts.DataLines();
+    QString row;
+    for (std::int64_t k = 0; k < points; ++k) {
+        const int i = int(m == 2 ? 2 * k : k);
+        row.setNum(k + 1);
+        row += u'\t';
+        row += texts.DateText(k);
+        row += u' ';
+        row += texts.TimeText(k);
+        row += u'\t';
+        row += m == 1 ? LogfileText::NoValue : texts.PressText(f.GetData(i));
+        row += u'\t';
+        row += m == 1   ? texts.TempText(f.GetData(i))
+               : m == 2 ? texts.TempText(f.GetData(i + 1))
+                        : LogfileText::NoValue;
+        row += u'\n';
+        out << row;
     }
-    out.flush();
     return ExitOk;
 }
 
@@ -176,6 +179,19 @@ CliArg TakeCliFileArg(const QStringList& Args, int& I, CliFileArgs& Files) {
         return CliArg::Taken;
     }
     return CliArg::NotMine;
+}
+
+int CheckCliOutput(const CliFileArgs& Files) {
+    if (Files.Out.isEmpty() || Files.Out == QLatin1String("-")) return ExitOk;
+    // One file is one device and inode, whatever path, symbolic or hard link leads to it.
+    struct stat in = {};
+    struct stat out = {};
+    if (::stat(QFile::encodeName(Files.File).constData(), &in) != 0 ||
+        ::stat(QFile::encodeName(Files.Out).constData(), &out) != 0)
+        return ExitOk;
+    if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return ExitOk;
+    return CliFail(ExitUsage, QStringLiteral("the output %1 is the input file %2; nothing written")
+                                  .arg(Files.Out, Files.File));
 }
 
 int SaveCliFile(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& File) {

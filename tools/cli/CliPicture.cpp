@@ -42,6 +42,7 @@ int Picture(const QStringList& Args) {
     const QString &file = a.File, &out = a.Out;
     const int index = a.Index;
     if (file.isEmpty() || out.isEmpty()) return CliFail(ExitUsage, PictureUsage);
+    if (const int rc = CheckCliOutput(a)) return rc;
     TPictureFormat format;
     if (!PictureFormatFromName(out, format))
         return CliFail(ExitUsage, QStringLiteral("the output name must end in .bmp, .png, .wmf, "

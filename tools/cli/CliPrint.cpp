@@ -5,6 +5,7 @@
 #include "protocol/Tarvo.h"
 #include "view/ChartPrinter.h"
 
+#include <QFileInfo>
 #include <QPageSize>
 #include <QPrinter>
 
@@ -25,6 +26,10 @@ int Print(const QStringList& Args) {
     const QString &file = a.File, &out = a.Out;
     const int index = a.Index;
     if (file.isEmpty() || out.isEmpty()) return CliFail(ExitUsage, PrintUsage);
+    if (const int rc = CheckCliOutput(a)) return rc;
+    // The page is always a PDF; another name would hide what the file holds.
+    if (QFileInfo(out).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        return CliFail(ExitUsage, QStringLiteral("the output name must end in .pdf"));
 
     TTarvo tarvo;
     if (const int rc = ReadCliLogfile(tarvo, file, index)) return rc;

@@ -6,7 +6,6 @@
 #include "protocol/Tarvo.h"
 
 #include <QTextStream>
-#include <cstdio>
 
 namespace {
 const QString PropsUsage = QStringLiteral("usage: tarvo-cli props FILE.tvl [--logfile N]");
@@ -25,14 +24,13 @@ int Props(const QStringList& Args) {
     TTarvo tarvo;
     if (const int rc = ReadCliLogfile(tarvo, file, index)) return rc;
 
-    QTextStream out(stdout);
+    QTextStream& out = CliOut();
     for (const TFileProperty& line : FilePropertyLines(tarvo, index))
         out << line.first << '=' << line.second << '\n';
     // The entries as the dialog's rows: check box, name, value.
     out << "Custom File Information\n";
     for (const TFileInfoEntry& e : FileInfoEntries(tarvo, index))
         out << (e.Enabled ? "[x] " : "[ ] ") << e.Name << '\t' << e.Value << '\n';
-    out.flush();
     return ExitOk;
 }
 

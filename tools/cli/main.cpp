@@ -37,12 +37,12 @@ int main(int argc, char** argv) {
     if (args.isEmpty() || args.first() == QLatin1String("--help") ||
         args.first() == QLatin1String("-h") || args.first() == QLatin1String("help")) {
         PrintHelp();
-        return args.isEmpty() ? ExitUsage : ExitOk;
+        return CliEndOutput(args.isEmpty() ? ExitUsage : ExitOk);
     }
     InstallConsoleResponder();
     const QString name = args.takeFirst();
     for (const CliCommand& c : CliCommandList())
-        if (name == QLatin1String(c.Name)) return c.Run(args);
+        if (name == QLatin1String(c.Name)) return CliEndOutput(c.Run(args));
     CliFail(ExitUsage, QStringLiteral("unknown command \"%1\"; see tarvo-cli --help").arg(name));
     return ExitUsage;
 }
