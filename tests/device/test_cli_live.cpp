@@ -49,7 +49,7 @@ private slots:
         QTest::addColumn<int>("turnaround");
         QTest::addColumn<int>("count");
         QTest::newRow("instrument in time") << 75 << 0 << 4;
-        QTest::newRow("slow instrument") << 50 << 120 << 7;
+        QTest::newRow("slow instrument") << 50 << 120 << 20;
     }
     void recordsCount() {
         QFETCH(int, interval);
@@ -62,7 +62,7 @@ private slots:
         const QString out = fTemp.filePath("count.tvl");
         const Run r = Cli({"live", "--port", sim.ComName(), "--interval", QString::number(interval),
                            "--count", QString::number(count), "-o", out});
-        QCOMPARE(r.code, 0);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
         const QStringList lines = Lines(r.out);
         static const QRegularExpression reading(
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\t-?\\d+\\.\\d+ "
