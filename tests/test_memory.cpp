@@ -214,8 +214,16 @@ void TestMemory::liveValues_data() {
                                       << "199a8000;junk" << int(seNone) << 6554 << 32768;
     QTest::newRow("fixed not hex") << "L01 1.2"
                                    << "199A80X0" << int(seMeasure) << 6554 << -1;
+    // A fixed-form reply that lost characters on the line would read its value from the
+    // digits left: nothing is taken from it.
     QTest::newRow("fixed empty") << "L01 1.2"
-                                 << "" << int(seMeasure) << -1 << -1;
+                                 << "" << int(seLengthError) << -1 << -1;
+    QTest::newRow("fixed one short") << "L01 1.2"
+                                     << "1234ABC" << int(seLengthError) << -1 << -1;
+    QTest::newRow("fixed one short, 0.9") << "L01 0.9"
+                                          << "199A800" << int(seLengthError) << -1 << -1;
+    QTest::newRow("fixed pressure only") << "L01 1.2"
+                                         << "199A" << int(seLengthError) << -1 << -1;
     QTest::newRow("separated") << "L01 0.8"
                                << "6554;32768" << int(seNone) << 6554 << 32768;
     QTest::newRow("separated, last ;") << "L01 0.8"

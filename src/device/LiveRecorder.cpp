@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <chrono>
 
 int LiveRateCode(int Index) {
     if (Index >= 0 && Index <= 2) return Index + 21;
@@ -32,6 +33,11 @@ QString DurationText(std::int64_t Seconds) {
     if (days > 0 || hours > 0) text += QStringLiteral("%1h ").arg(hours);
     if (days > 0 || hours > 0 || minutes > 0) text += QStringLiteral("%1m ").arg(minutes);
     return text + QStringLiteral("%1s").arg(s % 60);
+}
+
+QString MeasurementCountText(std::int64_t Answers, std::int64_t Repeated) {
+    if (Repeated <= 0) return QString::number(Answers);
+    return QStringLiteral("%1 (%2 repeated)").arg(Answers).arg(Repeated);
 }
 
 void UpdateLiveFile(TTarvo& Tarvo, int RateIndex) {
@@ -58,6 +64,7 @@ void UpdateLiveFile(TTarvo& Tarvo, int RateIndex) {
 TLiveRecorder::TLiveRecorder(IDeviceHost& Host, TDeviceOps& Ops, IDeviceLink& Link, TTarvo& Tarvo,
                              QObject* Parent)
     : QObject(Parent), fHost(Host), fOps(Ops), fLink(Link), fTarvo(Tarvo) {
+    SetClock({});
     fTimer.setSingleShot(true);
     fTimer.setTimerType(Qt::PreciseTimer);
     connect(&fTimer, &QTimer::timeout, this, &TLiveRecorder::Tick);
@@ -67,8 +74,18 @@ TLiveRecorder::~TLiveRecorder() {
     fTimer.stop();
 }
 
+void TLiveRecorder::SetClock(TMonotonicClock Clock) {
+    if (!Clock)
+        Clock = [] {
+            using namespace std::chrono;
+            return std::int64_t(
+                duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        };
+    fClock = std::move(Clock);
+}
+
 std::int64_t TLiveRecorder::ElapsedMs() const {
-    return fClock.isValid() ? fClock.elapsed() : 0;
+    return fStarted ? Now() : 0;
 }
 
 bool TLiveRecorder::Start() {
@@ -86,7 +103,8 @@ bool TLiveRecorder::Start() {
     fLink.StopReceiver();
     fRunning = true;
     fStartWallMs = DateTimeToMSecs(DateTimeFromQt(QDateTime::currentDateTime()));
-    fClock.start();
+    fClockStart = fClock();
+    fStarted = true;
     fTimer.start(0);
     return true;
 }
@@ -98,6 +116,21 @@ void TLiveRecorder::Tick() {
         CutOff();
         return;
     }
+    const std::int64_t now = Now();
+    // A timer that comes early waits for its tick.
+    if (now < fNextTick * fIntervalMs) {
+        fTimer.start(int(fNextTick * fIntervalMs - now));
+        return;
+    }
+    // The request belongs to the tick due as it goes out: when the program was held up
+    // after the timer was set, the ticks missed meanwhile are held, not this answer moved
+    // back to the first of them.
+    fNextTick = std::max(fNextTick, now / fIntervalMs);
+    if (fSampleLimit > 0 && fNextTick >= fSampleLimit) {
+        HoldUntil(fSampleLimit);
+        Stop();
+        return;
+    }
     QString reply;
     TSerialError err = fLink.SendCommand(QStringLiteral("GCV\r"), reply, DefaultTimeout);
     fOps.WriteComLog();
@@ -107,22 +140,31 @@ void TLiveRecorder::Tick() {
         Fail(err);
         return;
     }
-    const std::int64_t arrival = fClock.elapsed();
+    const std::int64_t arrival = Now();
     TLogfile& live = fTarvo.LiveData();
     if (fAnswers == 0) live.SetStartTime(MSecsToDateTime(fStartWallMs));
-    // Ticks skipped while an answer was awaited keep the value measured before them, so
-    // that sample k stays at start + k x interval.
-    for (std::int64_t slot = fLastSlot + 1; slot < fNextTick; ++slot) {
-        Append(fLastPress, fLastTemp);
-        ++fHeld;
-    }
+    HoldUntil(fNextTick);
     Append(press, temp);
     fLastSlot = fNextTick;
     fLastPress = press;
     fLastTemp = temp;
     ++fAnswers;
     emit ValueReceived(press, temp, fStartWallMs + arrival);
-    if (fRunning) ScheduleNext();
+    if (!fRunning) return;
+    if (fSampleLimit > 0 && fLastSlot + 1 >= fSampleLimit)
+        Stop();
+    else
+        ScheduleNext();
+}
+
+void TLiveRecorder::HoldUntil(std::int64_t Slot) {
+    // Ticks skipped keep the value measured before them, so that sample k stays at
+    // start + k x interval.
+    for (std::int64_t slot = fLastSlot + 1; slot < Slot; ++slot) {
+        Append(fLastPress, fLastTemp);
+        ++fHeld;
+    }
+    fLastSlot = std::max(fLastSlot, Slot - 1);
 }
 
 void TLiveRecorder::Append(std::uint16_t Press, std::uint16_t Temp) {
@@ -132,12 +174,9 @@ void TLiveRecorder::Append(std::uint16_t Press, std::uint16_t Temp) {
 }
 
 void TLiveRecorder::ScheduleNext() {
-    const std::int64_t now = fClock.elapsed();
-    std::int64_t next = fNextTick + 1;
-    // Overran: the latest tick that is due goes out at once, those before it are skipped.
-    if (now >= next * fIntervalMs) next = now / fIntervalMs;
-    fNextTick = next;
-    fTimer.start(int(std::max<std::int64_t>(next * fIntervalMs - now, 0)));
+    ++fNextTick;
+    // Overran: the tick goes out at once, and Tick takes the latest one due.
+    fTimer.start(int(std::max<std::int64_t>(fNextTick * fIntervalMs - Now(), 0)));
 }
 
 void TLiveRecorder::Fail(TSerialError Error) {
@@ -160,15 +199,18 @@ TLiveEnd TLiveRecorder::Stop() {
     if (!fRunning) return TLiveEnd::CutOff;
     fRunning = false;
     fTimer.stop();
-    std::uint8_t state = fHost.AppState() & ~asMeasuring;
+    // The flags are read afresh before each change and never kept across the message box:
+    // its event loop may end the connection (an unplug), whose flags must stay.
+    fHost.SetAppState(fHost.AppState() & ~asMeasuring);
     TLogfile& live = fTarvo.LiveData();
     TLiveEnd end = TLiveEnd::Stopped;
-    if (live.Count() <= 4) {
+    // Samples that repeat an answer are no measurements of their own: answers count.
+    if (fAnswers <= TooFewAnswers) {
         MessageDlg(QStringLiteral("Too few Measurements recorded for displaying Data"),
                    mtInformation, mbOKOnly);
         live.SetStartTime(0);
         live.Clear();
-        state &= ~asLiveData;
+        fHost.SetAppState(fHost.AppState() & ~asLiveData);
         end = TLiveEnd::TooFew;
     } else {
         TZoom& zoom = live.CurrentZoom();
@@ -178,11 +220,11 @@ TLiveEnd TLiveRecorder::Stop() {
         zoom.SetTempMax(double(live.TMAX_Unit()));
         zoom.SetTimeMin(live.StartTime());
         zoom.SetTimeMax(MSecsToDateTime(SampleMSecs(live, live.Count() / 2)));
-        state |= asLiveData;
+        fHost.SetAppState(fHost.AppState() | asLiveData);
     }
-    fHost.SetAppState(state);
     fHost.SwitchAppState();
-    fOps.StartReceiver();
+    // A connection that ended meanwhile has no receiver to restart.
+    if (fLink.IsOpen()) fOps.StartReceiver();
     emit Finished(end);
     return end;
 }

@@ -98,6 +98,9 @@ TSerialError TTarvo::DecodeLiveDataRaw(const QString& LiveStr, std::uint16_t& Pr
                                        std::uint16_t& TempVal) const {
     std::int32_t v;
     if (!OldFirmware()) {
+        // Two fields of four digits. A reply that lost characters would convert what is
+        // left of its second field into a wrong value; characters after them are ignored.
+        if (LiveStr.size() < 8) return seLengthError;
         const TFieldReader r(LiveStr);
         if (!r.Int(1, 4, v)) return seMeasure;
         PressVal = static_cast<std::uint16_t>(v);

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QtGlobal>
+#include <algorithm>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -197,13 +198,43 @@ void TComLog::WriteComLog() {
 }
 
 void TComLog::WriteExchange(const QString& Command, const QString& Reply) {
-    fLines << "TxD > " + EscapeControlChars(Command);
-    fLines << "RxD < " + EscapeControlChars(Reply);
+    Add("TxD > " + EscapeControlChars(Command));
+    Add("RxD < " + EscapeControlChars(Reply));
 }
 
 void TComLog::AddLastCommand() {
     AddCommand(LastCommand());
-    if (!LastSendFailure().isEmpty()) fLines << "ERR > Not sent: " + LastSendFailure();
+    if (!LastSendFailure().isEmpty()) Add("ERR > Not sent: " + LastSendFailure());
+}
+
+void TComLog::Add(const QString& Line) {
+    fLines << Line;
+    // Dropped in runs of an eighth of the tail, so that a line costs no move of them all.
+    const int marker = fDropped > 0 ? 1 : 0;
+    const int limit = fHead + marker + fTail;
+    if (fLines.size() <= limit + std::max(fTail / 8, 1)) return;
+    qsizetype drop = fLines.size() - limit;
+    // A reply goes with its command.
+    if (fHead + marker + drop < fLines.size() &&
+        fLines.at(fHead + marker + drop).startsWith(QLatin1String("RxD < ")))
+        ++drop;
+    fLines.remove(fHead + marker, drop);
+    fDropped += drop;
+    const QString text = QStringLiteral("... %1 lines dropped").arg(fDropped);
+    if (marker)
+        fLines[fHead] = text;
+    else
+        fLines.insert(fHead, text);
+}
+
+void TComLog::Clear() {
+    fLines.clear();
+    fDropped = 0;
+}
+
+void TComLog::SetLimits(int Head, int Tail) {
+    fHead = std::max(Head, 0);
+    fTail = std::max(Tail, 1);
 }
 
 bool TComLog::SaveComLog(QString* FileName) {
@@ -240,7 +271,7 @@ bool TComLog::SaveComLog(QString* FileName) {
 #endif
         return false;
     }
-    fLines.clear();
+    Clear();
     if (FileName) *FileName = Name;
     return true;
 }

@@ -27,8 +27,16 @@ QString OpenPrivateLogFolder();
 
 // The in-memory record of one connection's exchanges. Owned by whatever owns the
 // connection; written to a new file in ComLogFolder() at every end of a connection.
+//
+// A connection can last for days of live polling, so the record is bounded: it keeps the
+// first lines of the connection (the identification) and the lines of the last exchanges.
+// The lines dropped between them are stood for by one line "... N lines dropped", which is
+// saved with the others.
 class TComLog {
 public:
+    static constexpr int DefaultHeadLines = 100;
+    static constexpr int DefaultTailLines = 4000;
+
     // Enabled reports the user's "Enable Communication Logging" setting at call time.
     explicit TComLog(std::function<bool()> Enabled = {});
 
@@ -42,12 +50,12 @@ public:
     // Records one exchange given explicitly (logging must be on).
     void WriteExchange(const QString& Command, const QString& Reply);
     // Lines added by the connection operations whether or not logging is on.
-    void AddCommand(const QString& Command) { fLines << "TxD > " + EscapeControlChars(Command); }
+    void AddCommand(const QString& Command) { Add("TxD > " + EscapeControlChars(Command)); }
     // The link's LastCommand as AddCommand does, followed by "ERR > Not sent: " and the
     // reason when it did not go out (LastSendFailure).
     void AddLastCommand();
-    void AddMessage(const QString& Message) { fLines << "MSG > " + Message; }
-    void Add(const QString& Line) { fLines << Line; }
+    void AddMessage(const QString& Message) { Add("MSG > " + Message); }
+    void Add(const QString& Line);
 
     // Writes the lines to a new file and empties the log. Logging off: nothing happens.
     // The folder is made private to the user (0700); one of another user, or a symbolic
@@ -56,10 +64,18 @@ public:
     // connection.
     bool SaveComLog(QString* FileName = nullptr);
 
+    // The lines as they will be saved, the line for those dropped included.
     const QStringList& Lines() const { return fLines; }
-    void Clear() { fLines.clear(); }
+    // Lines dropped since the last save.
+    qint64 DroppedLines() const { return fDropped; }
+    void Clear();
+    // Keeps the first Head lines and at least the last Tail lines (Tail > 0).
+    void SetLimits(int Head, int Tail);
 
 private:
     std::function<bool()> fEnabled;
     QStringList fLines;
+    int fHead = DefaultHeadLines;
+    int fTail = DefaultTailLines;
+    qint64 fDropped = 0;
 };

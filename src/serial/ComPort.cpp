@@ -11,6 +11,7 @@
 #include <QThread>
 
 #ifdef Q_OS_UNIX
+#include <algorithm>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -231,5 +232,25 @@ bool TComPort::WaitForEventChar(int Timeout) {
         // A hung-up terminal reads as "ready" with nothing to read; without this check the
         // loop would spin until the time-out.
         if (!fLost && (!Read || fDevice->bytesAvailable() == Before) && HungUp()) fLost = true;
+    }
+}
+
+bool TComPort::WaitForQuiet(int Quiet, int Limit) {
+    if (!Connected()) throw EComPort(CError_NotOpen);
+    const QDeadlineTimer End(Limit);
+    QDeadlineTimer Silence(Quiet);
+    for (;;) {
+        if (fLost) throw EComPort(CError_WaitFailed);
+        if (Silence.hasExpired()) return true;
+        if (End.hasExpired()) return false;
+        const qint64 Wait = std::min(Silence.remainingTime(), End.remainingTime());
+        const qint64 Before = fDevice->bytesAvailable();
+        fDevice->waitForReadyRead(int(Wait));
+        if (fDevice->error() == QSerialPort::TimeoutError) fDevice->clearError();
+        // A byte restarts the silence; a hung-up terminal reads as "ready" with nothing.
+        if (fDevice->bytesAvailable() != Before)
+            Silence.setRemainingTime(Quiet);
+        else if (!fLost && HungUp())
+            fLost = true;
     }
 }

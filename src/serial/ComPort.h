@@ -77,6 +77,9 @@ public:
     // Waits until an event character is among the waiting input or Timeout ms pass; true
     // when it is there. A lost device raises code 21.
     bool WaitForEventChar(int Timeout);
+    // Waits until no byte has arrived for Quiet ms, at most Limit ms in all; true when the
+    // line went quiet. What arrived stays in the input. A lost device raises code 21.
+    bool WaitForQuiet(int Quiet, int Limit);
 
     // A hang-up or read failure was reported by the device since it was opened: the other
     // end is gone, and the device must be closed before it spins the event loop.

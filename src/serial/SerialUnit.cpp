@@ -30,6 +30,8 @@ struct TLinkState {
     quint64 ReceiverGeneration = 0;
     bool ReceiverActive = false;
     TNotifyEvent OnReceive;
+    // Exchanges that let the line go quiet before they begin: the two after a time-out.
+    int SettleExchanges = 0;
 };
 
 TLinkState& Link() {
@@ -129,6 +131,7 @@ bool OpenComPort(std::uint8_t Port) {
         QObject::connect(Device, &QSerialPort::errorOccurred, SerialLink(), &TLinkPrivate::OnError);
         L.SerialPort = std::move(NewPort);
         L.PortOpen = true;
+        L.SettleExchanges = 0;
         L.OpenPortNumber = Port;
         ++L.LinkGeneration;
         return true;
@@ -146,6 +149,7 @@ void CloseComPort() {
     TLinkState& L = Link();
     L.PortOpen = false;
     L.OpenPortNumber = 0;
+    L.SettleExchanges = 0;
     ++L.LinkGeneration;
     ++L.ReceiverGeneration;
     L.ReceiverActive = false;
@@ -224,6 +228,14 @@ TSerialError SendCommand(const QString& Command, QString& Reply, int Timeout) {
     // it never leaves, so that the log names what was tried.
     if (IsComPortOpen()) {
         try {
+            // After a time-out the instrument may still answer: an instrument waking from
+            // standby answers every request it got, and a late reply may arrive in pieces.
+            // Whatever comes until the line has been quiet a while is discarded, before the
+            // retry and before the exchange after it.
+            if (L.SettleExchanges > 0) {
+                --L.SettleExchanges;
+                L.SerialPort->WaitForQuiet(SettleQuietMs, SettleLimitMs);
+            }
             L.SerialPort->ClearBuffer(true, true);
         } catch (const EComPort& Error) {
             L.LastCommand = Command;
@@ -238,7 +250,10 @@ TSerialError SendCommand(const QString& Command, QString& Reply, int Timeout) {
         TComPort& Port = *L.SerialPort;
         // The reply is buffered from the moment it arrives, so it cannot be missed however
         // fast the instrument answers.
-        if (!Port.WaitForEventChar(Timeout)) return seComTimeout;
+        if (!Port.WaitForEventChar(Timeout)) {
+            L.SettleExchanges = 2;
+            return seComTimeout;
+        }
         Port.ReadStr(Raw, Port.InputCount());
     } catch (const EComPort&) {
         if (L.SerialPort && L.SerialPort->Lost()) TLinkPrivate::LoseDevice();

@@ -14,6 +14,10 @@
 
 constexpr int DefaultTimeout = 1000;     // reply time-out of an exchange, ms
 constexpr int MemoryClearTimeout = 3000; // reply time-out of clearing the logger memory, ms
+// After a time-out, the next two exchanges first wait until no byte has come for
+// SettleQuietMs (at most SettleLimitMs) and discard what came.
+constexpr int SettleQuietMs = 100;
+constexpr int SettleLimitMs = 1000;
 
 using TNotifyEvent = std::function<void()>;
 
@@ -35,13 +39,13 @@ int ComInputCount();
 // that fails or runs out of time drops what is left and sets LastSendFailure.
 bool WriteComString(const QString& Str);
 
-// One exchange: discard old input, send Command, wait for a line end at most Timeout ms,
-// read everything waiting. The reply is that text trimmed of leading and trailing codes up
-// to 32. Command becomes LastCommand in every case. Results: seNone; seComTimeout (Reply
-// and LastReply unchanged); seLengthError (fewer than 3 characters); seBadCommand (begins
-// with "Bad"); seTxError when the command could not be sent (no link open, write time-out,
-// LastSendFailure says why) or the device was lost during the exchange (the link's device
-// is closed then).
+// One exchange: discard old input (after a time-out, once the line has gone quiet), send
+// Command, wait for a line end at most Timeout ms, read everything waiting. The reply is
+// that text trimmed of leading and trailing codes up to 32. Command becomes LastCommand in
+// every case. Results: seNone; seComTimeout (Reply and LastReply unchanged); seLengthError
+// (fewer than 3 characters); seBadCommand (begins with "Bad"); seTxError when the command
+// could not be sent (no link open, write time-out, LastSendFailure says why) or the device
+// was lost during the exchange (the link's device is closed then).
 TSerialError SendCommand(const QString& Command, QString& Reply, int Timeout);
 TSerialError SendCommand(const QString& Command, QString& Reply);
 

@@ -41,32 +41,57 @@ class TestCliLive : public QObject {
 private slots:
     void initTestCase() { QVERIFY(fTemp.isValid()); }
 
+    // --count N gives a file of N samples. Each reading on stdout is an answer; a tick that
+    // got none (a slow instrument, or a program held up) repeats the answer before it, and
+    // the summary says how many did, without naming a cause.
+    void recordsCount_data() {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<int>("turnaround");
+        QTest::addColumn<int>("count");
+        QTest::newRow("instrument in time") << 75 << 0 << 4;
+        QTest::newRow("slow instrument") << 50 << 120 << 20;
+    }
     void recordsCount() {
-        TSimEngine sim(Config());
+        QFETCH(int, interval);
+        QFETCH(int, turnaround);
+        QFETCH(int, count);
+        TSimConfig c = Config();
+        c.TurnaroundMs = turnaround;
+        TSimEngine sim(c);
         QVERIFY(sim.Start());
         const QString out = fTemp.filePath("count.tvl");
-        const Run r =
-            Cli({"live", "--port", sim.ComName(), "--interval", "75", "--count", "4", "-o", out});
-        QCOMPARE(r.code, 0);
+        const Run r = Cli({"live", "--port", sim.ComName(), "--interval", QString::number(interval),
+                           "--count", QString::number(count), "-o", out});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
         const QStringList lines = Lines(r.out);
-        QCOMPARE(lines.size(), 4);
         static const QRegularExpression reading(
             QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\t-?\\d+\\.\\d+ "
                            "bar\\t-?\\d+\\.\\d °C$"));
         for (const QString& l : lines)
             QVERIFY2(reading.match(l).hasMatch(), qPrintable(l));
-        QVERIFY2(r.err.contains("4 samples at 75 ms written to"), qPrintable(r.err));
+        QVERIFY2(r.err.contains(
+                     QStringLiteral("%1 samples at %2 ms written to").arg(count).arg(interval)),
+                 qPrintable(r.err));
+        QVERIFY(!r.err.contains("instrument"));
+        static const QRegularExpression repeats(
+            QStringLiteral("; (\\d+) of them repeat the previous "
+                           "answer, as no answer came in their "
+                           "interval"));
+        const QRegularExpressionMatch m = repeats.match(r.err);
+        const int repeated = m.hasMatch() ? m.captured(1).toInt() : 0;
+        QCOMPARE(int(lines.size()) + repeated, count);
+        if (turnaround > interval) QVERIFY2(repeated > 0, qPrintable(r.err));
 
         TTarvo t;
         QVERIFY(ReadBack(out, t));
         const TLogfile& f = *t.GetFile(0);
-        QCOMPARE(f.Count(), 8);
+        QCOMPARE(f.Count(), 2 * count);
         QCOMPARE(int(f.Measurands()), 2);
-        QCOMPARE(int(f.Samplerate()), 22);
+        QCOMPARE(int(f.Samplerate()), interval == 75 ? 22 : 21);
         QCOMPARE(f.Source(), fsLiveMeasurement);
         QCOMPARE(f.SensorSerialNo(), 5001);
-        // Readings carry the wall clock: the first at the recording's start, the fourth three
-        // intervals later.
+        // Readings carry the wall clock: the first at the recording's start, each later one
+        // no earlier than its tick.
         auto readingMs = [&](int Line) {
             return DateTimeToMSecs(DateTimeFromQt(QDateTime::fromString(
                 lines[Line].section(u'\t', 0, 0), QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))));
@@ -74,7 +99,8 @@ private slots:
         const std::int64_t startMs = DateTimeToMSecs(f.StartTime());
         QVERIFY2(readingMs(0) >= startMs && readingMs(0) - startMs < 1000,
                  qPrintable(QStringLiteral("%1 %2").arg(readingMs(0)).arg(startMs)));
-        QVERIFY(std::abs(readingMs(3) - readingMs(0) - 225) < 75);
+        for (int i = 1; i < lines.size(); ++i)
+            QVERIFY2(readingMs(i) - startMs >= std::int64_t(i) * interval, qPrintable(lines[i]));
     }
 
     void wrongUsage_data() {
@@ -122,10 +148,19 @@ private slots:
     }
 
     // The link fails mid-recording: the values so far are written, stderr says so, exit 1.
+    void cutOffSavesValues_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unplugged") << int(TSimFault::Unplug) << "Device Removed";
+        QTest::newRow("reply one character short")
+            << int(TSimFault::WrongLength) << "Incorrect string length";
+    }
     void cutOffSavesValues() {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
         TSimConfig c = Config();
         TSimFault f;
-        f.Kind = TSimFault::Unplug;
+        f.Kind = TSimFault::TKind(kind);
         f.Nth = 4;
         f.Command = "GCV";
         c.Faults << f;
@@ -136,11 +171,16 @@ private slots:
             Cli({"live", "--port", sim.ComName(), "--interval", "50", "--count", "10", "-o", out});
         QCOMPARE(r.code, 1);
         QCOMPARE(Lines(r.out).size(), 3);
-        QVERIFY2(r.err.contains("Device Removed"), qPrintable(r.err));
-        QVERIFY2(r.err.contains("recording cut off: 3 samples"), qPrintable(r.err));
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        static const QRegularExpression cut(QStringLiteral("recording cut off: (\\d+) samples"));
+        const QRegularExpressionMatch m = cut.match(r.err);
+        QVERIFY2(m.hasMatch(), qPrintable(r.err));
+        // Three answers, and the repeats of a tick missed between them if any.
+        const int samples = m.captured(1).toInt();
+        QVERIFY(samples >= 3);
         TTarvo t;
         QVERIFY(ReadBack(out, t));
-        QCOMPARE(t.GetFile(0)->Count(), 6);
+        QCOMPARE(t.GetFile(0)->Count(), 2 * samples);
     }
 
     // Ctrl+C or SIGTERM ends the recording as the user's stop does: saved, exit 0.
@@ -166,10 +206,14 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         const int readings = int(stdoutText.count('\n'));
+        // Each sample is a reading, or repeats one for a tick that got no answer.
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        static const QRegularExpression repeats(QStringLiteral("; (\\d+) of them repeat"));
+        const QRegularExpressionMatch m = repeats.match(err);
+        const int repeated = m.hasMatch() ? m.captured(1).toInt() : 0;
         TTarvo t;
         QVERIFY(ReadBack(out, t));
-        QVERIFY(t.GetFile(0)->Count() / 2 >= readings);
-        QVERIFY(t.GetFile(0)->Count() / 2 <= readings + 1);
+        QCOMPARE(t.GetFile(0)->Count() / 2, readings + repeated);
         // The instrument was released: the last command is the escape.
         QCOMPARE(sim.Commands().last(), QByteArray("ESC"));
     }

@@ -190,6 +190,46 @@ private slots:
         QCOMPARE(log.at(1), QStringLiteral("RxD < ")); // the timed-out attempt
     }
 
+    // An instrument waking from standby answers the identification late: the late answer,
+    // or the end of it, must not be read as the reply to the next command.
+    void lateIdentificationIsNotTakenForTheNext_data() {
+        QTest::addColumn<int>("turnaround");
+        QTest::addColumn<int>("late");
+        QTest::addColumn<int>("split");
+        // The first reply comes 1060 ms after its command: after the time-out, and, were it
+        // not waited for, during the sensor request.
+        QTest::newRow("reply during the sensor request") << 40 << 1020 << -1;
+        // The first reply starts before the time-out and ends 150 ms later, during the
+        // second attempt.
+        QTest::newRow("tail during the second attempt") << 100 << 800 << 150;
+    }
+    void lateIdentificationIsNotTakenForTheNext() {
+        QFETCH(int, turnaround);
+        QFETCH(int, late);
+        QFETCH(int, split);
+        TSimConfig c;
+        c.TurnaroundMs = turnaround;
+        c.Faults << Fault(TSimFault::Late, 1, QStringLiteral("GDI"), late);
+        if (split >= 0) c.Faults << Fault(TSimFault::Split, 1, QStringLiteral("GDI"), split);
+        Start(c);
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        QVERIFY(Connected());
+        // A program held up past the time-out finds the whole first reply waiting.
+        const int attempts = int(CommandsLike(*fSim, "GDI").size());
+        QVERIFY(attempts == 1 || attempts == 2);
+        QCOMPARE(CommandsLike(*fSim, "GSI").size(), 1);
+        QCOMPARE(fTarvo->Sensor(0).Serial(), 5001);
+        fOps->Disconnect();
+        // Each exchange is logged with its own reply.
+        const QStringList log = ReadLines(fOps->LastComLogFile());
+        QCOMPARE(log.size(), 2 * attempts + 3);
+        if (attempts == 2) QCOMPARE(log.at(1), QStringLiteral("RxD < "));
+        const QString sensorReply = log.at(2 * attempts + 1);
+        QVERIFY2(sensorReply.startsWith(QLatin1String("RxD < ")) && !sensorReply.contains("TARVO"),
+                 qPrintable(sensorReply));
+    }
+
     void errorsEndTheConnection_data() {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("command");

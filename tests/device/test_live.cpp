@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -39,6 +42,37 @@ TSimFault Fault(TSimFault::TKind Kind, int Nth, const QString& Command) {
     f.Command = Command;
     return f;
 }
+
+// Answers every message with OK and records it; while the "Too few" box is up it runs
+// WhileUp, as a nested event loop would let other events run.
+class TBoxResponder : public IMessageResponder {
+public:
+    TBoxResponder() : fPrevious(SetMessageResponder(this)) {}
+    ~TBoxResponder() override { SetMessageResponder(fPrevious); }
+    TMsgDlgBtn Answer(const TMessage& Message) override {
+        Texts << Message.Text;
+        if (Message.Text.startsWith(QLatin1String("Too few Measurements")) && WhileUp) WhileUp();
+        return mbOK;
+    }
+    std::function<void()> WhileUp;
+    QStringList Texts;
+
+private:
+    IMessageResponder* fPrevious;
+};
+
+// A steady clock that the test can move forward, as a stall of the program would.
+struct TJumpClock {
+    std::shared_ptr<std::int64_t> Offset = std::make_shared<std::int64_t>(0);
+    TMonotonicClock Clock() const {
+        return [Offset = Offset] {
+            using namespace std::chrono;
+            return std::int64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch())
+                                    .count()) +
+                   *Offset;
+        };
+    }
+};
 
 // The raw pair a reply line of the communication log carries, read without our codec.
 bool PairFromLogLine(const QString& Line, bool Separated, quint16& Press, quint16& Temp) {
@@ -70,9 +104,12 @@ class TestLive : public QObject {
     std::unique_ptr<TLiveRecorder> fRecorder;
     QList<TLiveEnd> fEnds;
     int fStopAfter = 0; // the user stops after this many answers (0: never)
+    // Of each answer: the sample it was stored in, and its arrival in milliseconds since the
+    // first request, both on the recorder's clock.
+    QList<std::int64_t> fSlots, fArrivals;
 
     // Starts a simulator with Config, connects and prepares a recording at rate entry Index.
-    bool Connect(TSimConfig Config, int Index) {
+    bool Connect(TSimConfig Config, int Index, TMonotonicClock Clock = {}) {
         Config.PortDir = fTemp.filePath(QStringLiteral("ports"));
         fSim = std::make_unique<TSimEngine>(Config);
         QString error;
@@ -90,13 +127,20 @@ class TestLive : public QObject {
         if (fOps->Connect(std::uint8_t(fSim->ComNumber())) != seNone) return false;
         UpdateLiveFile(*fTarvo, Index);
         fRecorder = std::make_unique<TLiveRecorder>(*fHost, *fOps, *fLink, *fTarvo);
+        if (Clock) fRecorder->SetClock(std::move(Clock));
         fHost->Recorder = fRecorder.get();
         fEnds.clear();
+        fSlots.clear();
+        fArrivals.clear();
         QObject::connect(fRecorder.get(), &TLiveRecorder::Finished, this,
                          [this](TLiveEnd End) { fEnds << End; });
-        QObject::connect(fRecorder.get(), &TLiveRecorder::ValueReceived, this, [this] {
-            if (fStopAfter > 0 && fRecorder->Answers() == fStopAfter) fRecorder->Stop();
-        });
+        QObject::connect(fRecorder.get(), &TLiveRecorder::ValueReceived, this,
+                         [this](quint16, quint16, qint64 At) {
+                             fSlots << Live().Count() / 2 - 1;
+                             fArrivals << At - DateTimeToMSecs(Live().StartTime());
+                             if (fStopAfter > 0 && fRecorder->Answers() == fStopAfter)
+                                 fRecorder->Stop();
+                         });
         return true;
     }
     bool Flag(std::uint8_t F) const { return fHost->AppState() & F; }
@@ -120,6 +164,33 @@ class TestLive : public QObject {
         for (const QByteArray& c : fSim->Commands())
             n += c == "GCV";
         return n;
+    }
+
+    // What holds however late the program ran: every answer lies in the sample of a tick that
+    // was due when its request went out - not before the previous answer came, not after its
+    // own arrival - and the samples between two answers repeat the earlier one.
+    void CheckSlots() const {
+        const std::int64_t interval = fRecorder->IntervalMs();
+        QCOMPARE(fRecorder->Answers(), std::int64_t(fSlots.size()));
+        QCOMPARE(fRecorder->Answers() + fRecorder->HeldSamples(), std::int64_t(Live().Count() / 2));
+        for (int i = 0; i < fSlots.size(); ++i) {
+            const QString where = QStringLiteral("answer %1 in sample %2, arrived at %3 ms")
+                                      .arg(i)
+                                      .arg(fSlots[i])
+                                      .arg(fArrivals[i]);
+            QVERIFY2(fSlots[i] <= fArrivals[i] / interval, qPrintable(where));
+            if (i == 0) {
+                QCOMPARE(fSlots[i], std::int64_t(0));
+                continue;
+            }
+            QVERIFY2(fSlots[i] > fSlots[i - 1], qPrintable(where));
+            QVERIFY2(fSlots[i] >= fArrivals[i - 1] / interval, qPrintable(where));
+            for (std::int64_t k = fSlots[i - 1] + 1; k < fSlots[i]; ++k) {
+                QCOMPARE(Live().GetData(int(2 * k)), Live().GetData(int(2 * fSlots[i - 1])));
+                QCOMPARE(Live().GetData(int(2 * k + 1)),
+                         Live().GetData(int(2 * fSlots[i - 1] + 1)));
+            }
+        }
     }
 
 private slots:
@@ -186,6 +257,21 @@ private slots:
         QCOMPARE(LiveRateIndexForMs(0), -1);
     }
 
+    void measurementCountText_data() {
+        QTest::addColumn<qint64>("answers");
+        QTest::addColumn<qint64>("repeated");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << qint64(0) << qint64(0) << "0";
+        QTest::newRow("no repeats") << qint64(400) << qint64(0) << "400";
+        QTest::newRow("repeats") << qint64(400) << qint64(151) << "400 (151 repeated)";
+    }
+    void measurementCountText() {
+        QFETCH(qint64, answers);
+        QFETCH(qint64, repeated);
+        QFETCH(QString, text);
+        QCOMPARE(MeasurementCountText(answers, repeated), text);
+    }
+
     // The header comes from the instrument record; a missing entry keeps the previous code.
     void updateLiveFile() {
         TTarvo t;
@@ -232,21 +318,29 @@ private slots:
         QCOMPARE(live.SensorSerialNo(), 4711);
     }
 
+    // The rule counts answers: samples that repeat an answer for a skipped tick (a slow
+    // instrument, or a program held up) do not make a recording worth keeping.
     void stopAfterAnswers_data() {
         QTest::addColumn<int>("answers");
+        QTest::addColumn<int>("turnaround");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("one answer") << 1 << false;
-        QTest::newRow("two answers") << 2 << false;
-        QTest::newRow("three answers") << 3 << true;
+        QTest::newRow("one answer") << 1 << 0 << false;
+        QTest::newRow("two answers") << 2 << 0 << false;
+        QTest::newRow("three answers") << 3 << 0 << true;
+        QTest::newRow("two slow answers, three samples") << 2 << 120 << false;
+        QTest::newRow("three slow answers") << 3 << 120 << true;
     }
     void stopAfterAnswers() {
         QFETCH(int, answers);
+        QFETCH(int, turnaround);
         QFETCH(bool, kept);
         ScriptedResponder responder;
         if (!kept)
             responder.Expect(mtInformation,
                              QStringLiteral("Too few Measurements recorded for displaying Data"));
-        QVERIFY(Connect(TSimConfig{}, 0));
+        TSimConfig c;
+        c.TurnaroundMs = turnaround;
+        QVERIFY(Connect(c, 0));
         fStopAfter = answers;
         QVERIFY(fRecorder->Start());
         QVERIFY(Flag(asMeasuring));
@@ -254,16 +348,21 @@ private slots:
         QVERIFY(QTest::qWaitFor([this] { return !fEnds.isEmpty(); }, 5000));
 
         QCOMPARE(fEnds, QList<TLiveEnd>{kept ? TLiveEnd::Stopped : TLiveEnd::TooFew});
+        QCOMPARE(fRecorder->Answers(), std::int64_t(answers));
+        // A slow instrument leaves ticks without an answer.
+        if (turnaround > 0) QVERIFY(fRecorder->HeldSamples() > 0);
         QVERIFY(!fRecorder->Running());
         QVERIFY(!Flag(asMeasuring));
         QVERIFY(Flag(asConnected));
         QCOMPARE(Flag(asLiveData), kept);
-        QCOMPARE(Live().Count(), kept ? 2 * answers : 0);
+        const std::int64_t samples = fRecorder->Answers() + fRecorder->HeldSamples();
+        QCOMPARE(Live().Count(), kept ? int(2 * samples) : 0);
         QCOMPARE(Live().Changed(), kept);
         QVERIFY(ReceiverRunning());
         // One log entry per exchange.
         QCOMPARE(LogLines("TxD > GCV").size(), answers);
         if (kept) {
+            CheckSlots();
             const TZoom& z = Live().CurrentZoom();
             QCOMPARE(z.PressMin(), double(Live().PMIN_Unit()));
             QCOMPARE(z.PressMax(), double(Live().PMAX_Unit()));
@@ -271,12 +370,48 @@ private slots:
             QCOMPARE(z.TempMax(), double(Live().TMAX_Unit()));
             QCOMPARE(z.TimeMin(), Live().StartTime());
             QCOMPARE(DateTimeToMSecs(z.TimeMax()) - DateTimeToMSecs(Live().StartTime()),
-                     std::int64_t(answers * 50));
+                     samples * 50);
         }
         // Stopped means stopped: no request goes out any more.
         const int commands = fSim->CommandCount();
         QTest::qWait(200);
         QCOMPARE(fSim->CommandCount(), commands);
+    }
+
+    // The flags change only by setting and clearing: the connection that ends while the
+    // "Too few" box is up stays ended.
+    void connectionEndsWhileTheBoxIsUp_data() {
+        QTest::addColumn<bool>("unplug");
+        QTest::newRow("flag cleared") << false;
+        QTest::newRow("unplugged") << true;
+    }
+    void connectionEndsWhileTheBoxIsUp() {
+        QFETCH(bool, unplug);
+        QVERIFY(Connect(TSimConfig{}, 0));
+        TBoxResponder box;
+        box.WhileUp = [&] {
+            if (unplug) {
+                fSim->Unplug();
+                QVERIFY(QTest::qWaitFor([this] { return !fOps->PortOpen(); }, 5000));
+            } else {
+                fHost->SetAppState(fHost->AppState() & ~asConnected);
+            }
+        };
+        fStopAfter = 1;
+        QVERIFY(fRecorder->Start());
+        QVERIFY(QTest::qWaitFor([this] { return !fEnds.isEmpty(); }, 5000));
+        QCOMPARE(fEnds, QList<TLiveEnd>{TLiveEnd::TooFew});
+        QVERIFY(!box.Texts.isEmpty());
+        QVERIFY(box.Texts.first().startsWith(QLatin1String("Too few Measurements")));
+        QVERIFY(!Flag(asConnected));
+        QVERIFY(!Flag(asMeasuring));
+        QVERIFY(!Flag(asLiveData));
+        if (unplug) {
+            QCOMPARE(box.Texts.size(), 2);
+            QCOMPARE(box.Texts.last(), QStringLiteral("Device Removed. Closing Connection!"));
+            QVERIFY(!fOps->PortOpen());
+            QVERIFY(!ReceiverRunning());
+        }
     }
 
     // Each stored pair is exactly the answer of its exchange, in both firmware reply forms.
@@ -313,15 +448,15 @@ private slots:
         const QStringList replies = LiveReplies();
         QCOMPARE(replies.size(), 8);
         QCOMPARE(signalled.size(), 8);
-        // Held samples would break the one-to-one check below; a 50 ms rate is easily kept.
-        QCOMPARE(fRecorder->HeldSamples(), std::int64_t(0));
-        QCOMPARE(Live().Count(), 16);
+        // A 50 ms rate is easily kept, but a program held up skips ticks: those samples
+        // repeat the answer before them.
+        CheckSlots();
         QSet<quint16> distinct;
         for (int i = 0; i < 8; ++i) {
             quint16 p = 0, t = 0;
             QVERIFY2(PairFromLogLine(replies[i], separated, p, t), qPrintable(replies[i]));
-            QCOMPARE(Live().GetData(2 * i), p);
-            QCOMPARE(Live().GetData(2 * i + 1), t);
+            QCOMPARE(Live().GetData(int(2 * fSlots[i])), p);
+            QCOMPARE(Live().GetData(int(2 * fSlots[i] + 1)), t);
             QCOMPARE(signalled[i], qMakePair(p, t));
             distinct << p;
             // Arrivals lie on the wall clock after the recorded start.
@@ -330,20 +465,48 @@ private slots:
         QVERIFY(distinct.size() > 1); // the ramp moved: values are live, not one value copied
     }
 
-    // Ticks follow the start time: a fast instrument gets one request per interval, and the
-    // stored count matches the elapsed time.
+    // Ticks follow the start time: no more than one request per interval, and every answer
+    // in the sample of its tick.
     void keepsTheRate() {
         QVERIFY(Connect(TSimConfig{}, 0));
         QVERIFY(fRecorder->Start());
         QTest::qWait(1500);
-        const std::int64_t elapsed = fRecorder->ElapsedMs();
         fRecorder->Stop();
-        const std::int64_t samples = Live().Count() / 2;
-        const std::int64_t ticks = elapsed / 50 + 1;
-        QVERIFY2(std::abs(samples - ticks) <= 1,
-                 qPrintable(QStringLiteral("%1 samples in %2 ms").arg(samples).arg(elapsed)));
-        QCOMPARE(fRecorder->Answers() + fRecorder->HeldSamples(), samples);
-        QVERIFY(fRecorder->Answers() >= ticks * 9 / 10);
+        const std::int64_t elapsed = fRecorder->ElapsedMs();
+        QVERIFY2(
+            LiveRequests() <= elapsed / 50 + 1,
+            qPrintable(QStringLiteral("%1 requests in %2 ms").arg(LiveRequests()).arg(elapsed)));
+        QVERIFY(fRecorder->Answers() >= 5);
+        CheckSlots();
+        // The last sample belongs to the last answer.
+        QCOMPARE(std::int64_t(Live().Count() / 2 - 1), fSlots.last());
+    }
+
+    // The program is held up after the next tick was set: the request that follows goes out
+    // for the tick due when it leaves, and the ticks missed repeat the answer before.
+    void stallBeforeARequest() {
+        TJumpClock clock;
+        QVERIFY(Connect(TSimConfig{}, 0, clock.Clock()));
+        std::int64_t stalledAt = -1;
+        QObject::connect(fRecorder.get(), &TLiveRecorder::ValueReceived, this, [&] {
+            if (fRecorder->Answers() != 3) return;
+            // Runs after the next tick is set and before its timer comes.
+            QTimer::singleShot(0, this, [&] {
+                stalledAt = fRecorder->ElapsedMs();
+                *clock.Offset += 300;
+            });
+        });
+        fStopAfter = 5;
+        QVERIFY(fRecorder->Start());
+        QVERIFY(QTest::qWaitFor([this] { return !fEnds.isEmpty(); }, 5000));
+        QCOMPARE(fEnds, QList<TLiveEnd>{TLiveEnd::Stopped});
+        QVERIFY(stalledAt >= 0);
+        CheckSlots();
+        // The fourth request left at least 300 ms after the stall began.
+        QVERIFY2(fSlots[3] >= (stalledAt + 300) / 50,
+                 qPrintable(
+                     QStringLiteral("sample %1, stalled at %2 ms").arg(fSlots[3]).arg(stalledAt)));
+        QVERIFY(fRecorder->HeldSamples() >= 5);
     }
 
     // An instrument slower than the rate: requests are not bunched (at most one per answer
@@ -363,10 +526,8 @@ private slots:
         QVERIFY(requests >= 5);
         QCOMPARE(fRecorder->Answers(), requests);
         QVERIFY(fRecorder->HeldSamples() > 0);
-        QCOMPARE(fRecorder->Answers() + fRecorder->HeldSamples(), samples);
         // The last sample sits at the tick of the last answer, not at the answer count.
-        QVERIFY2(std::abs(samples - (elapsed / 50 + 1)) <= 3,
-                 qPrintable(QStringLiteral("%1 samples in %2 ms").arg(samples).arg(elapsed)));
+        CheckSlots();
         // A held sample repeats the sample before it.
         const QStringList replies = LiveReplies();
         int distinctRuns = 1;
@@ -391,6 +552,8 @@ private slots:
                                   << int(mtError);
         QTest::newRow("not a number")
             << int(TSimFault::NonHex) << "Bad measurement value" << int(mtError);
+        QTest::newRow("one character short")
+            << int(TSimFault::WrongLength) << "Incorrect string length" << int(mtError);
     }
     void cutOff() {
         QFETCH(int, kind);
@@ -416,7 +579,10 @@ private slots:
         QVERIFY(Flag(asLiveData)); // unchanged
         QVERIFY(!fOps->PortOpen());
         // The four answers before the failure stay, unsaved and without a zoom.
-        QCOMPARE(Live().Count(), 8);
+        QCOMPARE(fRecorder->Answers(), std::int64_t(4));
+        const int kept = int(2 * (fRecorder->Answers() + fRecorder->HeldSamples()));
+        QCOMPARE(Live().Count(), kept);
+        CheckSlots();
         QVERIFY(Live().Changed());
         QVERIFY(!Live().CurrentZoom().PressAssigned());
 
@@ -426,7 +592,7 @@ private slots:
         QCOMPARE(fEnds.size(), 1);
         QCOMPARE(SerialLink()->ErrorReports(), errors);
         QVERIFY(errors - errorsBefore <= 2);
-        QCOMPARE(Live().Count(), 8);
+        QCOMPARE(Live().Count(), kept);
     }
 };
 

@@ -27,6 +27,8 @@ private slots:
     void writeComLogConsumesTheLastExchange_data();
     void writeComLogConsumesTheLastExchange();
     void loggingOffKeepsLinesForTheNextSave();
+    void longConnectionKeepsFirstAndLastLines();
+    void defaultLimitsBoundTheLog();
     void unwritableFolderKeepsTheLines();
     void folderIsPrivate_data();
     void folderIsPrivate();
@@ -211,6 +213,51 @@ void TestComLog::loggingOffKeepsLinesForTheNextSave() {
     QFile File(ComLogFolder() + QLatin1Char('/') + Files.first());
     QVERIFY(File.open(QIODevice::ReadOnly));
     QCOMPARE(File.readAll(), QByteArray("TxD > ESC<CR>\r\nTxD > GDI<CR>\r\nRxD < X<CR><LF>\r\n"));
+}
+
+void TestComLog::longConnectionKeepsFirstAndLastLines() {
+    TComLog Log([this] { return fEnabled; });
+    Log.SetLimits(4, 16);
+    for (int i = 0; i < 100; ++i)
+        Log.WriteExchange(QStringLiteral("GCV\r"),
+                          QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')));
+    const QStringList Lines = Log.Lines();
+    QVERIFY2(Lines.size() <= 4 + 1 + 16 + 3, qPrintable(QString::number(Lines.size())));
+    // The first exchanges of the connection stay ...
+    QCOMPARE(Lines.mid(0, 4),
+             (QStringList{"TxD > GCV<CR>", "RxD < 0000", "TxD > GCV<CR>", "RxD < 0001"}));
+    // ... then one line for those dropped, then the last exchanges, whole.
+    const qint64 Dropped = 200 - 4 - (Lines.size() - 5);
+    QCOMPARE(Log.DroppedLines(), Dropped);
+    QCOMPARE(Lines.at(4), QStringLiteral("... %1 lines dropped").arg(Dropped));
+    QVERIFY(Lines.size() - 5 >= 16);
+    for (int i = 5; i < Lines.size(); i += 2) {
+        QCOMPARE(Lines.at(i), QStringLiteral("TxD > GCV<CR>"));
+        QVERIFY(Lines.at(i + 1).startsWith(QLatin1String("RxD < ")));
+    }
+    QCOMPARE(Lines.last(), QStringLiteral("RxD < 0099"));
+
+    // Saved as they are, each line ended by CR LF; the next connection starts afresh.
+    QString Name;
+    QVERIFY(Log.SaveComLog(&Name));
+    QFile File(Name);
+    QVERIFY(File.open(QIODevice::ReadOnly));
+    QCOMPARE(File.readAll(),
+             (Lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+    QCOMPARE(Log.DroppedLines(), qint64(0));
+    Log.AddCommand(QStringLiteral("ESC\r"));
+    QCOMPARE(Log.Lines(), QStringList{"TxD > ESC<CR>"});
+}
+
+void TestComLog::defaultLimitsBoundTheLog() {
+    // Days of live polling at 50 ms must not grow the log without end.
+    TComLog Log([this] { return fEnabled; });
+    for (int i = 0; i < 50000; ++i)
+        Log.WriteExchange(QStringLiteral("GCV\r"), QStringLiteral("199A8000\r\n"));
+    QVERIFY(Log.Lines().size() <=
+            TComLog::DefaultHeadLines + 1 + TComLog::DefaultTailLines * 9 / 8 + 1);
+    QVERIFY(Log.Lines().size() >= TComLog::DefaultHeadLines + 1 + TComLog::DefaultTailLines);
+    QCOMPARE(Log.DroppedLines() + Log.Lines().size() - 1, qint64(100000));
 }
 
 void TestComLog::unwritableFolderKeepsTheLines() {

@@ -14,9 +14,12 @@
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 Q_DECLARE_METATYPE(TSerialError)
@@ -96,6 +99,8 @@ private slots:
     void timeouts_data();
     void timeouts();
     void lateReplyIsDiscardedByTheNextExchange();
+    void tailOfALateReplyIsDiscarded();
+    void quietWaitIsBounded();
     void absentPortDoesNotOpen();
     void portHeldByAnotherProcess();
     void noLinkNoExchange();
@@ -217,6 +222,51 @@ void TestSerialLink::lateReplyIsDiscardedByTheNextExchange() {
     QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
     QCOMPARE(Reply.size(), 8);
     QVERIFY(!Reply.contains(QLatin1String("ACK")));
+}
+
+// A reply that straddles the time-out: its head is dropped with the old input, and its
+// tail, line end included, arrives after the next command went out. The exchange after a
+// time-out lets the line go quiet first, so the tail is not taken for the next reply.
+void TestSerialLink::tailOfALateReplyIsDiscarded() {
+    TSimConfig Config;
+    Config.TurnaroundMs = 150;
+    TSimFault Split = Fault(TSimFault::Split, 1);
+    Split.DelayMs = 200; // head at 150 ms, tail at 350 ms
+    Split.Length = 3;
+    Config.Faults << Split;
+    QVERIFY(fFixture.Connect(Config));
+    QString Reply;
+    QCOMPARE(SendCommand(QStringLiteral("DLM\r"), Reply, 300), seComTimeout);
+    QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
+    QCOMPARE(Reply.size(), 8);
+    QVERIFY2(!LastReply().contains(QLatin1String("DLM")), qPrintable(LastReply()));
+    // The tail went before the command: the instrument saw nothing else.
+    QCOMPARE(fFixture.Sim().Commands(), (QList<QByteArray>{"DLM", "GCV"}));
+}
+
+// An instrument that keeps talking cannot hold the next command back for long.
+void TestSerialLink::quietWaitIsBounded() {
+    TSimConfig Config;
+    Config.Faults << Fault(TSimFault::NoReply, 1);
+    QVERIFY(fFixture.Connect(Config));
+    QString Reply;
+    QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply, 200), seComTimeout);
+    std::atomic<bool> Stop{false};
+    std::thread Chatter([&] {
+        while (!Stop) {
+            fFixture.Sim().SendLine("noise");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    QElapsedTimer Clock;
+    Clock.start();
+    SendCommand(QStringLiteral("GCV\r"), Reply);
+    const qint64 Elapsed = Clock.elapsed();
+    Stop = true;
+    Chatter.join();
+    QCOMPARE(fFixture.Sim().Commands().size(), 2);
+    // Limit of the quiet wait plus the reply; generous for a loaded machine.
+    QVERIFY2(Elapsed < SettleLimitMs + DefaultTimeout + 2000, qPrintable(QString::number(Elapsed)));
 }
 
 void TestSerialLink::absentPortDoesNotOpen() {

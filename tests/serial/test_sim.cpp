@@ -579,6 +579,9 @@ void TestSim::configuration() {
     QVERIFY(ParseFault(QStringLiteral("length:GSI:33"), F, Error));
     QCOMPARE(F.Length, 33);
     QCOMPARE(F.Command, QStringLiteral("GSI"));
+    QVERIFY(ParseFault(QStringLiteral("split:GDI:150"), F, Error));
+    QCOMPARE(F.Kind, TSimFault::Split);
+    QCOMPARE(F.DelayMs, 150);
     QVERIFY(ParseFault(QStringLiteral("noreply:*"), F, Error));
     QVERIFY(F.Command.isEmpty() && F.Nth == 0);
     QVERIFY(!ParseFault(QStringLiteral("bogus:1"), F, Error));

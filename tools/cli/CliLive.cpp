@@ -24,7 +24,7 @@ struct TLiveOptions {
     QString Port;
     QString Output;
     int RateIndex = -1;
-    qint64 Count = 0;      // answers; 0: no limit
+    qint64 Count = 0;      // samples; 0: no limit
     qint64 DurationMs = 0; // 0: no limit
 };
 
@@ -160,9 +160,10 @@ int Live(const QStringList& Args) {
                          std::printf("%s\n",
                                      qUtf8Printable(ReadingLine(live, Press, Temp, Arrival)));
                          std::fflush(stdout);
-                         if (options.Count > 0 && recorder.Answers() >= options.Count)
-                             recorder.Stop();
                      });
+    // --count is the samples of the file, whether each holds an answer of its own or repeats
+    // the one before it.
+    recorder.SetSampleLimit(options.Count);
     QTimer duration;
     duration.setSingleShot(true);
     duration.setTimerType(Qt::PreciseTimer);
@@ -201,9 +202,10 @@ int Live(const QStringList& Args) {
                           .arg(samples)
                           .arg(recorder.IntervalMs())
                           .arg(options.Output);
+    // What happened, not why: the instrument may have been slow, or this program held up.
     if (recorder.HeldSamples() > 0)
-        summary += QStringLiteral("; %1 of them repeat the previous answer because the "
-                                  "instrument answered slower than the interval")
+        summary += QStringLiteral("; %1 of them repeat the previous answer, as no answer came "
+                                  "in their interval")
                        .arg(recorder.HeldSamples());
     if (end == TLiveEnd::CutOff)
         return CliFail(ExitDeviceError, QStringLiteral("recording cut off: ") + summary);

@@ -71,7 +71,8 @@ bool ParseKind(const QString& Text, TSimFault::TKind& Kind) {
     } Kinds[] = {{"noreply", TSimFault::NoReply}, {"late", TSimFault::Late},
                  {"bad", TSimFault::Bad},         {"length", TSimFault::WrongLength},
                  {"nonhex", TSimFault::NonHex},   {"double", TSimFault::Double},
-                 {"esc", TSimFault::Esc},         {"unplug", TSimFault::Unplug}};
+                 {"esc", TSimFault::Esc},         {"unplug", TSimFault::Unplug},
+                 {"split", TSimFault::Split}};
     for (const auto& K : Kinds)
         if (Text.compare(QLatin1String(K.Name), Qt::CaseInsensitive) == 0) {
             Kind = K.Kind;

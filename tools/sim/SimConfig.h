@@ -45,13 +45,17 @@ struct TSimLogfile {
 };
 
 struct TSimFault {
-    enum TKind { NoReply, Late, Bad, WrongLength, NonHex, Double, Esc, Unplug };
+    // Split: the reply goes out in two pieces, the second DelayMs after the first, as a
+    // reply that straddles the program's time-out does.
+    enum TKind { NoReply, Late, Bad, WrongLength, NonHex, Double, Esc, Unplug, Split };
     TKind Kind = NoReply;
     int Nth = 0;     // the n-th command (1-based, of all or of Command's kind); 0: every one
     QString Command; // commands that begin with this text; empty: any command
-    int DelayMs = 0; // Late: reply delay; Esc: delay after the reply
-    int Length = -1; // WrongLength: reply length (default one less); NonHex: position
-    QString Text;    // Bad: the reply (default "Bad command")
+    int DelayMs = 0; // Late: reply delay; Esc: delay after the reply; Split: between pieces
+    // WrongLength: reply length (default one less); NonHex: position; Split: characters in
+    // the first piece (default half the line)
+    int Length = -1;
+    QString Text; // Bad: the reply (default "Bad command")
 };
 
 struct TSimConfig {

@@ -294,6 +294,7 @@ void TSimEngine::Run() {
         QByteArray Line = Reply.Line;
         QByteArray After;
         int EscDelay = -1;
+        int SplitAt = -1, SplitDelay = 0;
         for (const TSimFault& F : std::as_const(Matching)) {
             switch (F.Kind) {
             case TSimFault::Late:
@@ -316,15 +317,24 @@ void TSimEngine::Run() {
             case TSimFault::Esc:
                 EscDelay = F.DelayMs;
                 break;
+            case TSimFault::Split:
+                SplitAt = F.Length >= 0 ? F.Length : int(Line.size() / 2);
+                SplitDelay = F.DelayMs;
+                break;
             default:
                 break;
             }
         }
         QByteArray Data = Line + "\r\n";
-        if (!After.isEmpty()) // both lines in one write: the program reads them together
+        if (!After.isEmpty()) { // both lines in one write: the program reads them together
             Pending.emplace(Earliest, TPiece{Data + After + "\r\n", 2});
-        else
+        } else if (SplitAt >= 0) {
+            const qsizetype At = std::min<qsizetype>(SplitAt, Data.size());
+            Pending.emplace(Earliest, TPiece{Data.left(At), 0});
+            Pending.emplace(Earliest + milliseconds(SplitDelay), TPiece{Data.mid(At), 1});
+        } else {
             Schedule(Data, Earliest, Paced);
+        }
         if (EscDelay >= 0)
             Schedule("ESC\r\n", std::max(Earliest, LineFree) + milliseconds(EscDelay), Paced);
     };

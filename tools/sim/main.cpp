@@ -50,7 +50,8 @@ int main(int argc, char* argv[]) {
         {"logging", "The instrument is recording: GDI gets ERLOG."},
         {"fault",
          "A fault KIND:WHEN[:VALUE]; KIND noreply, late, bad, length, nonhex, double, "
-         "esc, unplug; WHEN the n-th command, a command name or *. Repeatable.",
+         "esc, unplug, split (the reply in two pieces VALUE ms apart); WHEN the n-th "
+         "command, a command name or *. Repeatable.",
          "fault"},
         {"esc-after", "Send a spontaneous ESC line after this time.", "ms"},
         {"unplug-after", "Unplug after this time.", "ms"},
