@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -32,6 +33,11 @@ QString ExportDefaultExt(const QString& ExtEdit);
 // A character without a byte in it becomes "?".
 void AppendWindows1252(QStringView Text, QByteArray& Out);
 QByteArray ToWindows1252(QStringView Text);
+// The text of Windows-1252 bytes (a byte without a character in the code page, never written
+// by the encoder, stands for the control character of its number).
+QString FromWindows1252(QByteArrayView Bytes);
+// Text as the file shows it after encoding: what a preview of the file displays.
+QString AsWindows1252(QStringView Text);
 
 // Number of lines that the logfile gives with these options (header included).
 std::int64_t ExportLineCount(const TLogfile& File, const TTextExportOptions& Options);
