@@ -192,8 +192,9 @@ private slots:
         if ((upper - lower) / step <= TStepTicker::MaxTicks) QCOMPARE(std::round(multiple), 1.0);
     }
 
-    // A wide range in a small unit: a chart that was never drawn lays out with steps for its
-    // own range, not with millions of ticks at a step left from before.
+    // A wide range in a small unit: every layout, the first of a chart that was never drawn
+    // included, makes ticks at the steps of the range on show, not millions of ticks at a
+    // step left from before (the ticker's default, or that of a logfile in bar).
     void wideRangeLayout_data() {
         QTest::addColumn<int>("unit");
         QTest::addColumn<double>("bar");
@@ -204,28 +205,47 @@ private slots:
     void wideRangeLayout() {
         QFETCH(int, unit);
         QFETCH(double, bar);
+        const auto fill = [&](TLogfile& L) {
+            FillChartFixture(L);
+            L.SetPressunit(std::uint8_t(unit));
+            L.SetPMAX(bar);
+        };
+        // The most ticks of any layout of Chart, against increments 25 pixels apart and one
+        // more at each end.
+        const auto watch = [](TLogChart& Chart, int& Most, int& Allowed) {
+            return QObject::connect(&Chart, &QCustomPlot::afterLayout, &Chart, [&] {
+                for (QCPAxis* a : {Chart.yAxis, Chart.yAxis2})
+                    Most = std::max(Most, int(a->tickVector().size()));
+                Allowed = std::max(Allowed, Chart.axisRect()->height() / 25 + 3);
+            });
+        };
+
         TLogfile L;
-        FillChartFixture(L);
-        L.SetPressunit(std::uint8_t(unit));
-        L.SetPMAX(bar);
+        fill(L);
         TLogChart chart;
         chart.resize(1000, 600);
         chart.LoadLogChart(&L, false);
+        int most = 0, allowed = 0;
+        watch(chart, most, allowed);
         chart.setViewport(chart.rect());
         chart.LogChartBeforeDrawChart(); // the layout of a picture or a page
-        // Increments at least 25 pixels apart, one more at each end.
-        const int most = chart.axisRect()->height() / 25 + 3;
-        QVERIFY2(chart.yAxis->tickVector().size() <= most,
-                 qPrintable(QString::number(chart.yAxis->tickVector().size())));
-        QVERIFY(chart.yAxis2->tickVector().size() <= most);
-        QVERIFY(chart.yAxis->range().upper >= double(L.PMAX_Unit()));
-
         QImage image(chart.size(), QImage::Format_RGB32);
         QCPPainter painter(&image);
         chart.toPainter(&painter, image.width(), image.height());
         painter.end();
-        QVERIFY(chart.yAxis->tickVector().size() >= 2);
-        QVERIFY(chart.yAxis->tickVector().size() <= most);
+        QVERIFY2(most >= 2 && most <= allowed, qPrintable(QString::number(most)));
+        QVERIFY(chart.yAxis->range().upper >= double(L.PMAX_Unit()));
+
+        // The window's chart, after a logfile in bar.
+        TFixture f;
+        Fill(f.Files[0], 0, 10);
+        f.Select(0);
+        fill(f.Files[1]);
+        most = allowed = 0;
+        const auto c = watch(f.Chart, most, allowed);
+        f.Select(1);
+        QObject::disconnect(c);
+        QVERIFY2(most >= 2 && most <= allowed, qPrintable(QString::number(most)));
     }
 
     void points_data() {
