@@ -2,6 +2,7 @@
 // tarvo-cli as a user runs it: info, dump, exit codes and one-line failures.
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
+#include "support/ChartFixture.h"
 #include "support/CliRun.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/resource.h>
 
 #include <unistd.h>
 
@@ -34,6 +36,8 @@ private slots:
     void printNeedsPdfName();
     void dumpTimesAreTheExportTimes();
     void saveOnFullDiskKeepsOldFile();
+    void wideRangePictureAndPrint_data();
+    void wideRangePictureAndPrint();
 };
 
 void TestCli::infoAndDump() {
@@ -271,6 +275,45 @@ void TestCli::saveOnFullDiskKeepsOldFile() {
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"demo.tvl"});
+}
+
+void TestCli::wideRangePictureAndPrint_data() {
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<double>("bar");
+    QTest::newRow("0..100 bar in Pa") << 4 << 100.0;
+    QTest::newRow("0..1000 bar in Pa") << 4 << 1000.0;
+    QTest::newRow("0..1000 bar in mmH2O") << 8 << 1000.0;
+}
+
+// A wide range in a small unit (10^8 Pa) draws with as few scale ticks as any other range:
+// the picture and the page come out, and no run of the tool takes more than a little memory.
+void TestCli::wideRangePictureAndPrint() {
+    QFETCH(int, unit);
+    QFETCH(double, bar);
+    QTemporaryDir dir;
+    TTarvo device;
+    TLogfile& L = *device.GetFile(0);
+    FillChartFixture(L);
+    L.SetPressunit(std::uint8_t(unit));
+    L.SetPMAX(bar);
+    device.SetLoadedFileCount(1);
+    const QString tvl = dir.filePath("wide.tvl");
+    QCOMPARE(device.SaveToFile(0, true, tvl), frOk);
+
+    for (const QString& out : {dir.filePath("wide.png"), dir.filePath("wide.svg")}) {
+        const Run r = Cli({"picture", tvl, "-o", out});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(QFileInfo(out).size() > 0);
+    }
+    const QString pdf = dir.filePath("wide.pdf");
+    const Run r = Cli({"print", tvl, "-o", pdf});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(QFileInfo(pdf).size() > 0);
+
+    // The largest resident size of any finished run of the tool so far, in kB.
+    rusage usage{};
+    QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    QVERIFY2(usage.ru_maxrss < 300 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -202,6 +202,15 @@ void TestTextExport::windows1252() {
     f->SetPressunit(32);
     f->SetUserUnitString(QStringLiteral("m³"));
     QCOMPARE(Export(*f, CsvExportOptions(true, false)), QByteArray("Pressure [m\xB3]\r\n"));
+    // Decoding gives back every character that has a byte; the rest read as "?". Each byte
+    // but the five that the code page leaves free stands for one character that encodes back.
+    QCOMPARE(AsWindows1252(u"°²³µ€ÿ\u2019x\u4e2d\U0001F600"),
+             QStringView(u"°²³µ€ÿ\u2019x??").toString());
+    for (int b = 1; b < 256; ++b) {
+        const QByteArray one(1, char(b));
+        const bool free = b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+        QCOMPARE(ToWindows1252(FromWindows1252(one)), free ? QByteArray("?") : one);
+    }
 }
 
 void TestTextExport::failedWriteKeepsOldFile() {

@@ -3,6 +3,7 @@
 
 #include "app/DialogSeam.h"
 #include "protocol/DateTime.h"
+#include "protocol/Messages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -94,7 +95,12 @@ QString HelpIndexFile(const QString& ProgramFolder) {
 bool TarvoViewManual1Click() {
     const QString index = HelpIndexFile(QCoreApplication::applicationDirPath());
     if (index.isEmpty()) return false;
-    OpenWithShell(index);
+    // Without a browser (or a launcher for one) nothing would show: say where the page is.
+    if (!OpenWithShell(index))
+        MessageDlg(QStringLiteral("The help could not be opened, as no browser was found. Its "
+                                  "start page is ") +
+                       QDir::toNativeSeparators(index),
+                   mtInformation, mbOKOnly);
     return true;
 }
 

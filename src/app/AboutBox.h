@@ -29,7 +29,8 @@ QStringList HelpFolders(const QString& ProgramFolder);
 // The start page "index.htm" of the first folder that holds one; "" when none does.
 QString HelpIndexFile(const QString& ProgramFolder);
 // Opens the help's start page in the desktop's browser through the dialog seam. A missing
-// page is not reported; the result only says whether a page was handed over.
+// page is not reported; when no browser opens it, a message gives the page's path. The
+// result only says whether a page was handed over.
 bool TarvoViewManual1Click();
 
 // The modeless about box. Its texts are set once, when it is created.

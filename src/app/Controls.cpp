@@ -92,10 +92,6 @@ int WinColor(int R, int G, int B) {
     return R | (G << 8) | (B << 16);
 }
 
-QColor ColorFromWin(int Color) {
-    return QColor(Color & 0xFF, (Color >> 8) & 0xFF, (Color >> 16) & 0xFF);
-}
-
 namespace {
 struct NamedColor {
     const char* Name;

@@ -65,4 +65,3 @@ public:
 };
 
 int WinColor(int R, int G, int B);
-QColor ColorFromWin(int Color);

@@ -25,12 +25,12 @@ IFileDialogResponder* SetFileDialogResponder(IFileDialogResponder* Responder) {
     return old;
 }
 
-void OpenWithShell(const QString& Path) {
-    if (gResponder) gResponder->OpenDocument(Path);
+bool OpenWithShell(const QString& Path) {
+    return gResponder && gResponder->OpenDocument(Path);
 }
 
-void TQtFileDialogResponder::OpenDocument(const QString& Path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Path));
+bool TQtFileDialogResponder::OpenDocument(const QString& Path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(Path));
 }
 
 QString FilterSuffix(const QString& QtFilter) {

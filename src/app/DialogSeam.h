@@ -23,16 +23,17 @@ public:
     virtual ~IFileDialogResponder() = default;
     // The chosen path; empty when the user cancelled.
     virtual QString Answer(const TFileDialogRequest& Request) = 0;
-    // Hands a file to the desktop's default program.
-    virtual void OpenDocument(const QString& Path) = 0;
+    // Hands a file to the desktop's default program; false when none could be started.
+    virtual bool OpenDocument(const QString& Path) = 0;
 };
 
 // Runs the dialog through the installed responder; without one nothing is chosen.
 QString FileDialog(const TFileDialogRequest& Request);
 // Installs a responder (not owned); returns the previous one.
 IFileDialogResponder* SetFileDialogResponder(IFileDialogResponder* Responder);
-// Opens a file with the desktop's default program, through the installed responder.
-void OpenWithShell(const QString& Path);
+// Opens a file with the desktop's default program, through the installed responder; false
+// when no program was started (or no responder is installed).
+bool OpenWithShell(const QString& Path);
 
 // Converts a "Description|pattern" filter list into Qt's form; patterns match either case.
 QString QtFilterString(const QString& Filter);
@@ -45,7 +46,7 @@ class TQtFileDialogResponder : public IFileDialogResponder {
 public:
     explicit TQtFileDialogResponder(QWidget* Parent) : fParent(Parent) {}
     QString Answer(const TFileDialogRequest& Request) override;
-    void OpenDocument(const QString& Path) override;
+    bool OpenDocument(const QString& Path) override;
 
 private:
     QWidget* fParent;

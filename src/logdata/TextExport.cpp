@@ -215,6 +215,21 @@ QByteArray ToWindows1252(QStringView Text) {
     return b;
 }
 
+QString FromWindows1252(QByteArrayView Bytes) {
+    QString text(Bytes.size(), Qt::Uninitialized);
+    QChar* d = text.data();
+    for (const char b : Bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        const char16_t c = u >= 0x80 && u < 0xA0 ? kHighBlock[u - 0x80] : 0;
+        *d++ = QChar(c ? c : char16_t(u));
+    }
+    return text;
+}
+
+QString AsWindows1252(QStringView Text) {
+    return FromWindows1252(ToWindows1252(Text));
+}
+
 std::int64_t ExportLineCount(const TLogfile& File, const TTextExportOptions& Options) {
     TTextLineWriter w(File, Options);
     return (w.HasHeader() ? 1 : 0) + w.DataLines();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -34,6 +35,11 @@ QString ExportDefaultExt(const QString& ExtEdit);
 // program's 8-bit texts, for the export and the metafiles alike.
 void AppendWindows1252(QStringView Text, QByteArray& Out);
 QByteArray ToWindows1252(QStringView Text);
+// The text of Windows-1252 bytes (a byte without a character in the code page, never written
+// by the encoder, stands for the control character of its number).
+QString FromWindows1252(QByteArrayView Bytes);
+// Text as the file shows it after encoding: what a preview of the file displays.
+QString AsWindows1252(QStringView Text);
 
 // Builds the lines of a logfile one by one, and the texts they are made of: the date and
 // time of a point from the exact sample times (logdata/SampleTime.h), the values through the

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/DeviceWatcher.h"
 
-#include "protocol/Messages.h"
-#include "serial/SerialUnit.h"
-
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QDir>
@@ -113,40 +110,4 @@ void TDeviceWatcher::UdevActivity() {
     udev_device_unref(Device);
     if (Code && ComNumberForDevice(QString::fromLatin1(Name))) emit DeviceChange(Code);
 #endif
-}
-
-TPortMonitor::TPortMonitor(IDeviceChangeClient& Client, bool Watch, QObject* Parent)
-    : QObject(Parent), fClient(Client) {
-    if (Watch) {
-        fWatcher = new TDeviceWatcher(this);
-        connect(fWatcher, &TDeviceWatcher::DeviceChange, this, &TPortMonitor::WMDeviceChange);
-    }
-    connect(SerialLink(), &TSerialLink::DeviceLost, this, [this] { Removal(true); });
-}
-
-void TPortMonitor::UpdatePortList() {
-    fList.UpdatePortList(fClient.LastCom());
-    fClient.PortListChanged();
-}
-
-void TPortMonitor::WMDeviceChange(int EventCode) {
-    if (EventCode == DeviceArrival)
-        UpdatePortList();
-    else if (EventCode == DeviceRemoveComplete)
-        Removal(false);
-}
-
-void TPortMonitor::Removal(bool Forced) {
-    const QStringList Names = GetComPortNames();
-    UpdatePortList();
-    // The link's own port decides, not the list's selection: the user may have picked
-    // another entry since connecting.
-    const QString OpenName = QStringLiteral("COM%1").arg(OpenPortNumber());
-    const bool Gone = Forced || !Names.contains(OpenName);
-    if (!Gone || !PortOpen()) return;
-    fClient.StopMeasuring();
-    CloseComPort();
-    fClient.ConnectionRemoved();
-    emit ConnectionEnded();
-    MessageDlg(QStringLiteral("Device Removed. Closing Connection!"), mtInformation, mbOK);
 }

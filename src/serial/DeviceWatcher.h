@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <cstdint>
 #include <memory>
 
 class QFileSystemWatcher;
@@ -43,47 +42,4 @@ private:
     std::unique_ptr<TUdev> fUdev;
     struct TNativeFilter;
     std::unique_ptr<TNativeFilter> fNativeFilter;
-};
-
-// What the owner of the connection (the main window) does for a device change.
-class IDeviceChangeClient {
-public:
-    virtual ~IDeviceChangeClient() = default;
-    // The port of the last successful connection (the LastCom setting).
-    virtual std::uint8_t LastCom() const = 0;
-    // The port list was rebuilt: show its items and selection.
-    virtual void PortListChanged() = 0;
-    // The open link's device is gone. Called before the link is closed: stop polling.
-    virtual void StopMeasuring() {}
-    // After the link was closed: clear the connection flags, update the controls and save
-    // the communication log. The message follows.
-    virtual void ConnectionRemoved() = 0;
-};
-
-// The arrival and removal handling of the serial panel. Keeps the port list current and
-// ends the connection when the port of the open link disappears, with the message
-// "Device Removed. Closing Connection!" through the message seam. Also ends it when the
-// link reports its device lost.
-class TPortMonitor : public QObject {
-    Q_OBJECT
-public:
-    // Watch: create a TDeviceWatcher (false lets a test feed events by hand).
-    explicit TPortMonitor(IDeviceChangeClient& Client, bool Watch = true,
-                          QObject* Parent = nullptr);
-
-    TPortList& List() { return fList; }
-    void UpdatePortList();
-    // The handler of a device change event; other codes are ignored.
-    void WMDeviceChange(int EventCode);
-
-signals:
-    // The open link's port disappeared and the connection was ended.
-    void ConnectionEnded();
-
-private:
-    void Removal(bool Forced);
-
-    IDeviceChangeClient& fClient;
-    TPortList fList;
-    TDeviceWatcher* fWatcher = nullptr;
 };

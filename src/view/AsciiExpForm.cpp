@@ -141,7 +141,8 @@ void TAsciiExpForm::UpdateForm() {
     if (!fFile) return;
     const TTextExportOptions o = Options();
     const QStringList lines = GetDataAsText(*fFile, o, PreviewLines);
-    Preview->setPlainText(lines.join(u'\n'));
+    // The file's code page has no byte for some characters: show them as the file gets them.
+    Preview->setPlainText(AsWindows1252(lines.join(u'\n')));
     const std::int64_t total = ExportLineCount(*fFile, o);
     if (total > lines.size())
         PreviewNote->setText(

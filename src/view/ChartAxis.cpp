@@ -30,6 +30,16 @@ double SmoothEdge(double Value, double Step) {
     return Step * std::floor(q);
 }
 
+double TStepTicker::getTickStep(const QCPRange& Range) {
+    const double step = QCPAxisTickerFixed::getTickStep(Range);
+    const double need = Range.size() / step / MaxTicks;
+    if (!(need > 1) || !std::isfinite(need)) return step;
+    const double power = std::pow(10.0, std::floor(std::log10(need)));
+    for (const double m : {1.0, 2.0, 5.0})
+        if (m * power >= need) return step * m * power;
+    return step * 10 * power;
+}
+
 int TStepTicker::getSubTickCount(double) {
     return fMinor;
 }

@@ -22,11 +22,17 @@ double SmoothEdge(double Value, double Step);
 // Vertical axis ticks at a fixed step with a fixed number of minor ticks.
 class TStepTicker : public QCPAxisTickerFixed {
 public:
+    // No range gets more ticks than this, whatever the step: one that the step would crowd
+    // takes the smallest whole multiple of it (1, 2 or 5 times a power of ten) that fits.
+    // Steps 25 pixels apart stay as they are on any plot below 25 000 pixels.
+    static constexpr int MaxTicks = 1000;
+
     TStepTicker() { setScaleStrategy(ssNone); }
     void SetMinorTicks(int Count) { fMinor = Count; }
     int MinorTicks() const { return fMinor; }
 
 protected:
+    double getTickStep(const QCPRange& Range) override;
     int getSubTickCount(double TickStep) override;
 
 private:

@@ -47,10 +47,6 @@ void ApplyTo(const TZoom& Zoom, TLogChart& Chart, int Measurands) {
                                 DateTimeToKey(Zoom.TimeMax()), 1);
 }
 
-void ApplyTo(const TZoom& Zoom, TLogChart& Chart) {
-    ApplyTo(Zoom, Chart, Zoom.Owner() ? Zoom.Owner()->Measurands() : Chart.Measurands());
-}
-
 void StoreZoom(const TLogChart& Chart, TZoom& Zoom) {
     QCPAxis* press = Chart.PressAxis();
     QCPAxis* temp = Chart.TempAxis();
@@ -214,15 +210,6 @@ void TChartPage::ExpBmpButtonClick() {
         return;
     }
     if (fPictures.PictureSaved) fPictures.PictureSaved(file);
-}
-
-QImage TChartPage::GetChartBmp(int Width, int Height) const {
-    return TChartPicture(*fLogChart).Bitmap(QSize(Width, Height));
-}
-
-QByteArray TChartPage::GetChartMetafile() const {
-    const TChartPicture picture(*fLogChart);
-    return picture.Vector(picture.ScreenSize(), TPictureFormat::Emf);
 }
 
 void TChartPage::CopyButtonClick() {

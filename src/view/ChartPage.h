@@ -11,7 +11,6 @@
 class IChartSettings;
 class TAsciiExpForm;
 class TPicExportForm;
-class QImage;
 struct TPrintContext;
 class QLabel;
 class QToolBar;
@@ -45,11 +44,9 @@ struct TPictureContext {
     std::function<bool()> ClipboardMetafile;
 };
 
-// Sets the chart's axes from a zoom record: the pressure range on the pressure axis, the
-// temperature range on the temperature axis, the time range below, each only when assigned.
-// The measurands code is that of the record's logfile (the chart's own for a record that
-// belongs to none, as the settings dialog's working zoom).
-void ApplyTo(const TZoom& Zoom, TLogChart& Chart);
+// Sets the chart's axes from a zoom record of a logfile with the given measurands code: the
+// pressure range on the pressure axis, the temperature range on the temperature axis (only
+// when the chart shows that code), the time range below, each only when assigned.
 void ApplyTo(const TZoom& Zoom, TLogChart& Chart, int Measurands);
 // Copies the chart's axis ranges into Zoom by the chart's measurands code.
 void StoreZoom(const TLogChart& Chart, TZoom& Zoom);
@@ -102,11 +99,6 @@ public:
     // the bitmap or metafile; the chart on screen stays as it is.
     void ExpBmpButtonClick();
     TPicExportForm* PicExportForm() const { return fPicExportForm; }
-    // The chart as a bitmap of Width x Height (legend below, no check boxes); null when the
-    // size is out of range or the memory could not be had.
-    QImage GetChartBmp(int Width, int Height) const;
-    // The chart as an enhanced metafile of its on-screen size.
-    QByteArray GetChartMetafile() const;
     // "Copy Chart": the bitmap at the proposed picture size on the clipboard, and the
     // enhanced metafile beside it when the settings ask for metafiles.
     void CopyButtonClick();

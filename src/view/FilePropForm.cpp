@@ -2,6 +2,7 @@
 #include "view/FilePropForm.h"
 
 #include "logdata/FileProperties.h"
+#include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 
 #include <QAction>
@@ -15,7 +16,29 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <algorithm>
+
+namespace {
+// An entry is stored as its parts joined by ";", so a name or value cannot hold one: it
+// would split the entry when it is read again.
+class TNoSemicolon : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& Input, int&) const override {
+        return Input.contains(u';') ? Invalid : Acceptable;
+    }
+};
+
+// The edit refuses a ";" (typed, pasted or dropped) and says so.
+void RefuseSemicolon(QLineEdit* Edit, const QString& Field) {
+    Edit->setValidator(new TNoSemicolon(Edit));
+    QObject::connect(Edit, &QLineEdit::inputRejected, Edit, [Field] {
+        MessageDlg(QStringLiteral("A \";\" cannot be stored in ") + Field + u'.', mtWarning,
+                   mbOKOnly);
+    });
+}
+} // namespace
 
 TFilePropForm::TFilePropForm(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("FilePropForm"));
@@ -51,6 +74,10 @@ TFilePropForm::TFilePropForm(QWidget* Parent) : QDialog(Parent) {
         ValueEdit[std::size_t(i)] = new QLineEdit(GroupBox1);
         ValueEdit[std::size_t(i)]->setObjectName(QStringLiteral("Value%1").arg(i));
         ValueEdit[std::size_t(i)]->setMinimumWidth(257);
+        RefuseSemicolon(NameEdit[std::size_t(i)],
+                        QStringLiteral("the name of entry %1").arg(i + 1));
+        RefuseSemicolon(ValueEdit[std::size_t(i)],
+                        QStringLiteral("the value of entry %1").arg(i + 1));
         rows->addWidget(EnabledCheck[std::size_t(i)], i, 0);
         rows->addWidget(NameEdit[std::size_t(i)], i, 1);
         rows->addWidget(ValueEdit[std::size_t(i)], i, 2);

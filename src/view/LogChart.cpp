@@ -6,6 +6,7 @@
 #include "view/ChartAxis.h"
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -351,33 +352,51 @@ QCPAxis* TLogChart::TempAxis() const {
     return nullptr;
 }
 
-void TLogChart::OptimizeAxis(QCPAxis* Axis) {
+void TLogChart::SetAxisStep(QCPAxis* Axis, const TAxisStep& Step, double Height) {
     TStepTicker* ticker = Axis == yAxis2 ? fRightTicker : fLeftTicker;
-    const double height = axisRect()->height();
-    QCPRange r = Axis->range();
-    const TAxisStep s = OptimizeAxisStep(r.lower, r.upper, height);
-    if (fSmooth) {
-        const double lo = SmoothEdge(r.lower, s.Step);
-        const double hi = SmoothEdge(r.upper, s.Step);
-        if (QCPRange::validRange(lo, hi) && (lo != r.lower || hi != r.upper)) {
-            Axis->setRange(lo, hi);
-            r = Axis->range();
-        }
-    }
-    ticker->setTickStep(s.Step);
-    ticker->SetMinorTicks(s.MinorTicks);
+    ticker->setTickStep(Step.Step);
+    ticker->SetMinorTicks(Step.MinorTicks);
     // A range that even the largest step crowds (a huge pressure range in Pa) takes whole
     // multiples of it, so labels stay apart and the tick count stays small.
-    const double density = r.size() / s.Step / std::max(height, 1.0) * 100;
+    const double density = Axis->range().size() / Step.Step / std::max(Height, 1.0) * 100;
     ticker->setScaleStrategy(density >= 4 ? QCPAxisTickerFixed::ssMultiples
                                           : QCPAxisTickerFixed::ssNone);
 }
 
+void TLogChart::OptimizeAxis(QCPAxis* Axis) {
+    const double height = axisRect()->height();
+    const QCPRange r = Axis->range();
+    const TAxisStep s = OptimizeAxisStep(r.lower, r.upper, height);
+    if (fSmooth) {
+        const double lo = SmoothEdge(r.lower, s.Step);
+        const double hi = SmoothEdge(r.upper, s.Step);
+        if (QCPRange::validRange(lo, hi) && (lo != r.lower || hi != r.upper))
+            Axis->setRange(lo, hi);
+    }
+    SetAxisStep(Axis, s, height);
+}
+
 void TLogChart::LogChartBeforeDrawChart() {
-    // The plot height of this drawing, also right after a resize.
+    // The layout measures the plot height for the steps, and it makes the ticks as well: with
+    // a step left from another range (or the ticker's default of 1), a range of 10^8 Pa would
+    // ask for 10^8 ticks. So the axes take the steps for the height of the last layout (the
+    // whole chart before the first) first, without moving their ends.
+    const int last = axisRect()->height() > 0 ? axisRect()->height() : viewport().height();
+    for (QCPAxis* a : {yAxis, yAxis2}) {
+        const TAxisStep s = OptimizeAxisStep(a->range().lower, a->range().upper, last);
+        SetAxisStep(a, s, last);
+    }
     updateLayout();
+    const auto steps = [this] {
+        return std::make_tuple(fLeftTicker->tickStep(), fLeftTicker->scaleStrategy(),
+                               fRightTicker->tickStep(), fRightTicker->scaleStrategy());
+    };
+    const auto preset = steps();
     OptimizeAxis(yAxis);
     if (graphCount() > 1) OptimizeAxis(yAxis2);
+    // The plot's height changed the steps: lay out again, so that what the layout measured
+    // (a picture's proposed size) belongs to the steps that are drawn.
+    if (steps() != preset) updateLayout();
 }
 
 void TLogChart::ClickLegendItem(QCPAbstractLegendItem* Item) {

@@ -7,6 +7,7 @@
 
 class TLogfile;
 class TStepTicker;
+struct TAxisStep;
 class TZoom;
 
 // Legend entry with a check box in front of the series symbol; the box shows whether the
@@ -107,6 +108,8 @@ protected:
 
 private:
     void ApplyMarkers(QCPGraph* Graph, const QColor& Color);
+    // The ticker of a vertical axis takes Step, on a plot of Height pixels.
+    void SetAxisStep(QCPAxis* Axis, const TAxisStep& Step, double Height);
     void UpdateRightAxis();
     void UpdateLegendWidth();
 

@@ -49,10 +49,15 @@ public:
                 __FILE__, __LINE__);
         return s.Path;
     }
-    void OpenDocument(const QString& Path) override { Opened.append(Path); }
+    bool OpenDocument(const QString& Path) override {
+        Opened.append(Path);
+        return OpenResult;
+    }
 
     QList<TFileDialogRequest> Requests;
     QStringList Opened;
+    // What opening a document reports: false as on a desktop without a browser.
+    bool OpenResult = true;
 
 private:
     struct Step {

@@ -165,6 +165,27 @@ private slots:
         QCOMPARE(dialogs.Opened.last(), QFileInfo(beside).absoluteFilePath());
         QVERIFY(messages.Messages().isEmpty());
     }
+
+    // Without a program that opens the page (no browser, no launcher) the user learns where
+    // the help's start page is, to open it by hand.
+    void helpWithoutBrowserSaysWhereItIs() {
+        TMainForm form;
+        auto* help = form.findChild<QAction*>("TarvoViewManual1");
+        QVERIFY(help);
+        const QString beside = QCoreApplication::applicationDirPath() + "/Help/index.htm";
+        Touch(beside);
+        const QString index = QFileInfo(beside).absoluteFilePath();
+        ScriptedDialogs dialogs;
+        dialogs.OpenResult = false;
+        ScriptedResponder messages;
+        messages.Expect(mtInformation, index);
+        help->trigger();
+        QFile::remove(beside);
+        QDir().rmdir(QFileInfo(beside).path());
+        QCOMPARE(dialogs.Opened, QStringList{index});
+        QCOMPARE(messages.Messages().size(), 1);
+        QCOMPARE(messages.Messages().first().Buttons, TMsgDlgButtons(mbOK));
+    }
 };
 
 QTEST_MAIN(TestAbout)

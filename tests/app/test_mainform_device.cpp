@@ -276,6 +276,49 @@ private slots:
         QCOMPARE(fForm->fileView->topLevelItemCount(), 2);
         QVERIFY(fForm->PageControl1->isTabVisible(1));
     }
+
+    // Another port going leaves the connection; the instrument's own port entry going (the
+    // terminal still there: only the folder watch tells) ends it with one message.
+    void removalOfTheOpenPortOnly() {
+        ConnectTo();
+        const QString other = fTemp.filePath(QStringLiteral("ports/COM230"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), other));
+        const auto listed = [this](const QString& Com) {
+            for (int i = 0; i < fForm->PortListBox->count(); ++i)
+                if (fForm->PortListBox->itemText(i).endsWith(u'(' + Com + u')')) return true;
+            return false;
+        };
+        QTRY_VERIFY(listed(QStringLiteral("COM230")));
+        {
+            ScriptedResponder messages; // no message may appear
+            QVERIFY(QFile::remove(other));
+            QTRY_VERIFY(!listed(QStringLiteral("COM230")));
+            QVERIFY(fForm->AppState() & asConnected);
+            QVERIFY(PortOpen());
+            QVERIFY(fForm->PortListBox->currentText().endsWith(fSim->ComName() + u')'));
+        }
+        ScriptedResponder messages;
+        messages.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
+        QVERIFY(QFile::remove(fSim->EntryPath()));
+        QTRY_VERIFY(!(fForm->AppState() & asConnected));
+        QVERIFY(!PortOpen());
+        QVERIFY(!listed(fSim->ComName()));
+        QCOMPARE(fForm->ConnectButton->text(), QStringLiteral("Connect"));
+    }
+
+    // Unplugging hangs the terminal up and removes its entry: two reports, one ending.
+    void unplugEndsTheConnectionOnce() {
+        ConnectTo();
+        ScriptedResponder messages;
+        messages.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
+        fSim->Unplug();
+        QTRY_VERIFY(!(fForm->AppState() & asConnected));
+        QTRY_VERIFY(!QFile::exists(fSim->EntryPath()));
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QCOMPARE(messages.Messages().size(), 1);
+        QVERIFY(!PortOpen());
+    }
 };
 
 QTEST_MAIN(TestMainFormDevice)

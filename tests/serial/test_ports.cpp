@@ -1,11 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Port discovery: COM numbers, list order and selection, virtual ports coming and going,
-// and the end of the connection when the open port disappears.
+// Port discovery: COM numbers, list order and selection, and virtual ports coming and going.
 #include "SimFixture.h"
 #include "serial/DeviceWatcher.h"
 #include "serial/PortList.h"
 #include "serial/SerialUnit.h"
-#include "support/ScriptedResponder.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,21 +40,8 @@ void SetDevices(QList<TSerialDevice> Devices) {
     gDevices = Devices;
 }
 
-class FakeClient : public IDeviceChangeClient {
-public:
-    std::uint8_t Last = 0;
-    int Updates = 0;
-    QStringList Calls;
-    std::uint8_t LastCom() const override { return Last; }
-    void PortListChanged() override { ++Updates; }
-    void StopMeasuring() override { Calls << (PortOpen() ? "stop, link open" : "stop, closed"); }
-    void ConnectionRemoved() override {
-        Calls << (PortOpen() ? "removed, link open" : "removed, closed");
-    }
-};
-
-bool ListHas(TPortMonitor& Monitor, int Number) {
-    for (const QString& Item : Monitor.List().Items())
+bool ListHas(const TPortList& List, int Number) {
+    for (const QString& Item : List.Items())
         if (Item.endsWith(QStringLiteral("(COM%1)").arg(Number))) return true;
     return false;
 }
@@ -82,9 +67,6 @@ private slots:
     void virtualPortsAreListedInTextOrder();
     void oneNumberOnePort();
     void virtualPortComingAndGoing();
-    void removingTheOpenPortEndsTheLink();
-    void removingAnotherPortKeepsTheLink();
-    void lostDeviceEndsTheConnectionOnce();
 
 private:
     bool Link(const QString& Name, const QString& Target) {
@@ -257,87 +239,30 @@ void TestPorts::oneNumberOnePort() {
     QCOMPARE(ComPortLocation(150), fFixture.Sim().EntryPath());
 }
 
+// The watcher reports a virtual port's entry coming as an arrival and going as a removal,
+// and the list that is read then shows it or not.
 void TestPorts::virtualPortComingAndGoing() {
-    ScriptedResponder Messages; // no message may appear
-    FakeClient Client;
-    Client.Last = 211;
-    TPortMonitor Monitor(Client);
-    Monitor.UpdatePortList();
-    QVERIFY(!ListHas(Monitor, 211));
+    TDeviceWatcher Watcher;
+    QCOMPARE(Watcher.Folder(), fFixture.Folder());
+    QSignalSpy Changes(&Watcher, &TDeviceWatcher::DeviceChange);
+    TPortList List;
+    List.UpdatePortList(211);
+    QVERIFY(!ListHas(List, 211));
 
     QVERIFY(Link("COM211", "/dev/null"));
-    QTRY_VERIFY(ListHas(Monitor, 211));
-    QCOMPARE(Monitor.List().SelectedText().right(8), QStringLiteral("(COM211)"));
+    QVERIFY(Changes.wait(5000));
+    QCOMPARE(Changes.takeFirst().value(0).toInt(), DeviceArrival);
+    List.UpdatePortList(211);
+    QVERIFY(ListHas(List, 211));
+    QCOMPARE(List.SelectedText().right(8), QStringLiteral("(COM211)"));
     QCOMPARE(int(PortNumber()), 211);
 
-    const int Updates = Client.Updates;
     QVERIFY(QFile::remove(fFixture.Folder() + "/COM211"));
-    QTRY_VERIFY(!ListHas(Monitor, 211));
-    QVERIFY(Client.Updates > Updates);
-    QVERIFY(Client.Calls.isEmpty()); // no link: only the list changes
-}
-
-void TestPorts::removingTheOpenPortEndsTheLink() {
-    QVERIFY(fFixture.Connect());
-    const int Com = fFixture.Sim().ComNumber();
-    ScriptedResponder Messages;
-    Messages.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
-    FakeClient Client;
-    Client.Last = std::uint8_t(Com);
-    TPortMonitor Monitor(Client);
-    QSignalSpy Ended(&Monitor, &TPortMonitor::ConnectionEnded);
-
-    // The entry goes while the terminal stays: only the folder watch can tell.
-    QVERIFY(QFile::remove(fFixture.Sim().EntryPath()));
-    QVERIFY(Ended.wait(5000));
-    QVERIFY(!PortOpen());
-    QVERIFY(!IsComPortOpen());
-    QCOMPARE(Client.Calls, (QStringList{"stop, link open", "removed, closed"}));
-    QCOMPARE(Messages.Messages().size(), 1);
-    QCOMPARE(Messages.Messages().first().Buttons, TMsgDlgButtons(mbOK));
-    QVERIFY(!ListHas(Monitor, Com));
-}
-
-void TestPorts::removingAnotherPortKeepsTheLink() {
-    QVERIFY(Link("COM230", "/dev/null"));
-    QVERIFY(fFixture.Connect());
-    const int Com = fFixture.Sim().ComNumber();
-    ScriptedResponder Messages; // no message may appear
-    FakeClient Client;
-    Client.Last = std::uint8_t(Com);
-    TPortMonitor Monitor(Client);
-    Monitor.UpdatePortList();
-    QVERIFY(ListHas(Monitor, 230));
-
-    QVERIFY(QFile::remove(fFixture.Folder() + "/COM230"));
-    QTRY_VERIFY(!ListHas(Monitor, 230));
-    QVERIFY(PortOpen());
-    QVERIFY(Client.Calls.isEmpty());
-    QCOMPARE(int(PortNumber()), Com); // the last port stays selected
-    QString Reply;
-    QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
-}
-
-void TestPorts::lostDeviceEndsTheConnectionOnce() {
-    QVERIFY(fFixture.Connect());
-    ScriptedResponder Messages;
-    Messages.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
-    FakeClient Client;
-    Client.Last = std::uint8_t(fFixture.Sim().ComNumber());
-    TPortMonitor Monitor(Client);
-    QSignalSpy Ended(&Monitor, &TPortMonitor::ConnectionEnded);
-    StartReceiver();
-
-    // Unplugging hangs the terminal up and removes the entry: two reports, one ending.
-    fFixture.Sim().Unplug();
-    QVERIFY(Ended.wait(5000));
-    QVERIFY(!PortOpen());
-    QTRY_VERIFY(!ListHas(Monitor, fFixture.Sim().ComNumber()));
-    for (int i = 0; i < 50; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    QCOMPARE(Ended.count(), 1);
-    QCOMPARE(Client.Calls, (QStringList{"stop, link open", "removed, closed"}));
-    QCOMPARE(Messages.Messages().size(), 1);
+    QTRY_VERIFY(!Changes.isEmpty());
+    QCOMPARE(Changes.takeFirst().value(0).toInt(), DeviceRemoveComplete);
+    List.UpdatePortList(211);
+    QVERIFY(!ListHas(List, 211));
+    QCOMPARE(int(PortNumber()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPorts)

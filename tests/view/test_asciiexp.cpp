@@ -48,6 +48,7 @@ private slots:
     void defaultsAndEnabling();
     void previewFollowsOptions();
     void longLogfilePreviewIsCut();
+    void previewShowsWhatIsWritten();
     void saveRequest_data();
     void saveRequest();
     void chartButtonOpensDialog();
@@ -106,6 +107,34 @@ void TestAsciiExp::previewFollowsOptions() {
     f.ExtEdit->setText(QStringLiteral("*.dat"));
     QCOMPARE(f.Preview->toPlainText(), QStringLiteral("kept"));
     QVERIFY(f.PreviewNote->text().isEmpty());
+}
+
+// The file is Windows-1252: a character without a byte there is written as "?", and the
+// preview shows it so. "µ" and "€" have their bytes, "Ω" has none.
+void TestAsciiExp::previewShowsWhatIsWritten() {
+    LocaleScope scope("de_DE");
+    QTemporaryDir dir;
+    TLogfile file;
+    FillFile(file, 2);
+    file.SetPressunit(32);
+    file.SetUserUnitString(QStringLiteral("\u00B5\u03A9\u20AC"));
+    file.SetUserUnitFactor(1);
+    TAsciiExpForm f;
+    f.SetFile(&file);
+    const QString out = dir.filePath(QStringLiteral("out.csv"));
+    f.AskFileName = [&](const QString&, const QString&, const QString&) { return out; };
+    f.show();
+    const QString preview = f.Preview->toPlainText();
+    QCOMPARE(preview.section(u'\n', 0, 0), QStringLiteral("Date;Time;Pressure [\u00B5?\u20AC]"));
+    f.ExportButton->click();
+    QFile written(out);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    QVERIFY(bytes.startsWith("Date;Time;Pressure [\xB5?\x80]\r\n"));
+    // Line for line the text of the file.
+    QCOMPARE(ToWindows1252(QString(preview).replace(u'\n', QStringLiteral("\r\n")) +
+                           QStringLiteral("\r\n")),
+             bytes);
 }
 
 void TestAsciiExp::longLogfilePreviewIsCut() {

@@ -5,6 +5,7 @@
 #include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "support/ChartFixture.h"
 #include "view/ChartAxis.h"
 #include "view/ChartPage.h"
 #include "view/ChartSettings.h"
@@ -160,6 +161,91 @@ private slots:
         QCOMPARE(Range(f.Chart.yAxis).lower, SmoothEdge(-1.23, step));
         QCOMPARE(Range(f.Chart.yAxis).upper, SmoothEdge(8.7, step));
         QVERIFY(Range(f.Chart.yAxis).lower < -1.23);
+    }
+
+    // Whatever step the ticker holds, an axis gets few ticks: a range that the step would
+    // crowd takes whole multiples of it.
+    void stepTickerBoundsTicks_data() {
+        QTest::addColumn<double>("step");
+        QTest::addColumn<double>("lower");
+        QTest::addColumn<double>("upper");
+        QTest::newRow("default step over 10 bar in Pa") << 1.0 << 0.0 << 1e6;
+        QTest::newRow("largest step over 1000 bar in Pa") << 50000.0 << 0.0 << 1e8;
+        QTest::newRow("smallest step, wide range") << 1e-4 << -10.0 << 10.0;
+        QTest::newRow("few ticks keep their step") << 2.0 << -1.0 << 11.0;
+    }
+    void stepTickerBoundsTicks() {
+        QFETCH(double, step);
+        QFETCH(double, lower);
+        QFETCH(double, upper);
+        TStepTicker ticker;
+        ticker.setTickStep(step);
+        ticker.SetMinorTicks(4);
+        QVector<double> ticks, subTicks;
+        ticker.generate(QCPRange(lower, upper), QLocale::c(), u'g', 6, ticks, &subTicks, nullptr);
+        QVERIFY2(ticks.size() >= 2 && ticks.size() <= TStepTicker::MaxTicks + 1,
+                 qPrintable(QString::number(ticks.size())));
+        QVERIFY(subTicks.size() <= 4 * ticks.size());
+        const double spacing = ticks[1] - ticks[0];
+        const double multiple = spacing / step;
+        QVERIFY(multiple > 0.999 && std::fabs(multiple - std::round(multiple)) < 1e-6);
+        if ((upper - lower) / step <= TStepTicker::MaxTicks) QCOMPARE(std::round(multiple), 1.0);
+    }
+
+    // A wide range in a small unit: every layout, the first of a chart that was never drawn
+    // included, makes ticks at the steps of the range on show, not millions of ticks at a
+    // step left from before (the ticker's default, or that of a logfile in bar).
+    void wideRangeLayout_data() {
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<double>("bar");
+        QTest::newRow("0..10 bar in Pa") << 4 << 10.0;
+        QTest::newRow("0..1000 bar in Pa") << 4 << 1000.0;
+        QTest::newRow("0..1000 bar in mmH2O") << 8 << 1000.0;
+    }
+    void wideRangeLayout() {
+        QFETCH(int, unit);
+        QFETCH(double, bar);
+        const auto fill = [&](TLogfile& L) {
+            FillChartFixture(L);
+            L.SetPressunit(std::uint8_t(unit));
+            L.SetPMAX(bar);
+        };
+        // The most ticks of any layout of Chart, against increments 25 pixels apart and one
+        // more at each end.
+        const auto watch = [](TLogChart& Chart, int& Most, int& Allowed) {
+            return QObject::connect(&Chart, &QCustomPlot::afterLayout, &Chart, [&] {
+                for (QCPAxis* a : {Chart.yAxis, Chart.yAxis2})
+                    Most = std::max(Most, int(a->tickVector().size()));
+                Allowed = std::max(Allowed, Chart.axisRect()->height() / 25 + 3);
+            });
+        };
+
+        TLogfile L;
+        fill(L);
+        TLogChart chart;
+        chart.resize(1000, 600);
+        chart.LoadLogChart(&L, false);
+        int most = 0, allowed = 0;
+        watch(chart, most, allowed);
+        chart.setViewport(chart.rect());
+        chart.LogChartBeforeDrawChart(); // the layout of a picture or a page
+        QImage image(chart.size(), QImage::Format_RGB32);
+        QCPPainter painter(&image);
+        chart.toPainter(&painter, image.width(), image.height());
+        painter.end();
+        QVERIFY2(most >= 2 && most <= allowed, qPrintable(QString::number(most)));
+        QVERIFY(chart.yAxis->range().upper >= double(L.PMAX_Unit()));
+
+        // The window's chart, after a logfile in bar.
+        TFixture f;
+        Fill(f.Files[0], 0, 10);
+        f.Select(0);
+        fill(f.Files[1]);
+        most = allowed = 0;
+        const auto c = watch(f.Chart, most, allowed);
+        f.Select(1);
+        QObject::disconnect(c);
+        QVERIFY2(most >= 2 && most <= allowed, qPrintable(QString::number(most)));
     }
 
     void points_data() {

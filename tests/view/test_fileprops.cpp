@@ -4,6 +4,7 @@
 #include "logdata/FileProperties.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
+#include "support/ScriptedResponder.h"
 #include "support/TestLocale.h"
 #include "view/FilePropForm.h"
 
@@ -14,7 +15,9 @@
 #endif
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -87,6 +90,8 @@ private slots:
     void dialogShowsEntries();
     void cancelChangesNothing();
     void okWritesAllFive();
+    void semicolonRefused_data();
+    void semicolonRefused();
     void propsButton();
 #ifdef TARVO_WITH_APP
     void mainWindowProperties();
@@ -271,27 +276,75 @@ void TestFileProps::okWritesAllFive() {
     QVERIFY(!t.GetFile(0)->Changed());
     QCOMPARE(Entries(f), QStringList(5, QStringLiteral("0;Name;Value")));
 
-    // Edited rows are encoded as shown; a typed ";" splits the text on the next reading.
+    // Edited rows are encoded as shown (a ";" cannot be typed: semicolonRefused).
     f.SetChanged(false);
     form.ShowModal = [](TFilePropForm& Form) {
         Form.EnabledCheck[0]->setChecked(true);
         Form.NameEdit[0]->setText(QStringLiteral("Operator"));
         Form.ValueEdit[0]->setText(QStringLiteral("Smith"));
         Form.EnabledCheck[3]->setChecked(true);
-        Form.NameEdit[3]->setText(QStringLiteral("a;b"));
+        Form.NameEdit[3]->setText(QStringLiteral("Site"));
         Form.ValueEdit[3]->setText(QString());
         Form.OkButton->click();
         return Form.result();
     };
     QVERIFY(form.PropsButtonClick(t, 1));
     QVERIFY(f.Changed());
-    QCOMPARE(Entries(f), (QStringList{"1;Operator;Smith", "0;Name;Value", "0;Name;Value", "1;a;b;",
+    QCOMPARE(Entries(f), (QStringList{"1;Operator;Smith", "0;Name;Value", "0;Name;Value", "1;Site;",
                                       "0;Name;Value"}));
     QCOMPARE(Entries(*t.GetFile(0)), QStringList(5, QStringLiteral("0;Name;Value")));
     form.FileIndex = 1;
     form.ReadFileProps(t);
-    QCOMPARE(form.NameEdit[3]->text(), QStringLiteral("b"));
+    QCOMPARE(form.NameEdit[3]->text(), QStringLiteral("Site"));
     QCOMPARE(form.ValueEdit[3]->text(), QString());
+}
+
+void TestFileProps::semicolonRefused_data() {
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<bool>("isName");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("typed into name 1") << 0 << true << false << "the name of entry 1";
+    QTest::newRow("typed into value 3") << 2 << false << false << "the value of entry 3";
+    QTest::newRow("pasted into value 5") << 4 << false << true << "the value of entry 5";
+    QTest::newRow("pasted into name 4") << 3 << true << true << "the name of entry 4";
+}
+
+// An entry is stored as its parts joined by ";", so a ";" in a name or value would split it
+// on the next reading: the edits refuse it with a warning that names the field, keep what
+// was there, and OK stores the text as shown.
+void TestFileProps::semicolonRefused() {
+    QFETCH(int, entry);
+    QFETCH(bool, isName);
+    QFETCH(bool, paste);
+    QFETCH(QString, field);
+    auto tarvo = MakeTarvo(0, 0);
+    TFilePropForm form;
+    QLineEdit* edit = (isName ? form.NameEdit : form.ValueEdit)[std::size_t(entry)];
+    ScriptedResponder messages;
+    messages.Expect(mtWarning, field);
+    QString shown;
+    form.ShowModal = [&](TFilePropForm& Form) {
+        edit->clear();
+        if (paste) {
+            QApplication::clipboard()->setText(QStringLiteral("a;b"));
+            edit->paste();
+        } else {
+            QTest::keyClicks(edit, QStringLiteral("a;b"));
+        }
+        shown = edit->text();
+        Form.OkButton->click();
+        return Form.result();
+    };
+    QVERIFY(form.PropsButtonClick(*tarvo, 0));
+    QCOMPARE(messages.Messages().size(), 1);
+    QVERIFY(messages.Messages().first().Text.contains(QStringLiteral("\";\"")));
+    // Typing goes on after the refused key; a refused paste leaves the edit as it was.
+    QCOMPARE(shown, paste ? QString() : QStringLiteral("ab"));
+    QCOMPARE(tarvo->GetFile(0)->GetFileInfo(entry).count(u';'), 2);
+    form.ReadFileProps(*tarvo);
+    QCOMPARE((isName ? form.NameEdit : form.ValueEdit)[std::size_t(entry)]->text(),
+             paste ? QString() : QStringLiteral("ab"));
 }
 
 void TestFileProps::propsButton() {
