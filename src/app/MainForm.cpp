@@ -1330,7 +1330,8 @@ void TMainForm::AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs) {
     TempLabel->setText(fTarvo->TempToStr(temp));
     const std::int64_t start = DateTimeToMSecs(live.StartTime());
     DurationLabel->setText(DurationText((MSecs - start) / 1000));
-    MeasCountLabel->setText(QString::number(live.Count() / 2));
+    // Answers, with the samples that repeat one for a tick without an answer beside them.
+    MeasCountLabel->setText(MeasurementCountText(fRecorder->Answers(), fRecorder->HeldSamples()));
     TLogChart* chart = DataSet->LogChart();
     chart->xAxis->setRange(MSecsToChartKey(start),
                            std::max(MSecsToChartKey(MSecs), MSecsToChartKey(start + 1000)));

@@ -62,7 +62,10 @@ private slots:
         QCOMPARE(Chart()->Series(1)->dataCount(), int(answers));
         QVERIFY(Chart()->Series(0)->data()->constBegin()->key >=
                 MSecsToChartKey(DateTimeToMSecs(Live().StartTime())));
-        QCOMPARE(fForm->MeasCountLabel->text(), QString::number(Live().Count() / 2));
+        QCOMPARE(
+            fForm->MeasCountLabel->text(),
+            MeasurementCountText(fForm->Recorder().Answers(), fForm->Recorder().HeldSamples()));
+        QCOMPARE(fForm->Recorder().Answers() + fForm->Recorder().HeldSamples(), Live().Count() / 2);
         QVERIFY(!fForm->DurationLabel->text().isEmpty());
         // The table shows the recording once it stops.
         QCOMPARE(fForm->DataSet->StringGrid()->Table()->RowCount(), Live().Count() / 2);
