@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/DeviceOps.h"
 
+#include "protocol/DateTime.h"
 #include "protocol/HexText.h"
 #include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
@@ -9,6 +10,18 @@
 #include <QCoreApplication>
 
 namespace {
+// One sentence for each logfile that lost a value, named by its start time as the list shows it.
+QStringList LostValueTexts(const TTarvo& Tarvo) {
+    QStringList lines;
+    for (const int i : LogfilesWithLostValue(Tarvo))
+        lines << QStringLiteral("The logfile started %1 holds an odd number of values (%2) of "
+                                "pressure and temperature: a value was lost, and after it "
+                                "pressure and temperature may be swapped.")
+                     .arg(DateTimeToStr(Tarvo.GetFile(i)->StartTime()))
+                     .arg(Tarvo.GetFile(i)->Count());
+    return lines;
+}
+
 // The operations object whose handler the process-wide receiver holds, if any.
 const TDeviceOps* gReceiverOwner = nullptr;
 } // namespace
@@ -311,14 +324,26 @@ TDownloadResult TDeviceOps::ReadLoggerMemory() {
                        .arg(reported)
                        .arg(count),
                    mtInformation, mbOKOnly);
-    // A block lost, or a late reply taken for the next block, shows only in the sum.
-    else if (result.Values != fTarvo.ValueCount())
+    // A block lost, or a late reply taken for the next block, shows only in the sum and in a
+    // pressure-and-temperature logfile of odd length.
+    else if (const QStringList lost = LostValueTexts(fTarvo);
+             result.Values != fTarvo.ValueCount() || !lost.isEmpty())
         MessageDlg(QStringLiteral("The instrument reports %1 values in its memory, but %2 values "
                                   "were read. The download may be incomplete or shifted; the "
                                   "logfiles read are kept.")
-                       .arg(fTarvo.ValueCount())
-                       .arg(result.Values),
-                   mtInformation, mbOKOnly);
+                           .arg(fTarvo.ValueCount())
+                           .arg(result.Values) +
+                       (lost.isEmpty() ? QString() : u'\n' + lost.join(u'\n')),
+                   mtWarning, mbOKOnly);
+    return result;
+}
+
+QList<int> LogfilesWithLostValue(const TTarvo& Tarvo) {
+    QList<int> result;
+    for (int i = 0; i < std::min<int>(Tarvo.LoadedFileCount(), MaxLogfiles); ++i) {
+        const TLogfile& f = *Tarvo.GetFile(i);
+        if (f.Measurands() == 2 && f.Count() % 2 != 0) result << i;
+    }
     return result;
 }
 

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
+#include <QStringList>
+
 #include "device/AppState.h"
 #include "device/DeviceLink.h"
 #include "device/DownloadProgress.h"
@@ -82,6 +85,10 @@ struct TDownloadResult {
     std::int64_t Values = 0; // values in those logfiles
     bool Ok() const { return Error == seNone && !Cancelled; }
 };
+
+// The loaded logfiles of pressure and temperature with an odd number of values: they hold
+// the two in pairs, so one was lost, and every pair after it has them swapped.
+QList<int> LogfilesWithLostValue(const TTarvo& Tarvo);
 
 // The user-level operations on a connected instrument: connect, identify and disconnect,
 // read and transfer the settings, download and clear the logger memory. Every failure of

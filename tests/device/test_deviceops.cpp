@@ -585,7 +585,7 @@ private slots:
         ScriptedResponder messages;
         QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
         QCOMPARE(fTarvo->ValueCount(), 700);
-        messages.Expect(mtInformation,
+        messages.Expect(mtWarning,
                         QStringLiteral("The instrument reports 700 values in its memory, but 699 "
                                        "values were read. The download may be incomplete or "
                                        "shifted"));
@@ -593,6 +593,11 @@ private slots:
         QVERIFY(r.Ok());
         QCOMPARE(r.Values, 699);
         QCOMPARE(messages.Messages().size(), 1);
+        // An odd count of pressure and temperature is named: a value was certainly lost.
+        QCOMPARE(fTarvo->GetFile(0)->Measurands(), 2);
+        QVERIFY(messages.Texts().first().contains(
+            QStringLiteral("holds an odd number of values (599) of pressure and temperature")));
+        QCOMPARE(LogfilesWithLostValue(*fTarvo), QList<int>{0});
         // The data is kept.
         QCOMPARE(int(fTarvo->LoadedFileCount()), 2);
         QCOMPARE(fTarvo->GetFile(0)->Count(), 599);

@@ -142,19 +142,15 @@ private:
     QElapsedTimer fLast;
 };
 
-// A logfile of pressure and temperature holds them in pairs: an odd number of values means a
-// value was lost, and every pair after it has pressure and temperature swapped.
+// A value lost in a pressure-and-temperature logfile, by the logfile's number on the command line.
 QStringList LostValues(const TTarvo& Tarvo) {
     QStringList lines;
-    for (int i = 0; i < Tarvo.LoadedFileCount(); ++i) {
-        const TLogfile& f = *Tarvo.GetFile(i);
-        if (f.Measurands() == 2 && f.Count() % 2 != 0)
-            lines << QStringLiteral("logfile %1 holds an odd number of values (%2) of pressure "
-                                    "and temperature: a value was lost, and after it pressure "
-                                    "and temperature may be swapped")
-                         .arg(i)
-                         .arg(f.Count());
-    }
+    for (const int i : LogfilesWithLostValue(Tarvo))
+        lines << QStringLiteral("logfile %1 holds an odd number of values (%2) of pressure "
+                                "and temperature: a value was lost, and after it pressure "
+                                "and temperature may be swapped")
+                     .arg(i)
+                     .arg(Tarvo.GetFile(i)->Count());
     return lines;
 }
 
