@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SettingsForm.h"
 
+#include "view/FilePropForm.h"
+
 #include "app/Controls.h"
 #include "app/DialogSeam.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
 #include "serial/ComLog.h"
+#include "view/FilePropForm.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -130,6 +133,8 @@ TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr),
         fName[i]->setObjectName(QStringLiteral("Name%1").arg(i));
         fValue[i] = new QLineEdit(QStringLiteral("NA"), UserInfoPanel);
         fValue[i]->setObjectName(QStringLiteral("Value%1").arg(i));
+        RefuseSemicolon(fName[i], QStringLiteral("the name of entry %1").arg(i + 1));
+        RefuseSemicolon(fValue[i], QStringLiteral("the value of entry %1").arg(i + 1));
         ul->addWidget(fEnabled[i], i + 1, 0);
         ul->addWidget(fName[i], i + 1, 1);
         ul->addWidget(fValue[i], i + 1, 2);
@@ -357,7 +362,9 @@ void TSettingsForm::ShowComLogBtnClick() {
     r.Filter = QStringLiteral("Textfiles (*.txt)|*.TXT");
     r.DefaultExt = QStringLiteral("txt");
     const QString file = FileDialog(r);
-    if (!file.isEmpty()) OpenWithShell(file);
+    // Without a program for text files the user is told where the log is.
+    if (!file.isEmpty() && !OpenWithShell(file))
+        MessageDlg(QStringLiteral("No program was found to open ") + file, mtInformation, mbOKOnly);
 }
 
 void TSettingsForm::PrepareShow() {

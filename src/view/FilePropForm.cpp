@@ -29,8 +29,8 @@ public:
         return Input.contains(u';') ? Invalid : Acceptable;
     }
 };
+} // namespace
 
-// The edit refuses a ";" (typed, pasted or dropped) and says so.
 void RefuseSemicolon(QLineEdit* Edit, const QString& Field) {
     Edit->setValidator(new TNoSemicolon(Edit));
     QObject::connect(Edit, &QLineEdit::inputRejected, Edit, [Field] {
@@ -38,7 +38,6 @@ void RefuseSemicolon(QLineEdit* Edit, const QString& Field) {
                    mbOKOnly);
     });
 }
-} // namespace
 
 TFilePropForm::TFilePropForm(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("FilePropForm"));

@@ -16,6 +16,10 @@ class QPushButton;
 class QTableWidget;
 class TTarvo;
 
+// The edit refuses a ";" (typed, pasted or dropped) with a warning naming Field ("the name of
+// entry 2"): a custom entry's parts are joined by ";", which would split it when read again.
+void RefuseSemicolon(QLineEdit* Edit, const QString& Field);
+
 // The file properties dialog: a read-only list of a logfile's header data and statistics,
 // and its five custom file information entries for editing. Created once and reused.
 class TFilePropForm : public QDialog {

@@ -197,6 +197,34 @@ private slots:
         QVERIFY(S_ISDIR(info.st_mode));
         QCOMPARE(info.st_mode & 07777, mode_t(0700)); // private, also when it was open
         QCOMPARE(dialogs.Opened, QStringList{log});
+        // No program for text files: the user is told which file it was.
+        dialogs.OpenResult = false;
+        dialogs.Expect(QStringLiteral("Open Com Log"), log);
+        messages.Expect(mtInformation, QStringLiteral("No program was found to open ") + log);
+        Find<QPushButton>(f, "ShowComLogBtn")->click();
+    }
+
+    // The default entries are joined by ";" into each new logfile's entries: a ";" in a name
+    // or value would split them, so the edits refuse it with a warning.
+    void userRowsRefuseSemicolons() {
+        TSettingsForm f;
+        f.LoadDefaults();
+        f.PrepareShow();
+        QLineEdit* name = Find<QLineEdit>(f, "Name0");
+        QLineEdit* value = Find<QLineEdit>(f, "Value2");
+        for (const char* box : {"AddInfoCheck", "Enabled0", "Enabled2"})
+            if (!Find<QCheckBox>(f, box)->isChecked()) Find<QCheckBox>(f, box)->click();
+        QVERIFY(name->isEnabled() && value->isEnabled());
+        name->setText(QStringLiteral("Site"));
+        value->setText(QStringLiteral("Well"));
+        ScriptedResponder messages;
+        messages.Expect(mtWarning,
+                        QStringLiteral("A \";\" cannot be stored in the name of entry 1."));
+        messages.Expect(mtWarning, QStringLiteral("the value of entry 3"));
+        QTest::keyClicks(name, QStringLiteral(";x"));
+        QTest::keyClicks(value, QStringLiteral(";"));
+        QCOMPARE(name->text(), QStringLiteral("Sitex"));
+        QCOMPARE(value->text(), QStringLiteral("Well"));
     }
 
     void zoomChecks_data() {
