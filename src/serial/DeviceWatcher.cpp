@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileSystemWatcher>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 
 #ifdef TARVO_HAVE_UDEV
@@ -108,6 +109,9 @@ void TDeviceWatcher::UdevActivity() {
                      : qstrcmp(Action, "remove") == 0 ? DeviceRemoveComplete
                                                       : 0;
     udev_device_unref(Device);
-    if (Code && ComNumberForDevice(QString::fromLatin1(Name))) emit DeviceChange(Code);
+    // Every serial port counts, not only those of fixed numbers; virtual consoles (tty0..63)
+    // and the pseudo-terminal master are no ports.
+    static const QRegularExpression NoPort(QStringLiteral("^(tty\\d+|ptmx|console)$"));
+    if (Code && !NoPort.match(QString::fromLatin1(Name)).hasMatch()) emit DeviceChange(Code);
 #endif
 }

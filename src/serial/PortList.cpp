@@ -30,6 +30,23 @@ int ComNumberForDevice(const QString& DeviceName) {
     return k + 65;
 }
 
+QList<int> ComNumbersForPorts(const QStringList& PortNames) {
+    QList<int> numbers;
+    QStringList others;
+    for (const QString& name : PortNames) {
+        numbers << ComNumberForDevice(name);
+        if (numbers.last() == 0) others << name;
+    }
+    std::sort(others.begin(), others.end());
+    others.removeDuplicates();
+    for (int i = 0; i < PortNames.size(); ++i) {
+        if (numbers[i] != 0) continue;
+        const int n = ExtraComFirst + int(others.indexOf(PortNames[i]));
+        numbers[i] = n <= ExtraComLast ? n : 0;
+    }
+    return numbers;
+}
+
 int ComNumberForEntry(const QString& EntryName) {
     static const QRegularExpression Pattern(QStringLiteral("^COM([1-9]\\d{0,2})$"));
     const QRegularExpressionMatch Match = Pattern.match(EntryName);
@@ -80,11 +97,18 @@ namespace {
 QList<TSerialDevice> SystemDevices() {
     QList<TSerialDevice> Result;
     const QList<QSerialPortInfo> Ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo& Info : Ports) {
+#ifndef Q_OS_WIN
+    QStringList Names;
+    for (const QSerialPortInfo& Info : Ports)
+        Names << Info.portName();
+    const QList<int> Numbers = ComNumbersForPorts(Names);
+#endif
+    for (qsizetype i = 0; i < Ports.size(); ++i) {
+        const QSerialPortInfo& Info = Ports[i];
 #ifdef Q_OS_WIN
         const int Number = ComNumberForEntry(Info.portName());
 #else
-        const int Number = ComNumberForDevice(Info.portName());
+        const int Number = Numbers[i];
 #endif
         if (!Number) continue;
         QString Readable = Info.description();

@@ -8,8 +8,9 @@
 
 // Port discovery. Every port carries a COM number so that port numbers keep one meaning on
 // every platform: on Linux ttyS<k> is COM<k+1>, ttyUSB<k> COM<k+33>, ttyACM<k> COM<k+65>
-// (k below 32), and a virtual port (an entry COM<n> in VirtualPortFolder(), a symbolic link
-// to a pseudo-terminal) is COM<n> unless a real port has that number.
+// (k below 32), other serial ports numbers from 100 on (ComNumbersForPorts), and a virtual port (an
+// entry COM<n> in VirtualPortFolder(), a symbolic link to a pseudo-terminal) is COM<n> unless a
+// real port has that number.
 
 // Environment variable that moves the virtual-port folder (tests, the simulator).
 constexpr const char* PortDirVariable = "TARVO_PORT_DIR";
@@ -19,6 +20,15 @@ constexpr const char* PortDirVariable = "TARVO_PORT_DIR";
 QString VirtualPortFolder();
 // COM number of a device name ("ttyUSB0" or "/dev/ttyUSB0" gives 33); 0 when it has none.
 int ComNumberForDevice(const QString& DeviceName);
+// Serial ports without a fixed number (ttyAMA0, rfcomm0, ttyUSB40) get numbers from this range,
+// below the simulator's (from 200), so that every port the system has can be chosen.
+constexpr int ExtraComFirst = 100;
+constexpr int ExtraComLast = 199;
+// The COM numbers of the system's serial ports PortNames ("ttyUSB0", "ttyAMA0"): the fixed
+// number where ComNumberForDevice gives one, else the next free number of the extra range in
+// the order of the names, so that the same ports get the same numbers on every start. A port
+// beyond the range gets none (it is left out).
+QList<int> ComNumbersForPorts(const QStringList& PortNames);
 // Number of a virtual-port entry name ("COM200" gives 200); 0 when it is none.
 int ComNumberForEntry(const QString& EntryName);
 

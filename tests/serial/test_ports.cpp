@@ -61,6 +61,7 @@ private slots:
     void getPortNumber();
     void comNumbers_data();
     void comNumbers();
+    void everySerialPortGetsANumber();
     void updatePortListSelectsTheLastPort_data();
     void updatePortListSelectsTheLastPort();
     void readPortsAndDropDown();
@@ -118,6 +119,21 @@ void TestPorts::comNumbers() {
     QCOMPARE(ComNumberForEntry(QStringLiteral("COM256")), 0);
     QCOMPARE(ComNumberForEntry(QStringLiteral("COM0")), 0);
     QCOMPARE(ComNumberForEntry(QStringLiteral("COM5.bak")), 0);
+}
+
+// Ports outside the fixed ranges get numbers from 100 on, in the order of their names
+// whatever order the system lists them in; fixed numbers stay as they are.
+void TestPorts::everySerialPortGetsANumber() {
+    const QStringList ports{"rfcomm0", "ttyUSB0", "ttyAMA0", "ttyUSB40", "ttyS0", "ttyAMA1"};
+    QCOMPARE(ComNumbersForPorts(ports), (QList<int>{100, 33, 101, 103, 1, 102}));
+    QCOMPARE(ComNumbersForPorts({"ttyAMA1", "rfcomm0", "ttyAMA0"}), (QList<int>{102, 100, 101}));
+    QStringList many;
+    for (int i = 0; i < 120; ++i)
+        many << QStringLiteral("ttyX%1").arg(i, 3, 10, QLatin1Char('0'));
+    const QList<int> numbers = ComNumbersForPorts(many);
+    QCOMPARE(numbers.first(), ExtraComFirst);
+    QCOMPARE(numbers[ExtraComLast - ExtraComFirst], ExtraComLast);
+    QCOMPARE(numbers.last(), 0); // beyond the range: no number, not a number of another range
 }
 
 void TestPorts::updatePortListSelectsTheLastPort_data() {
