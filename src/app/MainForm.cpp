@@ -9,6 +9,7 @@
 #include "app/WaitForm.h"
 #include "app/ZoomCursor.h"
 #include "device/LiveRecorder.h"
+#include "device/TransferChecks.h"
 #include "logdata/LogfileText.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
@@ -1121,36 +1122,22 @@ void TMainForm::TransferButtonClick() {
     const TCommandScope scope(fCommandRunning);
     if (!scope) return;
     if (!fDevice->PortOpen()) return;
-    bool passed = true;
-    fTarvo->SetUserUnitString(userSymbolEdit->text());
-    if (!TTarvo::CheckString(userSymbolEdit->text(),
-                             QStringLiteral("in field \"User unit symbol\"")))
-        passed = false;
-    if (userSymbolEdit->text().isEmpty()) userSymbolEdit->setText(QStringLiteral("USERUNIT"));
-    if (passwordEdit->text().isEmpty()) passwordEdit->setText(QStringLiteral("0000"));
-    double factor = 0;
-    if (!TryStrToFloat(userFactorEdit->text(), factor)) {
-        ShowError(QStringLiteral("Invalid number in field \"User unit factor\""));
-        userFactorEdit->setText(QStringLiteral("1"));
-        passed = false;
-    } else if (factor > 9999) {
-        ShowError(QStringLiteral("Value in field \"User unit factor\" too high (>= 10000)"));
-        userFactorEdit->setText(QStringLiteral("1"));
-        passed = false;
-    }
-    static const struct {
-        int MaxDamping;
-        const char* Message;
-    } limits[] = {{0, "Turn damping off for selected samplerate"},
-                  {1, "Lower damping to max 2x for selected samplerate"},
-                  {3, "Lower damping to max 8x for selected samplerate"}};
-    const int rate = SampleEdit->currentIndex();
-    if (rate >= 0 && rate < 3 && DampingEdit->currentIndex() > limits[rate].MaxDamping) {
-        ShowError(QString::fromLatin1(limits[rate].Message));
-        DampingEdit->setCurrentIndex(limits[rate].MaxDamping);
-        passed = false;
-    }
-    if (!passed) return;
+    TTransferFields fields;
+    fields.Symbol = userSymbolEdit->text();
+    fields.Password = passwordEdit->text();
+    fields.FactorIsNumber = TryStrToFloat(userFactorEdit->text(), fields.Factor);
+    fields.Rate = SampleEdit->currentIndex();
+    fields.Damping = DampingEdit->currentIndex();
+    // The record takes the symbol as typed, also when the checks refuse it.
+    fTarvo->SetUserUnitString(fields.Symbol);
+    const TTransferCheck check = CheckTransferFields(fields);
+    userSymbolEdit->setText(check.Fields.Symbol);
+    passwordEdit->setText(check.Fields.Password);
+    for (const QString& error : check.Errors)
+        ShowError(error);
+    if (check.FactorReset) userFactorEdit->setText(QStringLiteral("1"));
+    DampingEdit->setCurrentIndex(check.Fields.Damping);
+    if (!check.Passed) return;
 
     UpdateDeviceParams();
     bool withTime = false;

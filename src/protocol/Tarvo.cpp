@@ -120,17 +120,26 @@ bool TTarvo::IsValidSymbolChar(QChar c) {
     }
 }
 
-bool TTarvo::CheckString(const QString& aString, const QString& msgString) {
+int TTarvo::InvalidSymbolChar(const QString& aString) {
     QString encoded = aString;
     EncodeChars(encoded);
-    for (QChar c : encoded) {
-        if (!IsValidSymbolChar(c)) {
-            ShowError(QStringLiteral("Invalid character \"") + c + QStringLiteral("\" ") +
-                      msgString);
-            return false;
-        }
-    }
-    return true;
+    for (qsizetype i = 0; i < encoded.size(); ++i)
+        if (!IsValidSymbolChar(encoded[i])) return int(i);
+    return -1;
+}
+
+QString TTarvo::InvalidCharMessage(const QString& aString, int Position, const QString& msgString) {
+    QString encoded = aString;
+    EncodeChars(encoded);
+    return QStringLiteral("Invalid character \"") + encoded.at(Position) + QStringLiteral("\" ") +
+           msgString;
+}
+
+bool TTarvo::CheckString(const QString& aString, const QString& msgString) {
+    const int bad = InvalidSymbolChar(aString);
+    if (bad < 0) return true;
+    ShowError(InvalidCharMessage(aString, bad, msgString));
+    return false;
 }
 
 // ---- custom file information ----

@@ -116,6 +116,11 @@ public:
     // Checks a user unit symbol; on the first invalid character shows the error message
     // 'Invalid character "c" ' + msgString and returns false.
     static bool CheckString(const QString& aString, const QString& msgString);
+    // The position of the first character of aString that the instrument cannot show (after
+    // the character encoding), -1 when there is none; and the message CheckString shows.
+    static int InvalidSymbolChar(const QString& aString);
+    static QString InvalidCharMessage(const QString& aString, int Position,
+                                      const QString& msgString);
     static bool IsValidSymbolChar(QChar c); // after EncodeChars
     static bool EncodeChars(QString& Text);
     static bool DecodeChars(QString& Text);
