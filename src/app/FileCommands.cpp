@@ -92,8 +92,8 @@ bool TFileCommands::SaveLiveData() {
 
 bool TFileCommands::CheckClearLogdata() {
     // Not in the middle of an exchange: saving would read logfiles that are being filled.
-    if (fHost.AppState() & asBusy) return false;
-    if (!(fHost.AppState() & asLogData) || !fTarvo.Changed()) return true;
+    if (fHost.State().Flags() & asBusy) return false;
+    if (!(fHost.State().Flags() & asLogData) || !fTarvo.Changed()) return true;
     switch (MessageDlg(QStringLiteral("Save loaded Device Logger Memory Data?"), mtConfirmation,
                        mbYesNoCancel)) {
     case mbYes:
@@ -106,7 +106,7 @@ bool TFileCommands::CheckClearLogdata() {
 }
 
 bool TFileCommands::CheckClearLivedata() {
-    if (fHost.AppState() & asBusy) return false;
+    if (fHost.State().Flags() & asBusy) return false;
     if (!fTarvo.LiveData().Changed()) return true;
     switch (MessageDlg(QStringLiteral("Save loaded Live Data?"), mtConfirmation, mbYesNoCancel)) {
     case mbYes:
@@ -121,8 +121,8 @@ bool TFileCommands::CheckClearLivedata() {
 void TFileCommands::MainSave() {
     const int index = fHost.GetIndex();
     if (index < 0) {
-        if (fHost.AppState() & asLogData) CheckClearLogdata();
-        if (fHost.AppState() & asLiveData) CheckClearLivedata();
+        if (fHost.State().Flags() & asLogData) CheckClearLogdata();
+        if (fHost.State().Flags() & asLiveData) CheckClearLivedata();
     } else if (index < LiveFileIndex) {
         SaveLogdata(true);
     } else {
@@ -177,8 +177,7 @@ void TFileCommands::OpenArgument(const QStringList& Arguments) {
 
 void TFileCommands::ShowOpenedFile() {
     fHost.UpdateControls();
-    fHost.SetAppState(fHost.AppState() | asLogData | asHasLogger);
-    fHost.SwitchAppState();
+    fHost.State().Change(asLogData | asHasLogger);
     fHost.updateFileView();
 }
 
@@ -198,10 +197,9 @@ void TFileCommands::Delete() {
     for (int i = 0; i < MaxLogfiles; ++i)
         fTarvo.GetFile(i)->Clear();
     fTarvo.SetLoadedFileCount(0);
-    fHost.SetAppState(fHost.AppState() & ~asLogData);
     // The chart and the table let go of the emptied logfile before anything repaints.
     fHost.ShowNoLogfiles();
-    fHost.SwitchAppState();
+    fHost.State().Change(0, asLogData);
 }
 
 void TFileCommands::OnLogfileLoad(TLogfile& Logfile) {

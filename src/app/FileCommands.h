@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "device/AppState.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -21,9 +23,8 @@ QString ProposedFileName(const TTarvo& Tarvo, const TLogfile* Logfile);
 class IFileHost {
 public:
     virtual ~IFileHost() = default;
-    virtual std::uint8_t AppState() const = 0;
-    virtual void SetAppState(std::uint8_t State) = 0;
-    virtual void SwitchAppState() = 0;
+    // The application state; each change applies it to the controls.
+    virtual TAppState& State() = 0;
     // The current logfile: -1 none, 0..15 a list entry, 16 the live logfile.
     virtual int GetIndex() const = 0;
     // The list entry selected, -1 when none.

@@ -176,7 +176,7 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     fFiles = std::make_unique<TFileCommands>(*this, *fTarvo, *fSettingsForm);
     DataSet->Chart().Attach({[this] { return GetIndex(); },
                              [this](int I) { return fTarvo->GetFile(I); },
-                             [this] { return (fAppState & (asLogData | asLiveData)) != 0; }},
+                             [this] { return (fState.Flags() & (asLogData | asLiveData)) != 0; }},
                             std::make_unique<TChartSettingsOf<TSettingsForm>>(*fSettingsForm));
     DataSet->Chart().AttachPrinting({[this]() -> const TTarvo* { return fTarvo.get(); },
                                      [this] { return fSettingsForm->PrintResolution(); }});
@@ -709,12 +709,12 @@ void TMainForm::BuildListPanel(QWidget* Parent) {
 // ---------------------------------------------------------------- state
 
 void TMainForm::SwitchAppState() {
-    const bool C = fAppState & asConnected;
-    const bool L = fAppState & asHasLogger;
-    const bool B = fAppState & asBusy;
-    const bool M = fAppState & asMeasuring;
-    const bool D = fAppState & asLogData;
-    const bool V = fAppState & asLiveData;
+    const bool C = fState.Flags() & asConnected;
+    const bool L = fState.Flags() & asHasLogger;
+    const bool B = fState.Flags() & asBusy;
+    const bool M = fState.Flags() & asMeasuring;
+    const bool D = fState.Flags() & asLogData;
+    const bool V = fState.Flags() & asLiveData;
     // The file count is only known, and only read, for a connected logger.
     const bool F = C && L && fTarvo && fTarvo->MemoryFileCount() > 0;
 
@@ -817,7 +817,7 @@ void TMainForm::SwitchAppState() {
 }
 
 void TMainForm::UpdateControls() {
-    if (!(fAppState & asConnected)) return;
+    if (!(fState.Flags() & asConnected)) return;
     TTarvo& t = *fTarvo;
     // The item index is the instrument's code; a code beyond the list selects nothing.
     auto select = [](QComboBox* List, int Code) {
@@ -834,7 +834,7 @@ void TMainForm::UpdateControls() {
     userSymbolEdit->setText(symbol);
     userFactorEdit->setText(FloatToStrG(t.UserUnitFactor()));
     passwordEdit->setText(QStringLiteral("%1").arg(t.Password(), 4, 10, QLatin1Char('0')));
-    if (fAppState & asHasLogger) {
+    if (fState.Flags() & asHasLogger) {
         const QDateTime dt = DateTimeToQt(t.DateTime());
         DateEdit->setDate(dt.date());
         TimeEdit->setTime(dt.time());
@@ -877,8 +877,7 @@ void TMainForm::Clear() {
     fTarvo->Clear();
     // The chart and the table let go of the dropped logfiles, the live one included.
     emit LoadDataView(-1);
-    fAppState &= ~asLogData;
-    SwitchAppState();
+    fState.Change(0, asLogData);
 }
 
 void TMainForm::FitFileViewColumns() {
@@ -1172,7 +1171,7 @@ void TMainForm::ClearLogButtonClick() {
         return;
     fDevice->ClearLoggerMemory();
     // An emptied memory has nothing to read out: the counts and the logger commands follow.
-    SwitchAppState();
+    fState.Change(0);
 }
 
 // ---------------------------------------------------------------- logfile list
@@ -1281,7 +1280,7 @@ void TMainForm::SettingsButtonClick() {
 void TMainForm::MeasureButtonClick() {
     const TCommandScope scope(fCommandRunning);
     if (!scope) return;
-    if (fAppState & asMeasuring) {
+    if (fState.Flags() & asMeasuring) {
         fRecorder->Stop(); // LiveFinished shows the outcome
         return;
     }
@@ -1333,9 +1332,8 @@ void TMainForm::LiveFinished(TLiveEnd End) {
     } else if (fTarvo->LiveData().Count() > 0) {
         // Cut off with values: they are held as a stopped recording is, so that the live page
         // stays with the connection gone, shows them in chart and table and can save them.
-        SetAppState(AppState() | asLiveData);
         DataSet->LoadStringGrid(&fTarvo->LiveData());
-        SwitchAppState();
+        fState.Change(asLiveData);
         if (PageControl1->currentIndex() != 2) SetPage(2);
     }
 }
@@ -1366,16 +1364,15 @@ void TMainForm::FitOnScreen() {
 }
 
 bool TMainForm::FormCloseQuery() {
-    if (fAppState & asBusy) return false;
+    if (fState.Flags() & asBusy) return false;
     // Not while another command waits in its events: it would go on with a closed port.
     const TCommandScope scope(fCommandRunning);
     if (!scope) return false;
     if (!CanDiscard()) return false;
-    if (fAppState & asMeasuring) {
+    if (fState.Flags() & asMeasuring) {
         // The questions are answered: polling ends, the program closes.
         fRecorder->CutOff();
-        fAppState &= ~asMeasuring;
-        SwitchAppState();
+        fState.Change(0, asMeasuring);
     }
     fSettingsForm->SaveDefaults();
     fDevice->CloseForExit();

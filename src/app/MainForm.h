@@ -55,10 +55,12 @@ public:
     TFileCommands& Files() { return *fFiles; }
     const QStringList& ComLog() const { return fDevice->ComLog().Lines(); }
 
-    // ---- IDeviceHost ----
-    std::uint8_t AppState() const override { return fAppState; }
-    void SetAppState(std::uint8_t State) override { fAppState = State; }
-    void SwitchAppState() override;
+    // ---- IDeviceHost, IFileHost ----
+    TAppState& State() override { return fState; }
+    std::uint8_t AppState() const { return fState.Flags(); }
+    // Derives every control's enabled state, visibility and caption from the flags; runs on
+    // every change of State().
+    void SwitchAppState();
     void ShowProgress(const QString& Title, const QString& Action) override;
     void SetProgressTitle(const QString& Title) override;
     void SetProgressAction(const QString& Action) override;
@@ -161,7 +163,7 @@ private:
     std::unique_ptr<TDeviceOps> fDevice;
     TSettingsForm* fSettingsForm = nullptr;
     TWaitForm* fWaitForm = nullptr;
-    std::uint8_t fAppState = 0;
+    TAppState fState{[this] { SwitchAppState(); }};
     std::uint8_t fLastFileIndex = 0;
     std::uint8_t fSerialEditClicks = 0;
     QLocale fLocaleFormat;

@@ -40,8 +40,7 @@ TDeviceOps::~TDeviceOps() {
 }
 
 void TDeviceOps::ApplyDisconnectMask() {
-    fHost.SetAppState(fHost.AppState() & ~DisconnectMask);
-    fHost.SwitchAppState();
+    fHost.State().Change(0, DisconnectMask);
 }
 
 void TDeviceOps::WriteCommand(const QString& Command) {
@@ -50,15 +49,13 @@ void TDeviceOps::WriteCommand(const QString& Command) {
 }
 
 void TDeviceOps::BeginExchange(const QString& Title, const QString& Action) {
-    fHost.SetAppState(fHost.AppState() | asBusy);
-    fHost.SwitchAppState();
+    fHost.State().Change(asBusy);
     fHost.ShowProgress(Title, Action);
     fLink.StopReceiver();
 }
 
 void TDeviceOps::EndExchange() {
-    fHost.SetAppState(fHost.AppState() & ~asBusy);
-    fHost.SwitchAppState();
+    fHost.State().Change(0, asBusy);
     fHost.HideProgress();
 }
 
@@ -122,12 +119,9 @@ TSerialError TDeviceOps::Connect(std::uint8_t Port) {
         }
     }
 
-    std::uint8_t state = fHost.AppState() | asConnected;
-    state = fTarvo.HasLogger() ? (state | asHasLogger) : (state & ~asHasLogger);
-    fHost.SetAppState(state);
     fHost.HideProgress();
-    fHost.SetAppState(fHost.AppState() & ~asBusy);
-    fHost.SwitchAppState();
+    const std::uint8_t logger = fTarvo.HasLogger() ? asHasLogger : 0;
+    fHost.State().Change(asConnected | logger, std::uint8_t(asBusy | (asHasLogger & ~logger)));
     fHost.Connected();
     StartReceiver();
     return seNone;
@@ -252,22 +246,19 @@ TDownloadResult TDeviceOps::ReadLoggerMemory() {
         if (Error == seNone) { // cancelled: the connection stays
             KeepLogfiles(staged, result);
             fHost.HideProgress();
-            std::uint8_t state = fHost.AppState() & ~asBusy;
-            if (result.Complete > 0) state |= asLogData;
-            fHost.SetAppState(state);
-            fHost.SwitchAppState();
+            fHost.State().Change(result.Complete > 0 ? asLogData : 0, asBusy);
             if (result.Complete > 0) fHost.LogfilesLoaded();
             fLink.ClearBuffers();
             StartReceiver();
         } else {
             KeepLogfiles(staged, result);
             if (result.Complete > 0) {
-                fHost.SetAppState(fHost.AppState() | asLogData);
+                fHost.State().Change(asLogData);
                 fHost.LogfilesLoaded();
             }
             // A removal seen between blocks has ended the connection and told the user.
             if (!LinkLost()) RaiseComError(Error);
-            fHost.SwitchAppState();
+            fHost.State().Change(0);
         }
         TellKept(result);
         return result;
@@ -313,8 +304,7 @@ TDownloadResult TDeviceOps::ReadLoggerMemory() {
 
     KeepLogfiles(staged, result);
     fHost.HideProgress();
-    fHost.SetAppState((fHost.AppState() | asLogData) & ~asBusy);
-    fHost.SwitchAppState();
+    fHost.State().Change(asLogData, asBusy);
     fHost.LogfilesLoaded();
     fLink.ClearBuffers();
     StartReceiver();
@@ -393,7 +383,7 @@ TSerialError TDeviceOps::ClearLoggerMemory() {
             fTarvo.SetValueCount(0);
             fTarvo.SetMemoryFileCount(0);
             fHost.MemoryCountsChanged();
-            fHost.SwitchAppState();
+            fHost.State().Change(0); // the logger commands follow the counts
         }
         if (fTarvo.MainVersion() > 0) {
             if (reply == QLatin1String("ACKDLM"))

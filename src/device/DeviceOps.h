@@ -24,10 +24,8 @@ class TTarvo;
 class IDeviceHost {
 public:
     virtual ~IDeviceHost() = default;
-    virtual std::uint8_t AppState() const = 0;
-    virtual void SetAppState(std::uint8_t State) = 0;
-    // Derives every control's state from the flags.
-    virtual void SwitchAppState() = 0;
+    // The application state; each change applies it to the controls.
+    virtual TAppState& State() = 0;
     // The progress window: shown and painted at once, before the first blocking exchange.
     virtual void ShowProgress(const QString& Title, const QString& Action) = 0;
     virtual void SetProgressTitle(const QString& Title) = 0;
@@ -54,9 +52,10 @@ public:
 // A host without a window, for the command-line tool: it keeps the flags and nothing else.
 class TConsoleHost : public IDeviceHost {
 public:
-    std::uint8_t AppState() const override { return fState; }
-    void SetAppState(std::uint8_t State) override { fState = State; }
-    void SwitchAppState() override {}
+    TAppState& State() override { return fState; }
+    std::uint8_t AppState() const { return fState.Flags(); }
+    // Runs on every change of the state (a window would apply it to its controls).
+    virtual void StateChanged() {}
     void ShowProgress(const QString&, const QString&) override {}
     void SetProgressTitle(const QString&) override {}
     void SetProgressAction(const QString&) override {}
@@ -72,7 +71,7 @@ public:
     void ClearData() override {}
 
 private:
-    std::uint8_t fState = 0;
+    TAppState fState{[this] { StateChanged(); }};
 };
 
 // How a logger download ended. The slots change only at its end: a failed or cancelled

@@ -97,8 +97,7 @@ bool TLiveRecorder::Start() {
     fLastSlot = -1;
     fNextTick = 0;
     fLastError = seNone;
-    fHost.SetAppState(fHost.AppState() | asMeasuring);
-    fHost.SwitchAppState();
+    fHost.State().Change(asMeasuring);
     // The polling exchanges own the port for the whole recording.
     fLink.StopReceiver();
     fRunning = true;
@@ -199,9 +198,8 @@ TLiveEnd TLiveRecorder::Stop() {
     if (!fRunning) return TLiveEnd::CutOff;
     fRunning = false;
     fTimer.stop();
-    // The flags are read afresh before each change and never kept across the message box:
-    // its event loop may end the connection (an unplug), whose flags must stay.
-    fHost.SetAppState(fHost.AppState() & ~asMeasuring);
+    // The flags change after the message box, by setting and clearing only: its event loop
+    // may end the connection (an unplug), whose flags must stay as that left them.
     TLogfile& live = fTarvo.LiveData();
     TLiveEnd end = TLiveEnd::Stopped;
     // Samples that repeat an answer are no measurements of their own: answers count.
@@ -210,7 +208,6 @@ TLiveEnd TLiveRecorder::Stop() {
                    mtInformation, mbOKOnly);
         live.SetStartTime(0);
         live.Clear();
-        fHost.SetAppState(fHost.AppState() & ~asLiveData);
         end = TLiveEnd::TooFew;
     } else {
         TZoom& zoom = live.CurrentZoom();
@@ -220,9 +217,11 @@ TLiveEnd TLiveRecorder::Stop() {
         zoom.SetTempMax(double(live.TMAX_Unit()));
         zoom.SetTimeMin(live.StartTime());
         zoom.SetTimeMax(MSecsToDateTime(SampleMSecs(live, live.Count() / 2)));
-        fHost.SetAppState(fHost.AppState() | asLiveData);
     }
-    fHost.SwitchAppState();
+    if (end == TLiveEnd::TooFew)
+        fHost.State().Change(0, asMeasuring | asLiveData);
+    else
+        fHost.State().Change(asLiveData, asMeasuring);
     // A connection that ended meanwhile has no receiver to restart.
     if (fLink.IsOpen()) fOps.StartReceiver();
     emit Finished(end);

@@ -14,9 +14,8 @@ namespace {
 class TFakeHost : public IFileHost {
 public:
     explicit TFakeHost(TTarvo& Tarvo) : fTarvo(Tarvo) {}
-    std::uint8_t AppState() const override { return State; }
-    void SetAppState(std::uint8_t Value) override { State = Value; }
-    void SwitchAppState() override { Calls << QStringLiteral("Switch"); }
+    TAppState& State() override { return fState; }
+    std::uint8_t Flags() const { return fState.Flags(); }
     int GetIndex() const override { return Index; }
     int SelectedFile() const override { return Selected; }
     void SelectFile(int I) override { Calls << QStringLiteral("Select %1").arg(I); }
@@ -34,13 +33,13 @@ public:
         Calls << QStringLiteral("NoLogfiles %1").arg(fTarvo.GetFile(0)->Count());
     }
 
-    std::uint8_t State = 0;
     int Index = -1;
     int Selected = -1;
     QStringList Calls;
 
 private:
     TTarvo& fTarvo;
+    TAppState fState{[this] { Calls << QStringLiteral("Switch"); }};
 };
 } // namespace
 
@@ -82,10 +81,11 @@ private slots:
         dialogs.Expect(QStringLiteral("Open TarvoView file"), file);
         files.Open();
         QCOMPARE(host.Calls, QStringList({"Close", "Clear 0", "Controls", "Switch", "List 3"}));
-        QCOMPARE(host.State, std::uint8_t(asLogData | asHasLogger));
+        QCOMPARE(host.Flags(), std::uint8_t(asLogData | asHasLogger));
         // An exchange running: nothing is asked, nothing opened.
         host.Calls.clear();
-        host.State |= asBusy;
+        host.State().Change(asBusy);
+        host.Calls.clear();
         files.Open();
         QVERIFY(host.Calls.isEmpty());
     }
@@ -98,7 +98,8 @@ private slots:
         TFakeHost host(tarvo);
         TFileCommands files(host, tarvo, settings);
         QCOMPARE(tarvo.ReadFromFile(MakeFile(QStringLiteral("two.tvl"), 2)), frOk);
-        host.State = asLogData | asHasLogger;
+        host.State().Change(asLogData | asHasLogger);
+        host.Calls.clear();
         ScriptedResponder messages;
         files.Delete(); // nothing selected: nothing deleted
         QCOMPARE(int(tarvo.LoadedFileCount()), 2);
@@ -110,7 +111,7 @@ private slots:
         messages.Expect(mtWarning, QStringLiteral("If all Logfiles are deleted"), mbYes);
         files.Delete();
         QCOMPARE(host.Calls, QStringList({"NoLogfiles 0", "Switch"}));
-        QCOMPARE(host.State, std::uint8_t(asHasLogger));
+        QCOMPARE(host.Flags(), std::uint8_t(asHasLogger));
         QCOMPARE(int(tarvo.LoadedFileCount()), 0);
     }
 

@@ -143,8 +143,7 @@ private slots:
         f.Tarvo().SetMemoryFileCount(std::uint8_t(files));
         f.Tarvo().SetValueCount(files * 1000);
         f.logLabel->setText(QString());
-        f.SetAppState(std::uint8_t(state));
-        f.SwitchAppState();
+        f.State().Change(std::uint8_t(state), std::uint8_t(~state));
         const bool actual[] = {
             f.SerialPanel->isEnabled(),      f.DeviceInfoPanel->isEnabled(),
             f.loggerPanel->isEnabled(),      f.settingsPanel->isEnabled(),
@@ -330,8 +329,7 @@ private slots:
         f->Tarvo().LiveData().SetMeasurands(2);
         for (int k = 0; k < 6; ++k)
             f->Tarvo().LiveData().AddData(std::uint16_t(6554 + k));
-        f->SetAppState(f->AppState() | asLiveData);
-        f->SwitchAppState();
+        f->State().Change(asLiveData);
         f->SetPage(1);
         QSignalSpy loads(f.get(), &TMainForm::LoadDataView);
         QTabBar* bar = f->PageControl1->tabBar();
@@ -374,7 +372,7 @@ private slots:
         f.FormShow({});
         for (int k = 0; k < 6; ++k)
             f.Tarvo().LiveData().AddData(std::uint16_t(6554 + k));
-        f.SetAppState(f.AppState() | asLiveData);
+        f.State().Change(asLiveData);
         ScriptedResponder messages;
         ScriptedDialogs dialogs; // no open dialog after Cancel
         messages.Expect(mtConfirmation, QStringLiteral("Save loaded Live Data?"), mbCancel);
@@ -390,7 +388,7 @@ private slots:
 
     void busyWindowDoesNotClose() {
         TMainForm f;
-        f.SetAppState(asBusy | asConnected);
+        f.State().Change(asBusy | asConnected);
         ScriptedResponder messages;
         QVERIFY(!f.FormCloseQuery());
     }
@@ -536,8 +534,7 @@ private slots:
             if (!a->isSeparator()) items << Caption(a);
         QCOMPARE(items, QStringList({"Connect", "Read settings", "Transfer settings",
                                      "Read out Logger Memory", "Clear Logger Memory"}));
-        f.SetAppState(asConnected);
-        f.SwitchAppState();
+        f.State().Change(asConnected);
         QCOMPARE(Caption(f.ConnectMenuItem), QStringLiteral("Disconnect"));
         checkSiblings(f.DeviceMenu->actions());
     }
@@ -741,8 +738,7 @@ private slots:
     void noFileCommandDuringAnExchange() {
         auto f = OpenWith(MakeFile(QStringLiteral("busy.tvl"), 2));
         f->Tarvo().GetFile(0)->SetChanged(true);
-        f->SetAppState(f->AppState() | asConnected | asBusy);
-        f->SwitchAppState();
+        f->State().Change(asConnected | asBusy);
         // No dialog, no question, no change: the scripted seams fail on any.
         ScriptedResponder messages;
         ScriptedDialogs dialogs;

@@ -33,7 +33,7 @@ public:
     bool CancelRequested() const override {
         return CancelAfterBlocks >= 0 && Percents.size() > CancelAfterBlocks;
     }
-    void SwitchAppState() override { ++Switches; }
+    void StateChanged() override { ++Switches; }
     bool DoComLog() const override { return true; }
     void Connected() override { ++ConnectedCalls; }
     void LogfilesLoaded() override { ++Loaded; }

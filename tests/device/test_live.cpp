@@ -25,7 +25,7 @@ namespace {
 // recording.
 class TLiveTestHost : public TConsoleHost {
 public:
-    void SwitchAppState() override { ++Switches; }
+    void StateChanged() override { ++Switches; }
     bool DoComLog() const override { return true; }
     void StopMeasTimer() override {
         ++TimerStops;
@@ -394,7 +394,7 @@ private slots:
                 fSim->Unplug();
                 QVERIFY(QTest::qWaitFor([this] { return !fOps->PortOpen(); }, 5000));
             } else {
-                fHost->SetAppState(fHost->AppState() & ~asConnected);
+                fHost->State().Change(0, asConnected);
             }
         };
         fStopAfter = 1;
@@ -567,7 +567,7 @@ private slots:
         c.Faults << f;
         QVERIFY(Connect(c, 0));
         const int errorsBefore = SerialLink()->ErrorReports();
-        fHost->SetAppState(fHost->AppState() | asLiveData); // an earlier recording is held
+        fHost->State().Change(asLiveData); // an earlier recording is held
         QVERIFY(fRecorder->Start());
         QVERIFY(QTest::qWaitFor([this] { return !fEnds.isEmpty(); }, 5000));
 
