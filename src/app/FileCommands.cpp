@@ -74,6 +74,7 @@ bool TFileCommands::SaveLogdata(bool All) {
     if (result == frOpenError) ReportSaveError(file, error);
     if (result != frOk) return false;
     fSettings.SetLastDir(FolderOf(file));
+    fHost.FileShown(file);
     return true;
 }
 
@@ -87,6 +88,7 @@ bool TFileCommands::SaveLiveData() {
     if (result == frOpenError) ReportSaveError(file, error);
     if (result != frOk) return false;
     fSettings.SetLastDir(FolderOf(file));
+    fHost.FileShown(file);
     return true;
 }
 
@@ -150,7 +152,10 @@ void TFileCommands::Open() {
     }
     fSettings.SetLastDir(FolderOf(file));
     // A refused file has been reported by the reader and leaves nothing loaded.
-    if (result == frOk) ShowOpenedFile();
+    if (result == frOk) {
+        fHost.FileShown(file);
+        ShowOpenedFile();
+    }
 }
 
 void TFileCommands::OpenArgument(const QStringList& Arguments) {
@@ -172,7 +177,10 @@ void TFileCommands::OpenArgument(const QStringList& Arguments) {
         fHost.Clear();
         return;
     }
-    if (result == frOk) ShowOpenedFile();
+    if (result == frOk) {
+        fHost.FileShown(file);
+        ShowOpenedFile();
+    }
 }
 
 void TFileCommands::ShowOpenedFile() {

@@ -40,6 +40,8 @@ public:
     virtual void CloseConnection() = 0;
     // Shows the "Device Settings" page with an empty list, chart and table: no logfile held.
     virtual void ShowNoLogfiles() = 0;
+    // File was opened or saved: the window may name it.
+    virtual void FileShown(const QString& File) { (void)File; }
 };
 
 // The file commands of the main window: open, the saves, delete, the questions about

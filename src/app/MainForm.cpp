@@ -30,6 +30,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -127,7 +128,7 @@ public:
 TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     : QMainWindow(Parent), fLink(std::move(Link)) {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("TarvoView PC Interface"));
+    setWindowTitle(QStringLiteral("TarvoView PC Interface[*]"));
     if (!fLink) fLink = std::make_unique<TSerialUnitLink>();
 
     BuildMenus();
@@ -233,6 +234,15 @@ void TMainForm::BuildMenus() {
         FileMenu->addAction(QStringLiteral("&Save"), this, &TMainForm::SaveMenuItemClick);
     SaveMenuItem->setObjectName(QStringLiteral("SaveMenuItem"));
     SaveMenuItem->setShortcut(QKeySequence::Save);
+    SaveAllMenuItem =
+        FileMenu->addAction(QStringLiteral("Save &All"), this, &TMainForm::SaveAllClick);
+    SaveAllMenuItem->setObjectName(QStringLiteral("SaveAllMenuItem"));
+    SaveAllMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    PropsMenuItem = FileMenu->addAction(QStringLiteral("P&roperties"));
+    PropsMenuItem->setObjectName(QStringLiteral("PropsMenuItem"));
+    DeleteMenuItem =
+        FileMenu->addAction(QStringLiteral("&Delete File"), this, &TMainForm::DeleteButtonClick);
+    DeleteMenuItem->setObjectName(QStringLiteral("DeleteMenuItem"));
     FileMenu->addSeparator();
     Close = FileMenu->addAction(QStringLiteral("&Close"), this, &TMainForm::CloseClick);
     Close->setObjectName(QStringLiteral("Close"));
@@ -672,6 +682,7 @@ void TMainForm::BuildListPanel(QWidget* Parent) {
     TFilePropForm::Attach(
         PropsButton, this, [this]() -> TTarvo& { return Tarvo(); },
         [this] { return SelectedFile(); });
+    connect(PropsMenuItem, &QAction::triggered, PropsButton, &QAction::trigger);
     hl->addWidget(FileToolBar);
     vl->addLayout(hl, 1);
 
@@ -752,6 +763,9 @@ void TMainForm::SwitchAppState() {
     // Nothing reads or changes the logfiles while an exchange runs: a download fills them.
     for (QAction* a : {SaveButton, SaveAllButton, PropsButton, DeleteButton})
         a->setEnabled(D && !B);
+    // Their File menu items follow the menu too, which a measurement closes.
+    for (QAction* a : {SaveAllMenuItem, PropsMenuItem, DeleteMenuItem})
+        a->setEnabled(D && !B && !M);
     fileView->setEnabled(!B);
     DataSet->ChartToolBar()->setEnabled(!M && !B);
     // Its menu is closed to these states; its shortcut-free item follows it.
@@ -813,7 +827,20 @@ void TMainForm::SwitchAppState() {
             l->setText(QStringLiteral("Not connected"));
     }
     FormResize();
+    UpdateTitle();
     QCoreApplication::processEvents();
+}
+
+void TMainForm::UpdateTitle() {
+    QString title = QStringLiteral("TarvoView PC Interface");
+    if (!fFileShown.isEmpty()) title += QStringLiteral(" – ") + QFileInfo(fFileShown).fileName();
+    setWindowTitle(title + QStringLiteral("[*]"));
+    setWindowModified(fTarvo && fTarvo->Changed());
+}
+
+void TMainForm::FileShown(const QString& File) {
+    fFileShown = File;
+    UpdateTitle();
 }
 
 void TMainForm::UpdateControls() {
@@ -1228,6 +1255,7 @@ void TMainForm::CloseConnection() {
 }
 
 void TMainForm::ShowNoLogfiles() {
+    fFileShown.clear();
     fileView->clear();
     emit LoadDataView(-1);
     SetPage(0);
@@ -1310,6 +1338,7 @@ void TMainForm::ResetLivePanel() {
 
 void TMainForm::AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs) {
     const TLogfile& live = fTarvo->LiveData();
+    if (!isWindowModified()) UpdateTitle(); // the first value is unsaved data
     const Extended press = fTarvo->IncToFloatPress(PressData);
     const Extended temp = fTarvo->IncToFloatTemp(TempData);
     PressLabel->setText(fTarvo->PressToStr(press));

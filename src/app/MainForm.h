@@ -71,7 +71,11 @@ public:
     void StopMeasTimer() override;
     bool DoComLog() const override;
     void Connected() override;
-    void LogfilesLoaded() override { updateFileView(); }
+    void LogfilesLoaded() override {
+        fFileShown.clear(); // the logfiles now come from the instrument
+        updateFileView();
+        UpdateTitle();
+    }
     void MemoryCountsChanged() override;
     void ClearData() override { Clear(); }
 
@@ -84,6 +88,10 @@ public:
     void Clear() override;
     void CloseConnection() override;
     void ShowNoLogfiles() override;
+    void FileShown(const QString& File) override;
+    // The title names the file shown ("TarvoView PC Interface – demo.tvl") and marks unsaved
+    // data with "*".
+    void UpdateTitle();
 
     void UpdateDeviceParams();
 
@@ -168,6 +176,7 @@ private:
     std::uint8_t fSerialEditClicks = 0;
     QLocale fLocaleFormat;
     bool fShown = false;
+    QString fFileShown; // the file last opened or saved, for the title
     // A user command is running: SwitchAppState and the exchanges let pending events run, and
     // a click among them must not start a second command inside the first.
     bool fCommandRunning = false;
@@ -177,6 +186,8 @@ private:
 public:
     // Components, by their names.
     QMenu *FileMenu, *DeviceMenu, *HelpMenu;
+    // The file tool bar's commands are in the File menu as well, so the keyboard reaches them.
+    QAction *SaveAllMenuItem, *PropsMenuItem, *DeleteMenuItem;
     QAction *OpenMenuItem, *SaveMenuItem, *Close, *ConnectMenuItem, *ReadMenuItem,
         *TransferMenuItem, *ReadLogMenuItem, *ClearLogMenuItem, *SettingsMenuItem,
         *TarvoViewManual1, *AboutMenu;

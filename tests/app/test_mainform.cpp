@@ -386,6 +386,46 @@ private slots:
         QCOMPARE(f.fileView->topLevelItemCount(), 1);
     }
 
+    // The file tool bar's commands are in the File menu too, with the keys the menu shows.
+    void fileMenuHasTheListCommands() {
+        auto f = OpenWith(MakeFile(QStringLiteral("menu.tvl"), 2));
+        const QList<QAction*> items = f->FileMenu->actions();
+        for (QAction* a : {f->SaveAllMenuItem, f->PropsMenuItem, f->DeleteMenuItem}) {
+            QVERIFY(items.contains(a));
+            QVERIFY(a->isEnabled());
+        }
+        QCOMPARE(f->SaveAllMenuItem->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+        ScriptedDialogs dialogs;
+        const QString all = fTemp.filePath(QStringLiteral("menu-all.tvl"));
+        dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), all);
+        f->SaveAllMenuItem->trigger();
+        TTarvo check;
+        QCOMPARE(check.ReadFromFile(all), frOk);
+        QCOMPARE(int(check.LoadedFileCount()), 2);
+        f->DeleteMenuItem->trigger(); // two logfiles: the selected one goes without a question
+        QCOMPARE(f->fileView->topLevelItemCount(), 1);
+        f->State().Change(asBusy); // nothing that changes the logfiles during an exchange
+        for (QAction* a : {f->SaveAllMenuItem, f->PropsMenuItem, f->DeleteMenuItem})
+            QVERIFY(!a->isEnabled());
+    }
+
+    // The title names the file shown and marks unsaved data.
+    void titleNamesTheFile() {
+        const QString file = MakeFile(QStringLiteral("title.tvl"), 1);
+        auto f = OpenWith(file);
+        QCOMPARE(f->windowTitle(), QStringLiteral("TarvoView PC Interface – title.tvl[*]"));
+        QVERIFY(!f->isWindowModified());
+        f->Tarvo().GetFile(0)->AddData(6554);
+        f->State().Change(0);
+        QVERIFY(f->isWindowModified());
+        ScriptedDialogs dialogs;
+        const QString saved = fTemp.filePath(QStringLiteral("title-saved.tvl"));
+        dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), saved);
+        QVERIFY(f->SaveLogdata(true));
+        QCOMPARE(f->windowTitle(), QStringLiteral("TarvoView PC Interface – title-saved.tvl[*]"));
+        QVERIFY(!f->isWindowModified());
+    }
+
     void busyWindowDoesNotClose() {
         TMainForm f;
         f.State().Change(asBusy | asConnected);
