@@ -998,9 +998,12 @@ void TMainForm::PageControl1Change(int Index) {
         QTreeWidgetItem* current = fileView->currentItem();
         const int sel =
             current && current->isSelected() ? fileView->indexOfTopLevelItem(current) : -1;
-        if ((sel < 0 || sel >= fTarvo->LoadedFileCount()) && fileView->topLevelItemCount() > 0)
+        // A new selection loads the view through the list; otherwise it is loaded here.
+        if ((sel < 0 || sel >= fTarvo->LoadedFileCount()) && fileView->topLevelItemCount() > 0 &&
+            fileView->currentItem() != fileView->topLevelItem(0))
             fileView->setCurrentItem(fileView->topLevelItem(0));
-        emit LoadDataView(GetIndex());
+        else
+            emit LoadDataView(GetIndex());
     } else if (Index == 2) {
         ListViewPanel->hide();
         MoveDataView(TabSheet3);
@@ -1358,7 +1361,7 @@ void TMainForm::LiveFinished(TLiveEnd End) {
         ResetLivePanel();
     } else if (End == TLiveEnd::Stopped) {
         DataSet->LoadStringGrid(&fTarvo->LiveData());
-    } else if (fTarvo->LiveData().Count() > 0) {
+    } else if (fTarvo->LiveData().Count() > 0 && !fClosingDown) {
         // Cut off with values: they are held as a stopped recording is, so that the live page
         // stays with the connection gone, shows them in chart and table and can save them.
         DataSet->LoadStringGrid(&fTarvo->LiveData());
@@ -1399,7 +1402,8 @@ bool TMainForm::FormCloseQuery() {
     if (!scope) return false;
     if (!CanDiscard()) return false;
     if (fState.Flags() & asMeasuring) {
-        // The questions are answered: polling ends, the program closes.
+        // The questions are answered: polling ends, the program closes (nothing to show).
+        fClosingDown = true;
         fRecorder->CutOff();
         fState.Change(0, asMeasuring);
     }

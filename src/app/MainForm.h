@@ -176,7 +176,8 @@ private:
     std::uint8_t fSerialEditClicks = 0;
     QLocale fLocaleFormat;
     bool fShown = false;
-    QString fFileShown; // the file last opened or saved, for the title
+    QString fFileShown;        // the file last opened or saved, for the title
+    bool fClosingDown = false; // the window closes: a cut-off recording needs no page
     // A user command is running: SwitchAppState and the exchanges let pending events run, and
     // a click among them must not start a second command inside the first.
     bool fCommandRunning = false;

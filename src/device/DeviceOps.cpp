@@ -10,6 +10,25 @@
 #include <QCoreApplication>
 
 namespace {
+// Marks the connection as ending for its lifetime. Ending lets pending events run (the state
+// is applied, a recording stops); a second end that arrives among them (the link's loss and
+// the port watcher's removal both report an unplug) finds one already running and does
+// nothing, so the user is told once and the log saved once.
+class TEndingScope {
+public:
+    explicit TEndingScope(bool& Ending) : fEnding(Ending), fFirst(!Ending) { fEnding = true; }
+    ~TEndingScope() {
+        if (fFirst) fEnding = false;
+    }
+    TEndingScope(const TEndingScope&) = delete;
+    TEndingScope& operator=(const TEndingScope&) = delete;
+    explicit operator bool() const { return fFirst; }
+
+private:
+    bool& fEnding;
+    bool fFirst;
+};
+
 // One sentence for each logfile that lost a value, named by its start time as the list shows it.
 QStringList LostValueTexts(const TTarvo& Tarvo) {
     QStringList lines;
@@ -128,6 +147,8 @@ TSerialError TDeviceOps::Connect(std::uint8_t Port) {
 }
 
 void TDeviceOps::Disconnect() {
+    const TEndingScope ending(fEnding);
+    if (!ending) return;
     fHost.StopMeasTimer();
     ApplyDisconnectMask();
     if (fLink.IsOpen()) WriteCommand(QStringLiteral("ESC\r"));
@@ -136,6 +157,8 @@ void TDeviceOps::Disconnect() {
 }
 
 void TDeviceOps::CloseSerial() {
+    const TEndingScope ending(fEnding);
+    if (!ending) return;
     fHost.StopMeasTimer();
     if (fLink.IsOpen()) WriteCommand(QStringLiteral("ESC\r"));
     fLink.Close();
@@ -149,6 +172,8 @@ void TDeviceOps::OnEventChar() {
     const QString text = TrimText(fLink.ReadInput());
     // Any other line is consumed; the receiver has ended with this notification.
     if (text != QLatin1String("ESC")) return;
+    const TEndingScope ending(fEnding);
+    if (!ending) return;
     fHost.StopMeasTimer();
     ApplyDisconnectMask();
     SaveComLog();
@@ -164,6 +189,8 @@ void TDeviceOps::RaiseComError(TSerialError ErrType) {
         DeviceRemoved();
         return;
     }
+    const TEndingScope ending(fEnding);
+    if (!ending) return;
     const QString message = SerialErrorMessage(ErrType);
     fHost.StopMeasTimer();
     ApplyDisconnectMask();
@@ -178,8 +205,12 @@ void TDeviceOps::RaiseComError(TSerialError ErrType) {
 
 void TDeviceOps::DeviceRemoved() {
     if (!fLink.IsOpen()) return;
-    fHost.StopMeasTimer();
+    const TEndingScope ending(fEnding);
+    if (!ending) return;
+    // Closed first: the port is gone, and a second notice of the removal that arrives while
+    // the recording stops finds the connection ended.
     fLink.Close();
+    fHost.StopMeasTimer();
     ApplyDisconnectMask();
     SaveComLog();
     fHost.HideProgress();
@@ -317,14 +348,19 @@ TDownloadResult TDeviceOps::ReadLoggerMemory() {
     // A block lost, or a late reply taken for the next block, shows only in the sum and in a
     // pressure-and-temperature logfile of odd length.
     else if (const QStringList lost = LostValueTexts(fTarvo);
-             result.Values != fTarvo.ValueCount() || !lost.isEmpty())
-        MessageDlg(QStringLiteral("The instrument reports %1 values in its memory, but %2 values "
-                                  "were read. The download may be incomplete or shifted; the "
-                                  "logfiles read are kept.")
-                           .arg(fTarvo.ValueCount())
-                           .arg(result.Values) +
-                       (lost.isEmpty() ? QString() : u'\n' + lost.join(u'\n')),
-                   mtWarning, mbOKOnly);
+             result.Values != fTarvo.ValueCount() || !lost.isEmpty()) {
+        QStringList text;
+        if (result.Values != fTarvo.ValueCount())
+            text << QStringLiteral("The instrument reports %1 values in its memory, but %2 "
+                                   "values were read. The download may be incomplete or "
+                                   "shifted; the logfiles read are kept.")
+                        .arg(fTarvo.ValueCount())
+                        .arg(result.Values);
+        else
+            text << QStringLiteral("The download may be incomplete or shifted; the logfiles "
+                                   "read are kept.");
+        MessageDlg((text + lost).join(u'\n'), mtWarning, mbOKOnly);
+    }
     return result;
 }
 

@@ -160,6 +160,7 @@ private:
 
     IDeviceHost& fHost;
     IDeviceLink& fLink;
+    bool fEnding = false; // the connection is being ended (see TEndingScope)
     TTarvo& fTarvo;
     TComLog fComLog;
     QString fLastComLogFile;

@@ -115,6 +115,12 @@ void TLiveRecorder::Tick() {
         CutOff();
         return;
     }
+    // The recording starts when its first request goes out: a hold-up before it (paint events
+    // after Start) must not leave samples without any answer to hold.
+    if (fAnswers == 0 && fLastSlot < 0 && fNextTick == 0) {
+        fStartWallMs = DateTimeToMSecs(DateTimeFromQt(QDateTime::currentDateTime()));
+        fClockStart = fClock();
+    }
     const std::int64_t now = Now();
     // A timer that comes early waits for its tick.
     if (now < fNextTick * fIntervalMs) {

@@ -14,6 +14,7 @@
 #include "view/LogChart.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -134,6 +135,26 @@ private slots:
         TTarvo check;
         QCOMPARE(check.ReadFromFile(out), frOk);
         QCOMPARE(check.GetFile(0)->Count(), Live().Count());
+    }
+
+    // An unplug is reported twice (the link's loss and the port watcher's removal): while the
+    // first ends the connection and the recording, the second finds it ending and does nothing,
+    // so the user is told once and the communication log is saved once, not emptied.
+    void twoRemovalNoticesEndTheConnectionOnce() {
+        ConnectLive();
+        fForm->SettingsForm().SetDoComLog(true);
+        Record(3);
+        ScriptedResponder responder; // a second message fails the test
+        responder.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
+        QMetaObject::invokeMethod(
+            fForm.get(), [this] { fForm->DevicesChanged(true, {}); }, Qt::QueuedConnection);
+        fForm->DevicesChanged(true, {});
+        QTest::qWait(50);
+        QVERIFY(!(fForm->AppState() & asConnected));
+        QCOMPARE(responder.Messages().size(), 1);
+        const QString log = fForm->Device().LastComLogFile();
+        QVERIFY(!log.isEmpty());
+        QVERIFY(QFileInfo(log).size() > 0);
     }
 
     // A second click on "Stop measuring" that arrives while the first one is handled starts

@@ -48,7 +48,7 @@ private slots:
         QTest::addColumn<int>("interval");
         QTest::addColumn<int>("turnaround");
         QTest::addColumn<int>("count");
-        QTest::newRow("instrument in time") << 75 << 0 << 4;
+        QTest::newRow("instrument in time") << 75 << 0 << 10; // three answers after a stall
         QTest::newRow("slow instrument") << 50 << 120 << 20;
     }
     void recordsCount() {

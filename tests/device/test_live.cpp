@@ -509,6 +509,21 @@ private slots:
         QVERIFY(fRecorder->HeldSamples() >= 5);
     }
 
+    // A hold-up between Start and the first request (paint events of the window) moves the
+    // start, not the first answer: no sample precedes it with nothing to hold.
+    void stallBeforeTheFirstRequest() {
+        TJumpClock clock;
+        QVERIFY(Connect(TSimConfig{}, 0, clock.Clock()));
+        fStopAfter = 4;
+        QVERIFY(fRecorder->Start());
+        *clock.Offset += 160; // before the first timer has come
+        QVERIFY(QTest::qWaitFor([this] { return !fEnds.isEmpty(); }, 5000));
+        QCOMPARE(fEnds, QList<TLiveEnd>{TLiveEnd::Stopped});
+        CheckSlots();
+        QCOMPARE(fSlots.first(), std::int64_t(0));
+        QVERIFY(Live().GetData(0) != 0 || Live().GetData(1) != 0);
+    }
+
     // An instrument slower than the rate: requests are not bunched (at most one per answer
     // time), and the skipped ticks hold the previous answer so that times stay true.
     void slowInstrumentSkipsTicks() {
