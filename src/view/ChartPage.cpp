@@ -123,6 +123,9 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         fChartToolBar->addWidget(b);
+        // A frame at all times, not only under the pointer: plain text does not read as a
+        // button. (The tool bar makes the buttons it takes flat.)
+        b->setAutoRaise(false);
         return b;
     };
     ZoomButton = button("ZoomButton", "Zoom Range", "Zoom Rectangle", true);

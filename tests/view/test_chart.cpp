@@ -624,8 +624,10 @@ private slots:
                                 "ToolButton1", "PointsButton",  "ChartSettingsButton"};
         QStringList found;
         for (QToolButton* b : f.View.ChartToolBar()->findChildren<QToolButton*>())
-            if (!b->objectName().isEmpty() && names.contains(b->objectName()))
+            if (!b->objectName().isEmpty() && names.contains(b->objectName())) {
                 found << b->objectName();
+                QVERIFY2(!b->autoRaise(), "drawn as a button, not as plain text");
+            }
         QCOMPARE(found.size(), 9);
         QCOMPARE(f.Page.CrossButton->toolTip(),
                  QStringLiteral("Show Measurement Values at Cursor Position"));
