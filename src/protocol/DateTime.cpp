@@ -153,6 +153,20 @@ QString DateTimeToStr(TDateTime Value) {
     return DateToStr(Value) + QLatin1Char(' ') + TimeToStr(Value);
 }
 
+QString DateTimeToStrMs(TDateTime Value) {
+    const TDateParts p = DecodeDateTime(Value);
+    const QLocale locale;
+    // The seconds of the locale's long time take the milliseconds after its decimal separator.
+    QString format = LongTimeFormat(locale);
+    const qsizetype at = format.lastIndexOf(QLatin1String("ss"));
+    if (at >= 0)
+        format.insert(at + 2, QStringLiteral("'") + locale.decimalPoint() + QStringLiteral("'zzz"));
+    else
+        format += QStringLiteral(".zzz");
+    return DateToStr(Value) + QLatin1Char(' ') +
+           locale.toString(QTime(p.Hour, p.Minute, p.Second, p.MSec), format);
+}
+
 QString EncodeHexDateTime(TDateTime Value) {
     const TDateParts p = DecodeDateTime(Value);
     return IntToHex(p.Day, 2) + IntToHex(p.Month, 2) + IntToHex(p.Year, 4) + IntToHex(p.Hour, 2) +

@@ -34,6 +34,9 @@ TDateTime IncMilliSecond(TDateTime Value, double MilliSeconds);
 // The locale's short date, a space and its long time; the time is left out at exactly
 // midnight. Uses the default QLocale.
 QString DateTimeToStr(TDateTime Value);
+// As DateTimeToStr with the milliseconds after the seconds ("14.03.2026 09:30:00,250" in a
+// German locale), the time also at midnight: for samples less than a second apart.
+QString DateTimeToStrMs(TDateTime Value);
 QString DateToStr(TDateTime Value);
 QString TimeToStr(TDateTime Value);
 

@@ -318,6 +318,21 @@ void TestTable::rowTimes() {
         QCOMPARE(grid.Table()->CellText(row, TDataTableModel::tcDateTime),
                  DateTimeToStr(SampleTime(*f, row)));
     }
+    // A live recording faster than a second shows milliseconds, in every row's one shape
+    // (midnight included); a slower one and the logger's logfiles as before.
+    LocaleScope locale("de_DE");
+    f->SetSource(fsLiveMeasurement);
+    f->SetSamplerate(21); // 50 ms
+    f->SetStartTime(Make(2026, 3, 14, 23, 59, 59) + 950.0 / MSecsPerDay);
+    grid.Table()->Load(f.get());
+    QCOMPARE(grid.Table()->CellText(0, TDataTableModel::tcDateTime),
+             QStringLiteral("14.03.2026 23:59:59,950"));
+    QCOMPARE(grid.Table()->CellText(1, TDataTableModel::tcDateTime),
+             QStringLiteral("15.03.2026 00:00:00,000"));
+    f->SetSamplerate(8); // 1 s
+    grid.Table()->Load(f.get());
+    QCOMPARE(grid.Table()->CellText(0, TDataTableModel::tcDateTime),
+             DateTimeToStr(SampleTime(*f, 0)));
 }
 
 void TestTable::tenMillionSamples() {
