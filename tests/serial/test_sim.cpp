@@ -500,7 +500,8 @@ void TestSim::pacingAndTurnaround() {
     QCOMPARE(Ask(QStringLiteral("GDI\r"), Reply), seNone);
     // 4 characters out and 108 back, 10 bits each at 57600 baud: 19.4 ms at least.
     QVERIFY2(Clock.nsecsElapsed() >= 19400000, qPrintable(QString::number(Clock.elapsed())));
-    QCOMPARE(fFixture.Sim().BytesSent(), 108);
+    // The simulator counts a chunk after writing it: the reply's end may be read first.
+    QTRY_COMPARE(fFixture.Sim().BytesSent(), 108);
     QCOMPARE(fFixture.Sim().BytesReceived(), 4);
 
     fFixture.Sim().SetPaced(false);
