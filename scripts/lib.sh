@@ -14,6 +14,7 @@ PACKAGES=(
     clang-14 libclang-rt-14-dev
     xvfb xauth poppler-utils emf2svg libwmf-bin
     qt6-svg-dev desktop-file-utils libxml2-utils shared-mime-info man-db
+    qt6-translations-l10n
 )
 
 ensure_packages() {

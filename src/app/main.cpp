@@ -8,6 +8,9 @@
 #include "view/ChartPrinter.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QTimer>
 #include <cstdio>
 
@@ -28,6 +31,11 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("QUENOR"));
     QApplication::setApplicationName(QStringLiteral("TarvoView"));
+    // Qt's own texts (file and print dialogs, standard buttons) in the user's language.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
     // Qt has taken its own options (-platform, -style, ...) out of the arguments by now.
     const TAppOptions options = ParseAppCommandLine(QApplication::arguments().mid(1));
     if (!options.Error.isEmpty()) {

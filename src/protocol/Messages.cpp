@@ -1,38 +1,49 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "protocol/Messages.h"
 
+#include <QLocale>
 #include <cstdio>
 
 namespace {
 IMessageResponder* gResponder = nullptr;
 }
 
+namespace {
+// The standard texts follow the user's language: German as the instrument's Windows software
+// showed them, the platform's English otherwise.
+bool GermanTexts() {
+    return QLocale().language() == QLocale::German;
+}
+} // namespace
+
 QString MessageTitle(TMsgDlgType Kind) {
+    const bool de = GermanTexts();
     switch (Kind) {
     case mtError:
-        return QStringLiteral("Fehler");
+        return de ? QStringLiteral("Fehler") : QStringLiteral("Error");
     case mtWarning:
-        return QStringLiteral("Warnung");
+        return de ? QStringLiteral("Warnung") : QStringLiteral("Warning");
     case mtConfirmation:
-        return QStringLiteral("Bestätigen");
+        return de ? QStringLiteral("Bestätigen") : QStringLiteral("Confirm");
     case mtInformation:
-        return QStringLiteral("Informationen");
+        return de ? QStringLiteral("Informationen") : QStringLiteral("Information");
     }
     return QString();
 }
 
 QString MessageButtonText(TMsgDlgBtn Button) {
+    const bool de = GermanTexts();
     switch (Button) {
     case mbOK:
         return QStringLiteral("OK");
     case mbYes:
-        return QStringLiteral("&Ja");
+        return de ? QStringLiteral("&Ja") : QStringLiteral("&Yes");
     case mbNo:
-        return QStringLiteral("&Nein");
+        return de ? QStringLiteral("&Nein") : QStringLiteral("&No");
     case mbCancel:
-        return QStringLiteral("Abbrechen");
+        return de ? QStringLiteral("Abbrechen") : QStringLiteral("Cancel");
     case mbAbort:
-        return QStringLiteral("&Abbrechen");
+        return de ? QStringLiteral("&Abbrechen") : QStringLiteral("&Abort");
     case mbNone:
         break;
     }

@@ -50,7 +50,8 @@ inline void ShowError(const QString& Text) {
 // Installs a responder (not owned); returns the previous one. nullptr restores the default.
 IMessageResponder* SetMessageResponder(IMessageResponder* Responder);
 
-// The platform's standard titles and button captions of this build.
+// The standard titles and button captions in the user's language (the default QLocale):
+// "Fehler", "&Ja", ... under German, "Error", "&Yes", ... otherwise.
 QString MessageTitle(TMsgDlgType Kind);
 QString MessageButtonText(TMsgDlgBtn Button);
 // The most cautious choice among Buttons: Cancel, then No, Abort, OK, Yes.

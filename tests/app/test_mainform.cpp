@@ -6,6 +6,7 @@
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "support/ScriptedResponder.h"
+#include "support/TestLocale.h"
 #include "view/DataSet.h"
 #include "view/DataTable.h"
 #include "view/LogChart.h"
@@ -742,6 +743,7 @@ private slots:
         QFETCH(int, defaultButton);
         QFETCH(int, answer);
         QFETCH(QString, defaultText);
+        LocaleScope german("de_DE"); // the buttons' German texts
         QWidget parent;
         TMessageBoxResponder responder(&parent);
         IMessageResponder* previous = SetMessageResponder(&responder);
@@ -754,6 +756,53 @@ private slots:
         QCOMPARE(int(got), answer);
     }
 
+    // The standard titles and buttons follow the user's language: the German ones under a
+    // German locale, the platform's English under any other.
+    void messageTextsFollowTheLocale_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("German") << "de_DE"
+                                << "Bestätigen" << QStringList{"&Ja", "&Nein", "Abbrechen"};
+        QTest::newRow("Austrian German")
+            << "de_AT"
+            << "Bestätigen" << QStringList{"&Ja", "&Nein", "Abbrechen"};
+        QTest::newRow("English") << "en_US"
+                                 << "Confirm" << QStringList{"&Yes", "&No", "Cancel"};
+        QTest::newRow("French: English") << "fr_FR"
+                                         << "Confirm" << QStringList{"&Yes", "&No", "Cancel"};
+    }
+    void messageTextsFollowTheLocale() {
+        QFETCH(QString, locale);
+        QFETCH(QString, title);
+        QFETCH(QStringList, buttons);
+        LocaleScope scope{QLocale(locale)};
+        QWidget parent;
+        TMessageBoxResponder responder(&parent);
+        IMessageResponder* previous = SetMessageResponder(&responder);
+        QString shownTitle;
+        QStringList shownButtons;
+        QTimer::singleShot(50, &parent, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shownTitle = box->windowTitle();
+            for (QAbstractButton* b : box->buttons())
+                shownButtons << b->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        MessageDlg(QStringLiteral("Save?"), mtConfirmation, mbYesNoCancel);
+        SetMessageResponder(previous);
+        QCOMPARE(shownTitle, title);
+        std::sort(shownButtons.begin(), shownButtons.end());
+        std::sort(buttons.begin(), buttons.end());
+        QCOMPARE(shownButtons, buttons);
+        const QStringList kinds{MessageTitle(mtError), MessageTitle(mtWarning),
+                                MessageTitle(mtInformation)};
+        QCOMPARE(kinds, locale.startsWith(QLatin1String("de"))
+                            ? QStringList({"Fehler", "Warnung", "Informationen"})
+                            : QStringList({"Error", "Warning", "Information"}));
+    }
+
     void enterDoesNotDeleteTheLastFile() {
         auto f = OpenWith(MakeFile(QStringLiteral("last.tvl"), 1));
         {
@@ -762,6 +811,7 @@ private slots:
             f->DeleteButton->trigger();
             QCOMPARE(messages.Messages().first().Default, mbAbort);
         }
+        LocaleScope german("de_DE"); // the buttons' German texts
         TMessageBoxResponder responder(f.get());
         IMessageResponder* previous = SetMessageResponder(&responder);
         QString shown;

@@ -12,6 +12,7 @@
 #include "serial/SerialUnit.h"
 #include "sim/SimEngine.h"
 #include "support/ScriptedResponder.h"
+#include "support/TestLocale.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -199,6 +200,7 @@ private slots:
             QCOMPARE(answers.Messages().first().Buttons, TMsgDlgButtons(mbOK | mbCancel));
             QCOMPARE(answers.Messages().first().Default, mbCancel);
         }
+        LocaleScope german("de_DE"); // the buttons' German texts
         TMessageBoxResponder responder(fForm.get());
         IMessageResponder* previous = SetMessageResponder(&responder);
         QString shown;
