@@ -5,6 +5,7 @@
 #include "app/Controls.h"
 #include "app/DialogSeam.h"
 #include "app/FileCommands.h"
+#include "app/LogfileList.h"
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
 #include "app/ZoomCursor.h"
@@ -56,12 +57,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <climits>
-
-namespace {
-// Columns of the logfile list and their least widths.
-constexpr int FileViewColumns = 8;
-constexpr int kFileViewWidths[FileViewColumns] = {130, 130, 160, 100, 140, 100, 75, 75};
-} // namespace
 
 namespace {
 const char* const FrequencyItems[] = {"50 ms",  "75 ms",  "100 ms", "125 ms", "200 ms", "250 ms",
@@ -159,9 +154,27 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     MeasurePanel = DataSet->MeasurePanel();
     BuildLivePage(TabSheet3);
     cl->addWidget(PageControl1, 1);
-    ListViewPanel = new QWidget(central);
-    BuildListPanel(ListViewPanel);
-    cl->addWidget(ListViewPanel);
+    fList = new TLogfileList(central);
+    ListViewPanel = fList;
+    fileView = fList->fileView;
+    FileToolBar = fList->FileToolBar;
+    SaveButton = fList->SaveButton;
+    SaveAllButton = fList->SaveAllButton;
+    PropsButton = fList->PropsButton;
+    DeleteButton = fList->DeleteButton;
+    BorderShape1 = fList->BorderShape1;
+    LogfileInfoPanel = fList->LogfileInfoPanel;
+    connect(fList, &TLogfileList::RowSelected, this, &TMainForm::fileViewSelectItem);
+    connect(SaveButton, &QAction::triggered, this, &TMainForm::SaveMenuItemClick);
+    connect(SaveAllButton, &QAction::triggered, this, &TMainForm::SaveAllClick);
+    connect(DeleteButton, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
+    // The properties dialog, created once, opens for the file list's selected logfile, on
+    // whichever page: the list and its tool bar stand beside all of them.
+    TFilePropForm::Attach(
+        PropsButton, this, [this]() -> TTarvo& { return Tarvo(); },
+        [this] { return SelectedFile(); });
+    connect(PropsMenuItem, &QAction::triggered, PropsButton, &QAction::trigger);
+    cl->addWidget(fList);
     setCentralWidget(central);
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
@@ -607,116 +620,6 @@ void TMainForm::BuildLivePage(QWidget* Page) {
     pl->addStretch(1);
 }
 
-void TMainForm::BuildListPanel(QWidget* Parent) {
-    Parent->setObjectName(QStringLiteral("ListViewPanel"));
-    auto* vl = new QVBoxLayout(Parent);
-    vl->setContentsMargins(2, 2, 2, 4);
-    vl->setSpacing(2);
-    vl->addWidget(
-        MakeLabel(QStringLiteral("Label21"), QStringLiteral("Choose logfile to display"), Parent));
-    auto* hl = new QHBoxLayout;
-    hl->setSpacing(0);
-    fileView = new QTreeWidget(Parent);
-    fileView->setObjectName(QStringLiteral("fileView"));
-    fileView->setRootIsDecorated(false);
-    fileView->setItemsExpandable(false);
-    fileView->setUniformRowHeights(true);
-    fileView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    fileView->setSelectionMode(QAbstractItemView::SingleSelection);
-    fileView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    fileView->setSortingEnabled(false);
-    fileView->header()->setSectionsClickable(false);
-    fileView->header()->setStretchLastSection(false);
-    fileView->setHeaderLabels({"Start time", "End time", "Pressure Range", "Pressure Type",
-                               "Temperature Range", "Sensor Serial No.", "Values", "Samplerate"});
-    FitFileViewColumns();
-    // The selection stays visible when the list has no focus.
-    QPalette pal = fileView->palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight,
-                 pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                 pal.color(QPalette::Active, QPalette::HighlightedText));
-    fileView->setPalette(pal);
-    fileView->setMinimumHeight(110);
-    // Only the row selected loads the view; a row left without a new one is remembered, so
-    // that a click on the empty list selects it again.
-    connect(fileView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& Selected, const QItemSelection& Deselected) {
-                for (const QModelIndex& i : Selected.indexes())
-                    if (i.column() == 0) return fileViewSelectItem(i.row());
-                for (const QModelIndex& i : Deselected.indexes())
-                    if (i.column() == 0) fLastFileIndex = std::uint8_t(i.row());
-            });
-    fileView->viewport()->installEventFilter(this);
-    hl->addWidget(fileView, 1);
-    FileToolBar = new QToolBar(Parent);
-    FileToolBar->setObjectName(QStringLiteral("FileToolBar"));
-    FileToolBar->setOrientation(Qt::Vertical);
-    FileToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    FileToolBar->setIconSize(QSize(16, 16));
-    FileToolBar->setContentsMargins(2, 0, 2, 0);
-    auto action = [this](const char* name, QStyle::StandardPixmap icon, const char* text,
-                         const char* hint) {
-        QAction* a = FileToolBar->addAction(style()->standardIcon(icon), QString::fromLatin1(text));
-        a->setObjectName(QString::fromLatin1(name));
-        a->setToolTip(QString::fromLatin1(hint));
-        if (QWidget* w = FileToolBar->widgetForAction(a)) {
-            w->setObjectName(QString::fromLatin1(name) + QStringLiteral("Tool"));
-            w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        }
-        return a;
-    };
-    SaveButton = action("SaveButton", QStyle::SP_DialogSaveButton, "Save File",
-                        "Save only selected File as TarvoView File (.tvl)");
-    SaveAllButton = action("SaveAllButton", QStyle::SP_DriveFDIcon, "Save All ",
-                           "Save all Files in one TarvoView File (.tvl)");
-    PropsButton =
-        action("PropsButton", QStyle::SP_FileDialogInfoView, "Properties", "Show File Properties");
-    DeleteButton =
-        action("DeleteButton", QStyle::SP_TrashIcon, "Delete File", "Delete selected File");
-    connect(SaveButton, &QAction::triggered, this, &TMainForm::SaveMenuItemClick);
-    connect(SaveAllButton, &QAction::triggered, this, &TMainForm::SaveAllClick);
-    connect(DeleteButton, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
-    // The properties dialog, created once, opens for the file list's selected logfile, on
-    // whichever page: the list and its tool bar stand beside all of them.
-    TFilePropForm::Attach(
-        PropsButton, this, [this]() -> TTarvo& { return Tarvo(); },
-        [this] { return SelectedFile(); });
-    connect(PropsMenuItem, &QAction::triggered, PropsButton, &QAction::trigger);
-    hl->addWidget(FileToolBar);
-    vl->addLayout(hl, 1);
-
-    BorderShape1 = new QFrame(Parent);
-    BorderShape1->setObjectName(QStringLiteral("BorderShape1"));
-    BorderShape1->setFrameShape(QFrame::Box);
-    BorderShape1->setFrameShadow(QFrame::Plain);
-    BorderShape1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    BorderShape1->lower();
-
-    LogfileInfoPanel = new QFrame(Parent);
-    LogfileInfoPanel->setObjectName(QStringLiteral("LogfileInfoPanel"));
-    LogfileInfoPanel->setFrameShape(QFrame::Box);
-    LogfileInfoPanel->setAutoFillBackground(true);
-    QPalette info = LogfileInfoPanel->palette();
-    info.setColor(QPalette::Window, info.color(QPalette::ToolTipBase));
-    info.setColor(QPalette::WindowText, info.color(QPalette::ToolTipText));
-    LogfileInfoPanel->setPalette(info);
-    auto* il = new QHBoxLayout(LogfileInfoPanel);
-    auto* icon = new QLabel(LogfileInfoPanel);
-    icon->setObjectName(QStringLiteral("InfoIcon"));
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    auto* text =
-        new QLabel(QStringLiteral("Instrument memory contains files of logged measurement data.\n"
-                                  "Click \"Read out Logger Memory\" to download."),
-                   LogfileInfoPanel);
-    text->setObjectName(QStringLiteral("InfoText"));
-    il->addWidget(icon);
-    il->addWidget(text, 1);
-    LogfileInfoPanel->adjustSize();
-    LogfileInfoPanel->hide();
-    Parent->installEventFilter(this);
-}
-
 // ---------------------------------------------------------------- state
 
 void TMainForm::SwitchAppState() {
@@ -907,38 +810,8 @@ void TMainForm::Clear() {
     fState.Change(0, asLogData);
 }
 
-void TMainForm::FitFileViewColumns() {
-    // Every column shows its heading and its longest cell. The listed widths are given on
-    // top as far as the list has room, so that a narrow window shows all eight columns
-    // rather than a horizontal scroll bar.
-    QHeaderView* header = fileView->header();
-    const QAbstractItemView* view = fileView; // the widest cell of a column
-    int need[FileViewColumns], extra[FileViewColumns];
-    int needSum = 0, extraSum = 0;
-    for (int c = 0; c < FileViewColumns; ++c) {
-        need[c] = std::max(view->sizeHintForColumn(c), header->sectionSizeHint(c));
-        extra[c] = std::max(0, kFileViewWidths[c] - need[c]);
-        needSum += need[c];
-        extraSum += extra[c];
-    }
-    const int spare = std::max(0, fileView->viewport()->width() - needSum);
-    for (int c = 0; c < FileViewColumns; ++c) {
-        const int given = spare >= extraSum ? extra[c] : int(qint64(spare) * extra[c] / extraSum);
-        header->resizeSection(c, need[c] + given);
-    }
-}
-
 void TMainForm::FormResize() {
-    const QRect list = fileView->geometry();
-    const int barWidth = FileToolBar->isVisible() ? FileToolBar->width() : 0;
-    const QMargins m = FileToolBar->contentsMargins();
-    BorderShape1->setGeometry(list.left() - 1, list.top() - 1,
-                              list.width() + barWidth + m.left() + m.right() + 2,
-                              list.height() + 2);
-    LogfileInfoPanel->adjustSize();
-    LogfileInfoPanel->move(list.left() + list.width() / 2 - LogfileInfoPanel->width() / 2,
-                           list.top() + list.height() / 2 - LogfileInfoPanel->height() / 2 + 15);
-    LogfileInfoPanel->raise();
+    fList->PlaceDecorations();
 }
 
 void TMainForm::resizeEvent(QResizeEvent* Event) {
@@ -947,18 +820,9 @@ void TMainForm::resizeEvent(QResizeEvent* Event) {
 }
 
 bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == ListViewPanel &&
-        (Event->type() == QEvent::Resize || Event->type() == QEvent::LayoutRequest ||
-         Event->type() == QEvent::Show)) {
-        QTimer::singleShot(0, this, [this] { FormResize(); });
-    } else if ((Watched == Label4 || Watched == Label26) &&
-               Event->type() == QEvent::MouseButtonRelease) {
+    if ((Watched == Label4 || Watched == Label26) && Event->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(Event);
         if (me->button() == Qt::LeftButton) Label4Click(me->modifiers() & Qt::ControlModifier);
-    } else if (Watched == fileView->viewport() && Event->type() == QEvent::Resize) {
-        FitFileViewColumns();
-    } else if (Watched == fileView->viewport() && Event->type() == QEvent::MouseButtonRelease) {
-        QTimer::singleShot(0, this, [this] { fileViewClick(); });
     }
     return QMainWindow::eventFilter(Watched, Event);
 }
@@ -995,14 +859,8 @@ void TMainForm::PageControl1Change(int Index) {
     } else if (Index == 1) {
         ListViewPanel->show();
         MoveDataView(TabSheet2);
-        QTreeWidgetItem* current = fileView->currentItem();
-        const int sel =
-            current && current->isSelected() ? fileView->indexOfTopLevelItem(current) : -1;
         // A new selection loads the view through the list; otherwise it is loaded here.
-        if ((sel < 0 || sel >= fTarvo->LoadedFileCount()) && fileView->topLevelItemCount() > 0 &&
-            fileView->currentItem() != fileView->topLevelItem(0))
-            fileView->setCurrentItem(fileView->topLevelItem(0));
-        else
+        if (!fList->SelectFirstUnlessValid(fTarvo->LoadedFileCount()))
             emit LoadDataView(GetIndex());
     } else if (Index == 2) {
         ListViewPanel->hide();
@@ -1207,50 +1065,25 @@ void TMainForm::ClearLogButtonClick() {
 // ---------------------------------------------------------------- logfile list
 
 void TMainForm::updateFileView() {
-    fileView->clear();
-    const int count = std::min<int>(fTarvo->LoadedFileCount(), MaxLogfiles);
-    try {
-        for (int i = 0; i < count; ++i) {
-            const TLogfile& f = *fTarvo->GetFile(i);
-            const QStringList cells{
-                DateTimeToStr(f.StartTime()),     DateTimeToStr(f.EndTime()),
-                LogfileText::PressureRange(f),    LogfileText::PressureType(f),
-                LogfileText::TemperatureRange(f), QString::number(f.SensorSerialNo()),
-                QString::number(f.Count()),       LogfileText::Samplerate(f),
-            };
-            auto* item = new QTreeWidgetItem(cells);
-            for (int c : {5, 6, 7})
-                item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-            fileView->addTopLevelItem(item);
-        }
-    } catch (const std::exception&) {
-        ShowError(QStringLiteral("Error writing file list"));
-    }
-    FitFileViewColumns();
-    const int n = fileView->topLevelItemCount();
-    if (n > 0) {
-        fileView->setCurrentItem(fileView->topLevelItem(n - 1));
-        fLastFileIndex = std::uint8_t(n - 1);
-    } else if (GetIndex() != LiveFileIndex) {
-        emit LoadDataView(-1); // no entry is selected that would load the view
-    }
-    fileViewClick();
+    // The last entry is selected, which loads the view; with none the view loads nothing.
+    if (fList->Rebuild(*fTarvo) == 0 && GetIndex() != LiveFileIndex) emit LoadDataView(-1);
 }
 
 void TMainForm::fileViewSelectItem(int Index) {
-    fLastFileIndex = std::uint8_t(Index);
     // The live page shows the live logfile, whatever the list does meanwhile.
     if (GetIndex() != LiveFileIndex) emit LoadDataView(Index);
 }
 
+std::uint8_t TMainForm::LastFileIndex() const {
+    return fList->LastFileIndex();
+}
+
 int TMainForm::SelectedFile() const {
-    const QList<QTreeWidgetItem*> sel = fileView->selectedItems();
-    return sel.isEmpty() ? -1 : fileView->indexOfTopLevelItem(sel.first());
+    return fList->SelectedFile();
 }
 
 void TMainForm::SelectFile(int Index) {
-    if (Index >= 0 && Index < fileView->topLevelItemCount())
-        fileView->setCurrentItem(fileView->topLevelItem(Index));
+    fList->SelectFile(Index);
 }
 
 void TMainForm::CloseConnection() {
@@ -1259,15 +1092,13 @@ void TMainForm::CloseConnection() {
 
 void TMainForm::ShowNoLogfiles() {
     fFileShown.clear();
-    fileView->clear();
+    fList->Clear();
     emit LoadDataView(-1);
     SetPage(0);
 }
 
 void TMainForm::fileViewClick() {
-    const int n = fileView->topLevelItemCount();
-    if (fileView->selectedItems().isEmpty() && n > 0)
-        fileView->setCurrentItem(fileView->topLevelItem(std::min<int>(fLastFileIndex, n - 1)));
+    fList->RestoreSelection();
 }
 
 void TMainForm::OpenMenuItemClick() {

@@ -28,6 +28,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDataSet;
+class TLogfileList;
 class TLiveRecorder;
 enum class TLiveEnd;
 class TRadioGroup;
@@ -139,7 +140,7 @@ public:
 
     // Selects the page as the user would (tab click).
     void SetPage(int Index);
-    std::uint8_t LastFileIndex() const { return fLastFileIndex; }
+    std::uint8_t LastFileIndex() const;
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -155,9 +156,7 @@ private:
     void BuildMenus();
     void BuildDevicePage(QWidget* Page);
     void BuildLivePage(QWidget* Page);
-    void BuildListPanel(QWidget* Parent);
     void FormResize();
-    void FitFileViewColumns();
     // The window's frame fits on its screen's working area.
     void FitOnScreen();
     void MoveDataView(QWidget* Page);
@@ -172,7 +171,7 @@ private:
     TSettingsForm* fSettingsForm = nullptr;
     TWaitForm* fWaitForm = nullptr;
     TAppState fState{[this] { SwitchAppState(); }};
-    std::uint8_t fLastFileIndex = 0;
+    TLogfileList* fList = nullptr;
     std::uint8_t fSerialEditClicks = 0;
     QLocale fLocaleFormat;
     bool fShown = false;

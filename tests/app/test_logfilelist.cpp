@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The logfile list on its own: rows from the logfiles held, the selection it keeps, and the
+// one signal a new selection gives.
+#include "app/LogfileList.h"
+#include "protocol/Tarvo.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+
+class TestLogfileList : public QObject {
+    Q_OBJECT
+
+    static void Fill(TTarvo& T, int Count) {
+        for (int i = 0; i < Count; ++i) {
+            TLogfile& f = *T.GetFile(i);
+            f.SetMeasurands(2);
+            f.SetSensorSerialNo(4700 + i);
+            for (int k = 0; k < 2 * (i + 1); ++k)
+                f.AddData(std::uint16_t(6554 + k));
+        }
+        T.SetLoadedFileCount(std::uint8_t(Count));
+    }
+
+private slots:
+    void rebuildSelectsTheLastRowOnce() {
+        TTarvo t;
+        Fill(t, 3);
+        TLogfileList list;
+        QSignalSpy selected(&list, &TLogfileList::RowSelected);
+        QCOMPARE(list.Rebuild(t), 3);
+        QCOMPARE(list.fileView->topLevelItemCount(), 3);
+        QCOMPARE(list.fileView->topLevelItem(1)->text(5), QStringLiteral("4701"));
+        QCOMPARE(list.fileView->topLevelItem(1)->text(6), QStringLiteral("4"));
+        QCOMPARE(list.SelectedFile(), 2);
+        QCOMPARE(int(list.LastFileIndex()), 2);
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.first().first().toInt(), 2);
+        // A rebuild with fewer logfiles, and one with none.
+        t.SetLoadedFileCount(1);
+        QCOMPARE(list.Rebuild(t), 1);
+        QCOMPARE(list.SelectedFile(), 0);
+        t.SetLoadedFileCount(0);
+        QCOMPARE(list.Rebuild(t), 0);
+        QCOMPARE(list.SelectedFile(), -1);
+    }
+
+    // A row left without a new one is remembered and selected again; leaving it emits nothing.
+    void keepsASelection() {
+        TTarvo t;
+        Fill(t, 3);
+        TLogfileList list;
+        list.Rebuild(t);
+        list.SelectFile(1);
+        QSignalSpy selected(&list, &TLogfileList::RowSelected);
+        list.fileView->clearSelection();
+        QCOMPARE(selected.count(), 0);
+        QCOMPARE(list.SelectedFile(), -1);
+        list.RestoreSelection();
+        QCOMPARE(list.SelectedFile(), 1);
+        QCOMPARE(selected.count(), 1);
+        // The first row unless a row of a loaded logfile is selected.
+        QVERIFY(!list.SelectFirstUnlessValid(3));
+        QVERIFY(list.SelectFirstUnlessValid(1));
+        QCOMPARE(list.SelectedFile(), 0);
+        QVERIFY(!list.SelectFirstUnlessValid(1));
+    }
+};
+
+QTEST_MAIN(TestLogfileList)
+#include "test_logfilelist.moc"
