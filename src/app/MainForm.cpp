@@ -5,6 +5,7 @@
 #include "app/Controls.h"
 #include "app/DialogSeam.h"
 #include "app/FileCommands.h"
+#include "app/LivePanel.h"
 #include "app/LogfileList.h"
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
@@ -59,11 +60,6 @@
 #include <climits>
 
 namespace {
-const char* const FrequencyItems[] = {"50 ms",  "75 ms",  "100 ms", "125 ms", "200 ms", "250 ms",
-                                      "333 ms", "500 ms", "1 s",    "2 s",    "3 s",    "4 s",
-                                      "5 s",    "10 s",   "15 s",   "20 s",   "30 s",   "45 s",
-                                      "60 s",   "90 s",   "120 s",  "150 s"};
-
 QLabel* MakeLabel(const QString& Name, const QString& Text, QWidget* Parent) {
     auto* l = new QLabel(Text, Parent);
     l->setObjectName(Name);
@@ -561,62 +557,19 @@ void TMainForm::BuildDevicePage(QWidget* Page) {
 void TMainForm::BuildLivePage(QWidget* Page) {
     auto* pl = new QVBoxLayout(Page);
     pl->setContentsMargins(4, 4, 4, 4);
-    LivePanel = new QGroupBox(QStringLiteral("Live Measurement"), Page);
-    LivePanel->setObjectName(QStringLiteral("LivePanel"));
-    auto* ll = new QHBoxLayout(LivePanel);
-    auto readout = [this](const char* panelName, const char* title, const char* labelName) {
-        auto* panel = new QGroupBox(QString::fromLatin1(title), LivePanel);
-        panel->setObjectName(QString::fromLatin1(panelName));
-        auto* l = new QVBoxLayout(panel);
-        auto* value = new QLabel(panel);
-        value->setObjectName(QString::fromLatin1(labelName));
-        QFont big = value->font();
-        big.setPointSize(26);
-        big.setBold(true);
-        value->setFont(big);
-        value->setAlignment(Qt::AlignCenter);
-        value->setMinimumWidth(200);
-        l->addWidget(value);
-        return std::make_pair(panel, value);
-    };
-    auto press = readout("PressPanel", " Pressure ", "PressLabel");
-    PressPanel = press.first;
-    PressLabel = press.second;
-    auto temp = readout("TempPanel", " Temperature", "TempLabel");
-    TempPanel = temp.first;
-    TempLabel = temp.second;
-    ll->addWidget(PressPanel, 2);
-    ll->addWidget(TempPanel, 2);
-    auto* controls = new QVBoxLayout;
-    controls->addWidget(MakeLabel(QStringLiteral("Label18"),
-                                  QStringLiteral("Select Measurement Frequency"), LivePanel));
-    FrequencySelect = new QComboBox(LivePanel);
-    FrequencySelect->setObjectName(QStringLiteral("FrequencySelect"));
-    FrequencySelect->setEditable(true);
-    for (const char* item : FrequencyItems)
-        FrequencySelect->addItem(QString::fromLatin1(item));
-    controls->addWidget(FrequencySelect);
-    MeasureButton = new QPushButton(QStringLiteral("Start live measuring"), LivePanel);
-    MeasureButton->setObjectName(QStringLiteral("MeasureButton"));
+    fLive = new TLivePanel(Page);
+    LivePanel = fLive;
+    PressPanel = fLive->PressPanel;
+    TempPanel = fLive->TempPanel;
+    StatusGroup = fLive->StatusGroup;
+    PressLabel = fLive->PressLabel;
+    TempLabel = fLive->TempLabel;
+    DurationLabel = fLive->DurationLabel;
+    MeasCountLabel = fLive->MeasCountLabel;
+    FrequencySelect = fLive->FrequencySelect;
+    MeasureButton = fLive->MeasureButton;
     connect(MeasureButton, &QPushButton::clicked, this, &TMainForm::MeasureButtonClick);
-    controls->addWidget(MeasureButton);
-    controls->addStretch();
-    ll->addLayout(controls, 1);
-    StatusGroup = new QGroupBox(QStringLiteral("Status: Stopped"), LivePanel);
-    StatusGroup->setObjectName(QStringLiteral("StatusGroup"));
-    auto* sg = new QGridLayout(StatusGroup);
-    sg->addWidget(MakeLabel(QStringLiteral("Label19"), QStringLiteral("Duration:"), StatusGroup), 0,
-                  0);
-    DurationLabel = MakeLabel(QStringLiteral("DurationLabel"), QString(), StatusGroup);
-    sg->addWidget(DurationLabel, 0, 1);
-    sg->addWidget(
-        MakeLabel(QStringLiteral("Label20"), QStringLiteral("Measurements:"), StatusGroup), 1, 0);
-    MeasCountLabel = MakeLabel(QStringLiteral("MeasCountLabel"), QString(), StatusGroup);
-    sg->addWidget(MeasCountLabel, 1, 1);
-    sg->setColumnStretch(1, 1);
-    sg->setRowStretch(2, 1);
-    ll->addWidget(StatusGroup, 1);
-    pl->addWidget(LivePanel);
+    pl->addWidget(fLive);
     pl->addStretch(1);
 }
 
@@ -633,8 +586,8 @@ void TMainForm::SwitchAppState() {
     const bool F = C && L && fTarvo && fTarvo->MemoryFileCount() > 0;
 
     SerialPanel->setEnabled(!B);
-    PressPanel->setEnabled(C);
-    TempPanel->setEnabled(C);
+    fLive->ShowState(C, M, PressunitEdit->currentText(), TempunitEdit->currentIndex() == 1,
+                     fLocaleFormat.decimalPoint());
     DeviceInfoPanel->setEnabled(C);
     loggerPanel->setEnabled(C && L && F && !B && !M);
     settingsPanel->setEnabled(C && !B && !M);
@@ -642,7 +595,6 @@ void TMainForm::SwitchAppState() {
     FileMenu->menuAction()->setEnabled(!B && !M);
     DeviceMenu->menuAction()->setEnabled(!B && !M);
     HelpMenu->menuAction()->setEnabled(!B && !M);
-    MeasureButton->setEnabled(C);
     OpenButton->setEnabled(!B && !M);
     OpenMenuItem->setEnabled(!B && !M);
     MainSaveButton->setEnabled((D || V) && !B && !M);
@@ -660,7 +612,6 @@ void TMainForm::SwitchAppState() {
     PageControl1->setTabVisible(0, !M);
     PageControl1->setTabVisible(1, L && D && !M);
     PageControl1->setTabVisible(2, C || V);
-    FrequencySelect->setEnabled(!M);
     DataSet->setEnabled(!M);
     FileToolBar->setVisible(D);
     // Nothing reads or changes the logfiles while an exchange runs: a download fills them.
@@ -676,32 +627,6 @@ void TMainForm::SwitchAppState() {
     for (QWidget* g : std::initializer_list<QWidget*>{SerialPanel, PressPanel, TempPanel,
                                                       settingsPanel, loggerPanel, DeviceInfoPanel})
         EnableChildren(g);
-
-    const QColor grey(128, 128, 128);
-    auto setColor = [](QLabel* l, const QColor& c) {
-        QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, c);
-        l->setPalette(p);
-    };
-    if (M) {
-        MeasureButton->setText(QStringLiteral("Stop measuring"));
-        StatusGroup->setTitle(QStringLiteral("Status: Active"));
-        PressPanel->setTitle(QStringLiteral("Pressure [") + PressunitEdit->currentText() + u']');
-        TempPanel->setTitle(TempunitEdit->currentIndex() == 1 ? QStringLiteral("Temperature [°F]")
-                                                              : QStringLiteral("Temperature [°C]"));
-        setColor(PressLabel, Qt::black);
-        setColor(TempLabel, Qt::black);
-    } else {
-        MeasureButton->setText(QStringLiteral("Start measuring"));
-        StatusGroup->setTitle(QStringLiteral("Status: Stopped"));
-        const QString sep = fLocaleFormat.decimalPoint();
-        PressPanel->setTitle(QStringLiteral("Pressure"));
-        PressLabel->setText(QStringLiteral("0") + sep + QStringLiteral("0000"));
-        TempPanel->setTitle(QStringLiteral("Temperature"));
-        TempLabel->setText(QStringLiteral("0") + sep + QStringLiteral("0"));
-        setColor(PressLabel, grey);
-        setColor(TempLabel, grey);
-    }
 
     if (C) {
         ConnectButton->setText(QStringLiteral("Disconnect"));
@@ -1156,18 +1081,15 @@ void TMainForm::MeasureButtonClick() {
 void TMainForm::ResetLivePanel() {
     if (GetIndex() != LiveFileIndex) return;
     // Typed text that names no entry keeps the previous rate.
-    UpdateLiveFile(*fTarvo, FrequencySelect->findText(FrequencySelect->currentText()));
+    UpdateLiveFile(*fTarvo, fLive->SelectedRate());
     TLogfile& live = fTarvo->LiveData();
     const std::int64_t t0 = DateTimeToMSecs(DateTimeFromQt(QDateTime::currentDateTime()));
     live.CurrentZoom().SetTimeMin(MSecsToDateTime(t0));
     live.CurrentZoom().SetTimeMax(MSecsToDateTime(t0 + 1000));
     // Empty series: the curves show measured values only, from the first answer on.
-    // The one path that applies the stored colours and scale settings to the live chart.
-    DataSet->Chart().StartLiveChart(live);
-    DataSet->LogChart()->xAxis->setRange(MSecsToChartKey(t0), MSecsToChartKey(t0 + 1000));
+    DataSet->Chart().StartLiveChart(live, t0);
     DataSet->ResetStringGrid(live);
-    DurationLabel->setText(QStringLiteral("0"));
-    MeasCountLabel->setText(QStringLiteral("0"));
+    fLive->ResetCounters();
 }
 
 void TMainForm::AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs) {
@@ -1175,16 +1097,10 @@ void TMainForm::AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs) {
     if (!isWindowModified()) UpdateTitle(); // the first value is unsaved data
     const Extended press = fTarvo->IncToFloatPress(PressData);
     const Extended temp = fTarvo->IncToFloatTemp(TempData);
-    PressLabel->setText(fTarvo->PressToStr(press));
-    TempLabel->setText(fTarvo->TempToStr(temp));
     const std::int64_t start = DateTimeToMSecs(live.StartTime());
-    DurationLabel->setText(DurationText((MSecs - start) / 1000));
-    // Answers, with the samples that repeat one for a tick without an answer beside them.
-    MeasCountLabel->setText(MeasurementCountText(fRecorder->Answers(), fRecorder->HeldSamples()));
-    TLogChart* chart = DataSet->LogChart();
-    chart->xAxis->setRange(MSecsToChartKey(start),
-                           std::max(MSecsToChartKey(MSecs), MSecsToChartKey(start + 1000)));
-    chart->AppendLivePoint(MSecs, double(press), double(temp));
+    fLive->ShowReading(fTarvo->PressToStr(press), fTarvo->TempToStr(temp), (MSecs - start) / 1000,
+                       fRecorder->Answers(), fRecorder->HeldSamples());
+    DataSet->Chart().AppendLivePoint(MSecs, double(press), double(temp), start);
 }
 
 void TMainForm::LiveFinished(TLiveEnd End) {
@@ -1208,8 +1124,7 @@ void TMainForm::FormShow(const QStringList& Arguments) {
     fShown = true;
     FitOnScreen();
     fSettingsForm->LoadDefaults();
-    const int entry = LiveRateIndexForMs(fSettingsForm->MeasFreq());
-    FrequencySelect->setCurrentIndex(entry >= 0 ? entry : 8);
+    fLive->SelectRateForMs(fSettingsForm->MeasFreq(), 8); // 1 s without a stored rate
     UpdatePortList();
     fFiles->OpenArgument(Arguments);
 }

@@ -28,6 +28,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDataSet;
+class TLivePanel;
 class TLogfileList;
 class TLiveRecorder;
 enum class TLiveEnd;
@@ -172,6 +173,7 @@ private:
     TWaitForm* fWaitForm = nullptr;
     TAppState fState{[this] { SwitchAppState(); }};
     TLogfileList* fList = nullptr;
+    TLivePanel* fLive = nullptr;
     std::uint8_t fSerialEditClicks = 0;
     QLocale fLocaleFormat;
     bool fShown = false;

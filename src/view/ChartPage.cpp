@@ -253,12 +253,17 @@ void TChartPage::LoadLogChart(int Index) {
     fLogChart->LoadLogChart(L, PointsButton->isChecked());
 }
 
-void TChartPage::StartLiveChart(const TLogfile& Live) {
+void TChartPage::StartLiveChart(const TLogfile& Live, std::int64_t StartMSecs) {
     TakeSettingsLook();
     fLogChart->SetupLiveChart(Live, PointsButton->isChecked());
+    fLogChart->xAxis->setRange(MSecsToChartKey(StartMSecs), MSecsToChartKey(StartMSecs + 1000));
 }
 
-void TChartPage::AppendLivePoint(std::int64_t MSecs, double Press, double Temp) {
+void TChartPage::AppendLivePoint(std::int64_t MSecs, double Press, double Temp,
+                                 std::int64_t StartMSecs) {
+    fLogChart->xAxis->setRange(
+        MSecsToChartKey(StartMSecs),
+        std::max(MSecsToChartKey(MSecs), MSecsToChartKey(StartMSecs + 1000)));
     fLogChart->AppendLivePoint(MSecs, Press, Temp);
 }
 

@@ -78,9 +78,11 @@ public:
 
     // The chart for logfile Index (-1: empty), in the colours of the settings.
     void LoadLogChart(int Index);
-    // The live chart (both series) and its growing data.
-    void StartLiveChart(const TLogfile& Live);
-    void AppendLivePoint(std::int64_t MSecs, double Press, double Temp);
+    // The live chart (both series, in the colours of the settings), its time axis showing the
+    // first second from StartMSecs; then its growing data, the time axis spanning the recording
+    // from StartMSecs (at least a second).
+    void StartLiveChart(const TLogfile& Live, std::int64_t StartMSecs);
+    void AppendLivePoint(std::int64_t MSecs, double Press, double Temp, std::int64_t StartMSecs);
 
     void ZoomButtonClick();
     void CrossButtonClick();

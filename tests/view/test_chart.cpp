@@ -694,20 +694,27 @@ private slots:
         TFixture f;
         TLogfile& live = f.Files[3];
         Fill(live, 2, 0);
-        f.Page.StartLiveChart(live);
+        const std::int64_t start = SampleMSecs(live, 0);
+        f.Page.StartLiveChart(live, start);
         QCOMPARE(f.Chart.SeriesCount(), 2);
+        // The time axis shows the first second until the recording is longer.
+        QCOMPARE(Range(f.Chart.xAxis).lower, MSecsToChartKey(start));
+        QCOMPARE(Range(f.Chart.xAxis).upper, MSecsToChartKey(start + 1000));
         QCoreApplication::processEvents();
         int replots = 0;
         connect(&f.Chart, &QCustomPlot::afterReplot, this, [&] { ++replots; });
         for (int i = 0; i < 100; ++i)
-            f.Page.AppendLivePoint(SampleMSecs(live, i), 1.0 + i * 0.01, i % 2 ? qQNaN() : 20.0);
+            f.Page.AppendLivePoint(SampleMSecs(live, i), 1.0 + i * 0.01, i % 2 ? qQNaN() : 20.0,
+                                   start);
         QCOMPARE(f.Chart.Series(0)->dataCount(), 100);
         QCOMPARE(f.Chart.Series(1)->dataCount(), 50);
         QCOMPARE(f.Chart.Series(0)->data()->at(99)->key, MSecsToChartKey(SampleMSecs(live, 99)));
         QTRY_COMPARE(replots, 1);
         QCoreApplication::processEvents();
         QCOMPARE(replots, 1);
-        QVERIFY(Range(f.Chart.xAxis).upper >= MSecsToChartKey(SampleMSecs(live, 99)));
+        QCOMPARE(Range(f.Chart.xAxis).lower, MSecsToChartKey(start));
+        QCOMPARE(Range(f.Chart.xAxis).upper,
+                 std::max(MSecsToChartKey(SampleMSecs(live, 99)), MSecsToChartKey(start + 1000)));
     }
 };
 

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QGroupBox>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// The live page's panel ("LivePanel"): the pressure and temperature read-outs, the rate list,
+// the start/stop button and the status with the duration and the count of measurements. It
+// shows what it is told; the window runs the recorder and the chart page draws.
+class TLivePanel : public QGroupBox {
+    Q_OBJECT
+public:
+    explicit TLivePanel(QWidget* Parent = nullptr);
+
+    // The state's part of the panel: enabled read-outs with a connection, the captions and
+    // colours of a running measurement (PressUnit: the pressure unit's text, Fahrenheit: the
+    // temperature unit), the rate list closed while measuring.
+    void ShowState(bool Connected, bool Measuring, const QString& PressUnit, bool Fahrenheit,
+                   const QString& DecimalPoint);
+    // One answer: the read-outs, the time since the start and the count with its repeats.
+    void ShowReading(const QString& Pressure, const QString& Temperature, std::int64_t Seconds,
+                     std::int64_t Answers, std::int64_t Repeated);
+    // A new recording: duration and count at 0.
+    void ResetCounters();
+    // The rate list entry that the text typed or chosen names, -1 for none.
+    int SelectedRate() const;
+    // Chooses the entry of IntervalMs, or Fallback when no entry has it.
+    void SelectRateForMs(std::int32_t IntervalMs, int Fallback);
+
+    QGroupBox *PressPanel, *TempPanel, *StatusGroup;
+    QLabel *PressLabel, *TempLabel, *DurationLabel, *MeasCountLabel;
+    QComboBox* FrequencySelect;
+    QPushButton* MeasureButton;
+};
