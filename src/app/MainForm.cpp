@@ -3,6 +3,7 @@
 
 #include "app/AboutBox.h"
 #include "app/Controls.h"
+#include "app/DevicePage.h"
 #include "app/DialogSeam.h"
 #include "app/FileCommands.h"
 #include "app/LivePanel.h"
@@ -60,28 +61,6 @@
 #include <climits>
 
 namespace {
-QLabel* MakeLabel(const QString& Name, const QString& Text, QWidget* Parent) {
-    auto* l = new QLabel(Text, Parent);
-    l->setObjectName(Name);
-    return l;
-}
-
-QComboBox* MakeList(const QString& Name, const QStringList& Items, QWidget* Parent) {
-    auto* c = new QComboBox(Parent);
-    c->setObjectName(Name);
-    c->addItems(Items);
-    c->setCurrentIndex(-1);
-    return c;
-}
-
-// The value labels of a group: its label children whose name does not begin with "Label".
-QList<QLabel*> ValueLabels(QWidget* Group) {
-    QList<QLabel*> result;
-    for (QLabel* l : Group->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-        if (!l->objectName().startsWith(QLatin1String("Label"))) result << l;
-    return result;
-}
-
 // Marks a user command as running for its lifetime; false when one already runs, and the
 // new one is then dropped.
 class TCommandScope {
@@ -99,20 +78,6 @@ public:
 private:
     bool& fRunning;
     bool fEntered;
-};
-
-// The port drop-down tells when the user opens it, so that it can be refilled first.
-class TPortListBox : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> OnDropDown;
-    void showPopup() override {
-        if (OnDropDown) OnDropDown();
-        QComboBox::showPopup();
-    }
-    // The whole name of the longest port: QComboBox keeps the least size it had before its
-    // first items, which would let a narrow window cut the names.
-    QSize minimumSizeHint() const override { return sizeHint(); }
 };
 } // namespace
 
@@ -324,234 +289,52 @@ void TMainForm::BuildMenus() {
 }
 
 void TMainForm::BuildDevicePage(QWidget* Page) {
-    auto* grid = new QGridLayout(Page);
-    grid->setContentsMargins(8, 8, 8, 8);
-    grid->setHorizontalSpacing(10);
-
-    // Serial Interface
-    SerialPanel = new QGroupBox(QStringLiteral("Serial Interface"), Page);
-    SerialPanel->setObjectName(QStringLiteral("SerialPanel"));
-    auto* sl = new QHBoxLayout(SerialPanel);
-    auto* ports = new TPortListBox(SerialPanel);
-    ports->OnDropDown = [this] {
-        TPortList list;
-        list.DropDown(std::uint8_t(fSettingsForm->LastCom()));
-        PortListBox->clear();
-        PortListBox->addItems(list.Items());
-        PortListBox->setCurrentIndex(list.Selected());
-    };
-    PortListBox = ports;
-    PortListBox->setObjectName(QStringLiteral("PortListBox"));
-    // The longest port name sets the least width, so that no window size cuts it.
-    PortListBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    connect(PortListBox, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-        bool ok = false;
-        const int n = GetPortNumber(PortListBox->itemText(i), &ok);
-        if (ok) SetPortNumber(std::uint8_t(n));
-    });
-    ConnectButton = new QPushButton(QStringLiteral("Connect"), SerialPanel);
-    ConnectButton->setObjectName(QStringLiteral("ConnectButton"));
+    auto* pl = new QVBoxLayout(Page);
+    pl->setContentsMargins(0, 0, 0, 0);
+    fDevicePage = new TDevicePage(Page);
+    pl->addWidget(fDevicePage);
+    TDevicePage& d = *fDevicePage;
+    d.LastCom = [this] { return fSettingsForm->LastCom(); };
+    SerialPanel = d.SerialPanel;
+    DeviceInfoPanel = d.DeviceInfoPanel;
+    settingsPanel = d.settingsPanel;
+    loggerPanel = d.loggerPanel;
+    PortListBox = d.PortListBox;
+    ConnectButton = d.ConnectButton;
+    DeviceLabel = d.DeviceLabel;
+    SoftrevLabel = d.SoftrevLabel;
+    PMinLabel = d.PMinLabel;
+    PMaxLabel = d.PMaxLabel;
+    PresstypeLabel = d.PresstypeLabel;
+    SerialLabel = d.SerialLabel;
+    SensorSerialLabel = d.SensorSerialLabel;
+    Label26 = d.Label26;
+    Label4 = d.Label4;
+    SerialEdit = d.SerialEdit;
+    DampingEdit = d.DampingEdit;
+    SampleEdit = d.SampleEdit;
+    SleepEdit = d.SleepEdit;
+    PressunitEdit = d.PressunitEdit;
+    TempunitEdit = d.TempunitEdit;
+    DecimalEdit = d.DecimalEdit;
+    userSymbolEdit = d.userSymbolEdit;
+    userFactorEdit = d.userFactorEdit;
+    passwordEdit = d.passwordEdit;
+    DateTimeCheck = d.DateTimeCheck;
+    Panel2 = d.Panel2;
+    DateEdit = d.DateEdit;
+    TimeEdit = d.TimeEdit;
+    ReadButton = d.ReadButton;
+    TransferButton = d.TransferButton;
+    logLabel = d.logLabel;
+    fileLabel = d.fileLabel;
+    ClearLogButton = d.ClearLogButton;
+    ReadLogButton = d.ReadLogButton;
     connect(ConnectButton, &QPushButton::clicked, this, &TMainForm::ConnectButtonClick);
-    sl->addWidget(PortListBox, 1);
-    sl->addWidget(ConnectButton);
-
-    // Device Info
-    DeviceInfoPanel = new QGroupBox(QStringLiteral("Device Info"), Page);
-    DeviceInfoPanel->setObjectName(QStringLiteral("DeviceInfoPanel"));
-    auto* dl = new QGridLayout(DeviceInfoPanel);
-    dl->setColumnStretch(1, 1);
-    auto infoRow = [&](int row, const QString& captionName, const QString& caption,
-                       const QString& valueName) {
-        QLabel* c = MakeLabel(captionName, caption, DeviceInfoPanel);
-        QLabel* v = MakeLabel(valueName, QString(), DeviceInfoPanel);
-        v->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        dl->addWidget(c, row, 0);
-        dl->addWidget(v, row, 1);
-        return std::make_pair(c, v);
-    };
-    DeviceLabel = infoRow(0, QStringLiteral("Label1"), QStringLiteral("Device:"),
-                          QStringLiteral("DeviceLabel"))
-                      .second;
-    SoftrevLabel = infoRow(1, QStringLiteral("Label2"), QStringLiteral("Software Rev.:"),
-                           QStringLiteral("SoftrevLabel"))
-                       .second;
-    PMinLabel =
-        infoRow(2, QStringLiteral("Label3"), QStringLiteral("P-Min:"), QStringLiteral("PMinLabel"))
-            .second;
-    PMaxLabel =
-        infoRow(3, QStringLiteral("Label5"), QStringLiteral("P-Max:"), QStringLiteral("PMaxLabel"))
-            .second;
-    auto pt = infoRow(4, QStringLiteral("Label26"), QStringLiteral("Pressure Type:"),
-                      QStringLiteral("PresstypeLabel"));
-    Label26 = pt.first;
-    PresstypeLabel = pt.second;
-    auto sn = infoRow(5, QStringLiteral("Label4"), QStringLiteral("Serial No.:"),
-                      QStringLiteral("SerialLabel"));
-    Label4 = sn.first;
-    SerialLabel = sn.second;
-    SensorSerialLabel = infoRow(6, QStringLiteral("Label6"), QStringLiteral("SensorSerial No.:"),
-                                QStringLiteral("SensorSerialLabel"))
-                            .second;
-    SerialEdit = new QSpinBox(DeviceInfoPanel);
-    SerialEdit->setObjectName(QStringLiteral("SerialEdit"));
-    SerialEdit->setRange(INT_MIN, INT_MAX);
-    SerialEdit->hide();
-    dl->addWidget(SerialEdit, 5, 1, Qt::AlignLeft);
-    Label4->installEventFilter(this);
-    Label26->installEventFilter(this);
-    dl->setRowStretch(7, 1);
-
-    // Settings
-    settingsPanel = new QGroupBox(QStringLiteral(" Settings "), Page);
-    settingsPanel->setObjectName(QStringLiteral("settingsPanel"));
-    auto* st = new QGridLayout(settingsPanel);
-    st->setColumnStretch(1, 1);
-    st->setColumnStretch(3, 1);
-    st->setHorizontalSpacing(8);
-    DampingEdit =
-        MakeList(QStringLiteral("DampingEdit"), {"Off", "2x", "4x", "8x", "16x"}, settingsPanel);
-    SampleEdit = MakeList(QStringLiteral("SampleEdit"),
-                          {"125 ms", "200 ms", "250 ms", "1/3 s", "0.5 s", "1 s"}, settingsPanel);
-    SleepEdit = MakeList(QStringLiteral("SleepEdit"),
-                         {"Off", "15 s", "30 s", "1 Min", "2 Min", "5 Min", "10 Min", "15 Min",
-                          "30 Min", "1 h", "2 h", "4 h", "8 h", "12 h"},
-                         settingsPanel);
-    QStringList units;
-    for (int i = 0; i < PressUnitCount; ++i)
-        units << PressUnitName(std::uint8_t(i));
-    units << QStringLiteral("User Unit");
-    PressunitEdit = MakeList(QStringLiteral("PressunitEdit"), units, settingsPanel);
-    TempunitEdit = MakeList(
-        QStringLiteral("TempunitEdit"),
-        {QStringLiteral("°C"), QStringLiteral("°F"), QStringLiteral("Off (Not displayed)")},
-        settingsPanel);
-    DecimalEdit = MakeList(QStringLiteral("DecimalEdit"),
-                           {"None", "0000.0", "000.00", "00.000", "0.0000"}, settingsPanel);
-    userSymbolEdit = new QLineEdit(QStringLiteral("USERUNIT"), settingsPanel);
-    userSymbolEdit->setObjectName(QStringLiteral("userSymbolEdit"));
-    userSymbolEdit->setMaxLength(8);
-    userFactorEdit = new QLineEdit(QStringLiteral("1"), settingsPanel);
-    userFactorEdit->setObjectName(QStringLiteral("userFactorEdit"));
-    userFactorEdit->setMaxLength(10);
-    passwordEdit = new QLineEdit(QStringLiteral("0000"), settingsPanel);
-    passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
-    passwordEdit->setMaxLength(4);
-    passwordEdit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,4}")), passwordEdit));
-    auto row = [&](int r, int c, const char* name, const char* caption, QWidget* w) {
-        st->addWidget(
-            MakeLabel(QString::fromLatin1(name), QString::fromUtf8(caption), settingsPanel), r, c);
-        st->addWidget(w, r, c + 1);
-    };
-    row(0, 0, "Label7", "Damping:", DampingEdit);
-    row(0, 2, "Label8", "Samplerate:", SampleEdit);
-    row(1, 0, "Label9", "Sleep Timer:", SleepEdit);
-    row(1, 2, "Label10", "Decimal Places:", DecimalEdit);
-    row(2, 0, "Label11", "Pressure Unit:", PressunitEdit);
-    row(2, 2, "Label12", "Temperature Unit:", TempunitEdit);
-    row(3, 0, "Label13", "User Unit Symbol:", userSymbolEdit);
-    row(3, 2, "Label14", "User Unit Factor:", userFactorEdit);
-    row(4, 0, "Label15", "Password (0000 = Off)", passwordEdit);
-    DateTimeCheck =
-        new TRadioGroup(QStringLiteral("Date / Time"),
-                        {QStringLiteral("Do not change"), QStringLiteral("Use System Time"),
-                         QStringLiteral("Use Settings")},
-                        settingsPanel);
-    DateTimeCheck->setObjectName(QStringLiteral("DateTimeCheck"));
-    DateTimeCheck->SetItemIndex(0);
-    connect(DateTimeCheck, &TRadioGroup::Clicked, this, &TMainForm::DateTimeCheckClick);
-    Panel2 = new QFrame(settingsPanel);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    auto* p2 = new QVBoxLayout(Panel2);
-    p2->setContentsMargins(0, 8, 0, 0);
-    DateEdit = new QDateEdit(Panel2);
-    DateEdit->setObjectName(QStringLiteral("DateEdit"));
-    DateEdit->setMinimumDate(QDate(2020, 1, 1));
-    DateEdit->setCalendarPopup(true);
-    DateEdit->setEnabled(false);
-    TimeEdit = new QTimeEdit(Panel2);
-    TimeEdit->setObjectName(QStringLiteral("TimeEdit"));
-    TimeEdit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    TimeEdit->setEnabled(false);
-    p2->addWidget(DateEdit);
-    p2->addWidget(TimeEdit);
-    p2->addStretch();
-    st->addWidget(DateTimeCheck, 5, 0, 1, 2);
-    st->addWidget(Panel2, 5, 2, 1, 2);
-    ReadButton = new QPushButton(QStringLiteral("Read Settings"), settingsPanel);
-    ReadButton->setObjectName(QStringLiteral("ReadButton"));
-    TransferButton = new QPushButton(QStringLiteral("Transfer Settings"), settingsPanel);
-    TransferButton->setObjectName(QStringLiteral("TransferButton"));
     connect(ReadButton, &QPushButton::clicked, this, &TMainForm::ReadButtonClick);
     connect(TransferButton, &QPushButton::clicked, this, &TMainForm::TransferButtonClick);
-    auto* buttons = new QHBoxLayout;
-    // The grid's two spacings differ, so a nested layout would not inherit one.
-    buttons->setSpacing(8);
-    buttons->addStretch();
-    buttons->addWidget(ReadButton);
-    buttons->addWidget(TransferButton);
-    st->addLayout(buttons, 6, 0, 1, 4);
-    st->setRowStretch(7, 1);
-
-    // Datalogger
-    loggerPanel = new QGroupBox(QStringLiteral("Datalogger (Device Memory)"), Page);
-    loggerPanel->setObjectName(QStringLiteral("loggerPanel"));
-    auto* ll = new QGridLayout(loggerPanel);
-    ll->addWidget(
-        MakeLabel(QStringLiteral("Label16"), QStringLiteral("No. of logged values:"), loggerPanel),
-        0, 0);
-    logLabel = MakeLabel(QStringLiteral("logLabel"), QString(), loggerPanel);
-    ll->addWidget(logLabel, 0, 1);
-    ll->addWidget(
-        MakeLabel(QStringLiteral("Label17"), QStringLiteral("No. of logfiles:"), loggerPanel), 1,
-        0);
-    fileLabel = MakeLabel(QStringLiteral("fileLabel"), QString(), loggerPanel);
-    ll->addWidget(fileLabel, 1, 1);
-    ll->setColumnStretch(1, 1);
-    ClearLogButton = new QPushButton(QStringLiteral("Clear Logger Memory"), loggerPanel);
-    ClearLogButton->setObjectName(QStringLiteral("ClearLogButton"));
-    ReadLogButton = new QPushButton(QStringLiteral("Read out Logger Memory"), loggerPanel);
-    ReadLogButton->setObjectName(QStringLiteral("ReadLogButton"));
     connect(ClearLogButton, &QPushButton::clicked, this, &TMainForm::ClearLogButtonClick);
     connect(ReadLogButton, &QPushButton::clicked, this, &TMainForm::ReadLogButtonClick);
-    auto* lb = new QHBoxLayout;
-    lb->addWidget(ClearLogButton);
-    lb->addWidget(ReadLogButton);
-    ll->addLayout(lb, 2, 0, 1, 2);
-
-    grid->addWidget(SerialPanel, 0, 0);
-    grid->addWidget(DeviceInfoPanel, 1, 0);
-    grid->addWidget(loggerPanel, 2, 0);
-    grid->addWidget(settingsPanel, 0, 1, 3, 1);
-    grid->setColumnStretch(0, 2);
-    grid->setColumnStretch(1, 3);
-    grid->setRowStretch(1, 1);
-
-    // Tab order: the left column from top to bottom, then the settings as they read, row by
-    // row and left to right (creation order would jump between the two columns).
-    const QList<QWidget*> order{PortListBox,
-                                ConnectButton,
-                                SerialEdit,
-                                ClearLogButton,
-                                ReadLogButton,
-                                DampingEdit,
-                                SampleEdit,
-                                SleepEdit,
-                                DecimalEdit,
-                                PressunitEdit,
-                                TempunitEdit,
-                                userSymbolEdit,
-                                userFactorEdit,
-                                passwordEdit,
-                                DateTimeCheck->Button(0),
-                                DateTimeCheck->Button(1),
-                                DateTimeCheck->Button(2),
-                                DateEdit,
-                                TimeEdit,
-                                ReadButton,
-                                TransferButton};
-    for (int i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TMainForm::BuildLivePage(QWidget* Page) {
@@ -585,12 +368,9 @@ void TMainForm::SwitchAppState() {
     // The file count is only known, and only read, for a connected logger.
     const bool F = C && L && fTarvo && fTarvo->MemoryFileCount() > 0;
 
-    SerialPanel->setEnabled(!B);
+    fDevicePage->ShowState(C, L, B, M, F, fTarvo.get());
     fLive->ShowState(C, M, PressunitEdit->currentText(), TempunitEdit->currentIndex() == 1,
                      fLocaleFormat.decimalPoint());
-    DeviceInfoPanel->setEnabled(C);
-    loggerPanel->setEnabled(C && L && F && !B && !M);
-    settingsPanel->setEnabled(C && !B && !M);
     LogfileInfoPanel->setVisible(C && L && F && !D);
     FileMenu->menuAction()->setEnabled(!B && !M);
     DeviceMenu->menuAction()->setEnabled(!B && !M);
@@ -624,36 +404,10 @@ void TMainForm::SwitchAppState() {
     DataSet->ChartToolBar()->setEnabled(!M && !B);
     // Its menu is closed to these states; its shortcut-free item follows it.
     Close->setEnabled(!B && !M);
-    for (QWidget* g : std::initializer_list<QWidget*>{SerialPanel, PressPanel, TempPanel,
-                                                      settingsPanel, loggerPanel, DeviceInfoPanel})
+    for (QWidget* g : std::initializer_list<QWidget*>{PressPanel, TempPanel})
         EnableChildren(g);
 
-    if (C) {
-        ConnectButton->setText(QStringLiteral("Disconnect"));
-        ConnectButton->repaint();
-        ConnectMenuItem->setText(QStringLiteral("&Disconnect"));
-        if (!L) {
-            for (QLabel* l : ValueLabels(loggerPanel))
-                l->setText(QStringLiteral("Not available"));
-        } else if (fTarvo) {
-            // The counts follow the record, which a clearing of the memory sets to 0.
-            logLabel->setText(QString::number(fTarvo->ValueCount()));
-            fileLabel->setText(QString::number(fTarvo->MemoryFileCount()));
-        }
-    } else {
-        ConnectButton->setText(QStringLiteral("Connect"));
-        ConnectMenuItem->setText(QStringLiteral("&Connect"));
-        for (QComboBox* c :
-             settingsPanel->findChildren<QComboBox*>(QString(), Qt::FindDirectChildrenOnly))
-            c->setCurrentIndex(-1);
-        for (QLineEdit* e :
-             settingsPanel->findChildren<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly))
-            e->clear();
-        for (QLabel* l : ValueLabels(DeviceInfoPanel))
-            l->setText(QStringLiteral("Not connected"));
-        for (QLabel* l : ValueLabels(loggerPanel))
-            l->setText(QStringLiteral("Not connected"));
-    }
+    ConnectMenuItem->setText(C ? QStringLiteral("&Disconnect") : QStringLiteral("&Connect"));
     FormResize();
     UpdateTitle();
     QCoreApplication::processEvents();
@@ -673,58 +427,11 @@ void TMainForm::FileShown(const QString& File) {
 
 void TMainForm::UpdateControls() {
     if (!(fState.Flags() & asConnected)) return;
-    TTarvo& t = *fTarvo;
-    // The item index is the instrument's code; a code beyond the list selects nothing.
-    auto select = [](QComboBox* List, int Code) {
-        List->setCurrentIndex(Code < List->count() ? Code : -1);
-    };
-    select(DampingEdit, t.Damping());
-    select(SampleEdit, t.Samplerate());
-    select(SleepEdit, t.Sleeptimer());
-    select(PressunitEdit, t.Pressunit());
-    select(TempunitEdit, t.Tempunit());
-    select(DecimalEdit, t.Decimalplace());
-    QString symbol = t.UserUnitString().trimmed();
-    TTarvo::DecodeChars(symbol);
-    userSymbolEdit->setText(symbol);
-    userFactorEdit->setText(FloatToStrG(t.UserUnitFactor()));
-    passwordEdit->setText(QStringLiteral("%1").arg(t.Password(), 4, 10, QLatin1Char('0')));
-    if (fState.Flags() & asHasLogger) {
-        const QDateTime dt = DateTimeToQt(t.DateTime());
-        DateEdit->setDate(dt.date());
-        TimeEdit->setTime(dt.time());
-    }
-    DeviceLabel->setText(t.DeviceId());
-    SoftrevLabel->setText(t.SoftwareRev());
-    auto range = [&t](Extended Bar, Extended Unit) {
-        if (t.Pressunit() != 0)
-            return t.PressToStr(Unit) + u' ' + t.PressUnitStr() + QStringLiteral(" (") +
-                   t.PressToStr(Bar) + QStringLiteral(" bar)");
-        return t.PressToStr(Bar) + QStringLiteral(" bar");
-    };
-    PMinLabel->setText(range(t.PMIN(), t.PMIN_Unit()));
-    PMaxLabel->setText(range(t.PMAX(), t.PMAX_Unit()));
-    if (t.Presstype() <= 2) PresstypeLabel->setText(PresstypeName(t.Presstype()));
-    SensorSerialLabel->setText(QString::number(t.SensorSerial()));
-    SerialLabel->setText(QString::number(t.Serial()));
-    SerialEdit->setValue(t.Serial());
-    logLabel->setText(QString::number(t.ValueCount()));
-    fileLabel->setText(QString::number(t.MemoryFileCount()));
+    fDevicePage->ShowInstrument(*fTarvo, fState.Flags() & asHasLogger);
 }
 
 void TMainForm::UpdateDeviceParams() {
-    TTarvo& t = *fTarvo;
-    t.SetDamping(std::uint8_t(DampingEdit->currentIndex()));
-    t.SetSamplerate(std::uint8_t(SampleEdit->currentIndex()));
-    t.SetSleeptimer(std::uint8_t(SleepEdit->currentIndex()));
-    t.SetPressunit(std::uint8_t(PressunitEdit->currentIndex()));
-    t.SetTempunit(std::uint8_t(TempunitEdit->currentIndex()));
-    t.SetDecimalplace(std::uint8_t(DecimalEdit->currentIndex()));
-    t.SetUserUnitString(userSymbolEdit->text());
-    double factor = 0;
-    if (TryStrToFloat(userFactorEdit->text(), factor)) t.SetUserUnitFactor(factor);
-    t.SetPassword(passwordEdit->text().toInt());
-    if (!SerialEdit->isHidden()) t.SetSerial(SerialEdit->value());
+    fDevicePage->ApplyTo(*fTarvo);
 }
 
 void TMainForm::Clear() {
@@ -742,14 +449,6 @@ void TMainForm::FormResize() {
 void TMainForm::resizeEvent(QResizeEvent* Event) {
     QMainWindow::resizeEvent(Event);
     FormResize();
-}
-
-bool TMainForm::eventFilter(QObject* Watched, QEvent* Event) {
-    if ((Watched == Label4 || Watched == Label26) && Event->type() == QEvent::MouseButtonRelease) {
-        auto* me = static_cast<QMouseEvent*>(Event);
-        if (me->button() == Qt::LeftButton) Label4Click(me->modifiers() & Qt::ControlModifier);
-    }
-    return QMainWindow::eventFilter(Watched, Event);
 }
 
 void TMainForm::SetPage(int Index) {
@@ -831,8 +530,7 @@ bool TMainForm::CancelRequested() const {
     return fWaitForm->CancelRequested();
 }
 void TMainForm::MemoryCountsChanged() {
-    logLabel->setText(QString::number(fTarvo->ValueCount()));
-    fileLabel->setText(QString::number(fTarvo->MemoryFileCount()));
+    fDevicePage->ShowCounts(*fTarvo);
 }
 void TMainForm::ProcessEvents() {
     QCoreApplication::processEvents();
@@ -853,9 +551,7 @@ void TMainForm::Connected() {
 // ---------------------------------------------------------------- ports
 
 void TMainForm::ShowPorts(const TPortList& List) {
-    PortListBox->clear();
-    PortListBox->addItems(List.Items());
-    PortListBox->setCurrentIndex(List.Selected());
+    fDevicePage->ShowPorts(List.Items(), List.Selected());
 }
 
 void TMainForm::ReadPorts() {
@@ -911,59 +607,31 @@ void TMainForm::ReadButtonClick() {
 }
 
 void TMainForm::DateTimeCheckClick() {
-    const int i = DateTimeCheck->ItemIndex();
-    DateEdit->setEnabled(i == 2);
-    TimeEdit->setEnabled(i == 2);
-    if (i == 1) {
-        const QDateTime now = QDateTime::currentDateTime();
-        DateEdit->setDate(now.date());
-        TimeEdit->setTime(now.time());
-    }
+    fDevicePage->DateTimeCheckClick();
 }
 
 void TMainForm::Label4Click(bool CtrlHeld) {
-    if (!CtrlHeld) return;
-    if (++fSerialEditClicks >= 4) {
-        SerialLabel->hide();
-        SerialEdit->show();
-        fSerialEditClicks = 0;
-    }
+    fDevicePage->Label4Click(CtrlHeld);
 }
 
 void TMainForm::TransferButtonClick() {
     const TCommandScope scope(fCommandRunning);
     if (!scope) return;
     if (!fDevice->PortOpen()) return;
-    TTransferFields fields;
-    fields.Symbol = userSymbolEdit->text();
-    fields.Password = passwordEdit->text();
-    fields.FactorIsNumber = TryStrToFloat(userFactorEdit->text(), fields.Factor);
-    fields.Rate = SampleEdit->currentIndex();
-    fields.Damping = DampingEdit->currentIndex();
+    const TTransferFields fields = fDevicePage->TransferFields();
     // The record takes the symbol as typed, also when the checks refuse it.
     fTarvo->SetUserUnitString(fields.Symbol);
     const TTransferCheck check = CheckTransferFields(fields);
-    userSymbolEdit->setText(check.Fields.Symbol);
-    passwordEdit->setText(check.Fields.Password);
+    fDevicePage->ShowChecked(check);
     for (const QString& error : check.Errors)
         ShowError(error);
-    if (check.FactorReset) userFactorEdit->setText(QStringLiteral("1"));
-    DampingEdit->setCurrentIndex(check.Fields.Damping);
     if (!check.Passed) return;
 
     UpdateDeviceParams();
-    bool withTime = false;
     TDateTime moment = 0;
-    if (DateTimeCheck->ItemIndex() == 1) {
-        const QDateTime now = QDateTime::currentDateTime();
-        DateEdit->setDate(now.date());
-        TimeEdit->setTime(now.time());
-    }
-    if (DateTimeCheck->ItemIndex() == 1 || DateTimeCheck->ItemIndex() == 2) {
-        moment = PickerDateTime(DateEdit, TimeEdit);
-        withTime = true;
-    }
-    const QString command = fTarvo->EncodeParamStr(!SerialEdit->isHidden(), withTime, moment);
+    const bool withTime = fDevicePage->TransferTime(moment);
+    const QString command =
+        fTarvo->EncodeParamStr(fDevicePage->SerialEditShown(), withTime, moment);
     fDevice->TransferSettings(command);
 }
 

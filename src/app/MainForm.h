@@ -28,6 +28,7 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDataSet;
+class TDevicePage;
 class TLivePanel;
 class TLogfileList;
 class TLiveRecorder;
@@ -146,7 +147,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 signals:
     // The current logfile changed: the chart and the table load it (-1: none).
@@ -173,8 +173,8 @@ private:
     TWaitForm* fWaitForm = nullptr;
     TAppState fState{[this] { SwitchAppState(); }};
     TLogfileList* fList = nullptr;
+    TDevicePage* fDevicePage = nullptr;
     TLivePanel* fLive = nullptr;
-    std::uint8_t fSerialEditClicks = 0;
     QLocale fLocaleFormat;
     bool fShown = false;
     QString fFileShown;        // the file last opened or saved, for the title

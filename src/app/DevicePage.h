@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "device/TransferChecks.h"
+#include "protocol/TarvoTypes.h"
+
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTimeEdit;
+class TRadioGroup;
+class TTarvo;
+
+// The "Device Settings" page: the serial panel with the port list, the instrument's
+// identification, its settings with the date and time choice, and the logger memory's counts.
+// It shows an instrument record and reads the settings fields back; the window runs the
+// commands its buttons start.
+class TDevicePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDevicePage(QWidget* Parent = nullptr);
+
+    // The port last used, which the drop-down preselects when the user opens it.
+    std::function<int()> LastCom;
+
+    void ShowPorts(const QStringList& Items, int Selected);
+    // The state's part of the page: panels enabled by the flags (LoggerFiles: the instrument's
+    // memory holds logfiles), the connect caption, and "Not connected" / "Not available" in the
+    // value labels without a connection or a logger.
+    void ShowState(bool Connected, bool HasLogger, bool Busy, bool Measuring, bool LoggerFiles,
+                   const TTarvo* Tarvo);
+    // Every control shows the instrument: settings, identification, counts (the clock only
+    // with a logger). Edits that were not transferred give way.
+    void ShowInstrument(const TTarvo& Tarvo, bool HasLogger);
+    void ShowCounts(const TTarvo& Tarvo);
+    // The settings fields into the record (as they stand after the checks).
+    void ApplyTo(TTarvo& Tarvo) const;
+    // The fields the transfer checks look at, and the corrections the checks made.
+    TTransferFields TransferFields() const;
+    void ShowChecked(const TTransferCheck& Check);
+    // The date and time to set with the settings: false for "Do not change"; "Use System
+    // Time" shows the moment taken in the pickers.
+    bool TransferTime(TDateTime& Moment);
+    // The hidden serial number field is shown (to set the instrument's serial number).
+    bool SerialEditShown() const;
+
+    void DateTimeCheckClick();
+    // Ctrl-clicks on "Serial No.:" and "Pressure Type:" reveal SerialEdit.
+    void Label4Click(bool CtrlHeld);
+
+    QGroupBox *SerialPanel, *DeviceInfoPanel, *settingsPanel, *loggerPanel;
+    QComboBox* PortListBox;
+    QPushButton* ConnectButton;
+    QLabel *DeviceLabel, *SoftrevLabel, *PMinLabel, *PMaxLabel, *PresstypeLabel, *SerialLabel,
+        *SensorSerialLabel, *Label26, *Label4;
+    QSpinBox* SerialEdit;
+    QComboBox *DampingEdit, *SampleEdit, *SleepEdit, *PressunitEdit, *TempunitEdit, *DecimalEdit;
+    QLineEdit *userSymbolEdit, *userFactorEdit, *passwordEdit;
+    TRadioGroup* DateTimeCheck;
+    QFrame* Panel2;
+    QDateEdit* DateEdit;
+    QTimeEdit* TimeEdit;
+    QPushButton *ReadButton, *TransferButton;
+    QLabel *logLabel, *fileLabel;
+    QPushButton *ClearLogButton, *ReadLogButton;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    std::uint8_t fSerialEditClicks = 0;
+};
