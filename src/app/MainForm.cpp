@@ -12,6 +12,7 @@
 #include "app/WaitForm.h"
 #include "app/ZoomCursor.h"
 #include "device/LiveRecorder.h"
+#include "device/Reconnector.h"
 #include "device/TransferChecks.h"
 #include "logdata/LogfileText.h"
 #include "logdata/SampleTime.h"
@@ -59,6 +60,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <climits>
+#include <optional>
 
 namespace {
 // Marks a user command as running for its lifetime; false when one already runs, and the
@@ -176,6 +178,7 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     fRecorder = new TLiveRecorder(*this, *fDevice, *fLink, *fTarvo, this);
     connect(fRecorder, &TLiveRecorder::ValueReceived, this, &TMainForm::AddLiveData);
     connect(fRecorder, &TLiveRecorder::Finished, this, &TMainForm::LiveFinished);
+    SetUpReconnection();
     connect(SerialLink(), &TSerialLink::DeviceLost, this,
             [this] { DevicesChanged(true, GetComPortNames()); });
     // Plugging and unplugging: the port list follows, and losing the open port ends the
@@ -583,6 +586,8 @@ QString TMainForm::CurrentPortName() const {
 void TMainForm::ConnectButtonClick() {
     const TCommandScope scope(fCommandRunning);
     if (!scope) return;
+    // The user takes over: no automatic reconnection to the port left.
+    fReconnector->Disarm();
     if (fDevice->PortOpen()) {
         fDevice->Disconnect();
         return;
@@ -596,6 +601,46 @@ void TMainForm::ConnectButtonClick() {
     if (!ok) return; // an item without a port number opens nothing
     SetPortNumber(std::uint8_t(number));
     fDevice->Connect(std::uint8_t(number));
+}
+
+namespace {
+// Answers every message with its cautious button and keeps it, for an attempt nobody asked for.
+class TQuietMessages : public IMessageResponder {
+public:
+    TQuietMessages() : fPrevious(SetMessageResponder(this)) {}
+    ~TQuietMessages() override { SetMessageResponder(fPrevious); }
+    TMsgDlgBtn Answer(const TMessage& Message) override { return CautiousButton(Message.Buttons); }
+
+private:
+    IMessageResponder* fPrevious;
+};
+} // namespace
+
+void TMainForm::SetUpReconnection() {
+    fReconnector = new TReconnector(this);
+    fReconnector->PortPresent = [](int Port) {
+        return GetComPortNames().contains(QStringLiteral("COM%1").arg(Port));
+    };
+    fReconnector->MayTry = [this] {
+        return !fCommandRunning && !(fState.Flags() & asBusy) && !fDevice->PortOpen() &&
+               !QApplication::activeModalWidget();
+    };
+    fReconnector->TryConnect = [this](int Port) -> std::optional<std::int32_t> {
+        const TCommandScope scope(fCommandRunning);
+        // A port that does not answer yet is tried again later, without a message each time.
+        TQuietMessages quiet;
+        SetPortNumber(std::uint8_t(Port));
+        if (fDevice->Connect(std::uint8_t(Port)) != seNone) return std::nullopt;
+        return fTarvo->Serial();
+    };
+    fReconnector->Refuse = [this] { fDevice->Disconnect(); };
+    connect(fReconnector, &TReconnector::Status, this,
+            [this](const QString& Text) { statusBar()->showMessage(Text); });
+}
+
+void TMainForm::ConnectionRemoved() {
+    if (fSettingsForm->AutoReconnect())
+        fReconnector->Arm({fSettingsForm->LastCom(), fTarvo->DeviceId(), fTarvo->Serial()});
 }
 
 void TMainForm::ReadButtonClick() {

@@ -30,6 +30,7 @@ class QTreeWidgetItem;
 class TDataSet;
 class TDevicePage;
 class TLivePanel;
+class TReconnector;
 class TLogfileList;
 class TLiveRecorder;
 enum class TLiveEnd;
@@ -81,6 +82,7 @@ public:
     }
     void MemoryCountsChanged() override;
     void ClearData() override { Clear(); }
+    void ConnectionRemoved() override;
 
     // ---- IFileHost ----
     int GetIndex() const override;
@@ -133,6 +135,7 @@ public:
     // Prepares the chart, the table and the counters of the live page for a new recording.
     void ResetLivePanel();
     TLiveRecorder& Recorder() { return *fRecorder; }
+    TReconnector& Reconnector() { return *fReconnector; }
 
     bool SaveLogdata(bool All) { return fFiles->SaveLogdata(All); }
     bool SaveLiveData() { return fFiles->SaveLiveData(); }
@@ -154,6 +157,8 @@ signals:
 
 private:
     void ShowPorts(const TPortList& List);
+    // Automatic reconnection after an unplug: how the reconnector looks, tries and reports.
+    void SetUpReconnection();
     void BuildMenus();
     void BuildDevicePage(QWidget* Page);
     void BuildLivePage(QWidget* Page);
@@ -175,6 +180,7 @@ private:
     TLogfileList* fList = nullptr;
     TDevicePage* fDevicePage = nullptr;
     TLivePanel* fLive = nullptr;
+    TReconnector* fReconnector = nullptr;
     QLocale fLocaleFormat;
     bool fShown = false;
     QString fFileShown;        // the file last opened or saved, for the title

@@ -93,13 +93,20 @@ TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr),
     gl->addWidget(folderBox);
     auto* serialBox = new QGroupBox(QStringLiteral("Serial Communication"));
     serialBox->setObjectName(QStringLiteral("SerialBox"));
-    auto* sl = new QHBoxLayout(serialBox);
+    auto* sl = new QGridLayout(serialBox);
     ComLogCheck = new QCheckBox(QStringLiteral("Enable Communication Logging"), serialBox);
     ComLogCheck->setObjectName(QStringLiteral("ComLogCheck"));
     ShowComLogBtn = new QPushButton(QStringLiteral("Show Com Log"), serialBox);
     ShowComLogBtn->setObjectName(QStringLiteral("ShowComLogBtn"));
-    sl->addWidget(ComLogCheck, 1);
-    sl->addWidget(ShowComLogBtn);
+    ReconnectCheck = new QCheckBox(QStringLiteral("Reconnect automatically"), serialBox);
+    ReconnectCheck->setObjectName(QStringLiteral("ReconnectCheck"));
+    ReconnectCheck->setToolTip(
+        QStringLiteral("Connect again when an unplugged instrument comes back (for 5 minutes)"));
+    sl->addWidget(ComLogCheck, 0, 0);
+    sl->addWidget(ShowComLogBtn, 0, 1);
+    sl->addWidget(ReconnectCheck, 1, 0, 1, 2);
+    sl->setColumnStretch(0, 1);
+    connect(ReconnectCheck, &QCheckBox::clicked, this, [this](bool on) { fReconnect = on; });
     connect(ComLogCheck, &QCheckBox::clicked, this, [this](bool on) { fDoLog = on; });
     connect(ShowComLogBtn, &QPushButton::clicked, this, &TSettingsForm::ShowComLogBtnClick);
     gl->addWidget(serialBox);
@@ -266,6 +273,7 @@ void TSettingsForm::LoadDefaults() {
     fClipboardFormat =
         ReadInt(from, QStringLiteral("ClipboardFormat"), 0) == 1 ? ptMetafile : ptBitmap;
     fDoLog = ReadBool(from, QStringLiteral("ComLog"), false);
+    fReconnect = ReadBool(from, QStringLiteral("AutoReconnect"), true);
     fSmooth = ReadBool(from, QStringLiteral("SmoothScales"), true);
     fRememberDir = ReadBool(from, QStringLiteral("RememberDir"), true);
     fAddUserInfo = ReadBool(from, QStringLiteral("AddUserInfo"), false);
@@ -293,6 +301,7 @@ void TSettingsForm::SaveDefaults() {
     s.setValue(QStringLiteral("PrintRes"), QString::number(fPrintRes));
     s.setValue(QStringLiteral("ClipboardFormat"), QString::number(int(fClipboardFormat)));
     s.setValue(QStringLiteral("ComLog"), BoolStr(fDoLog));
+    s.setValue(QStringLiteral("AutoReconnect"), BoolStr(fReconnect));
     s.setValue(QStringLiteral("SmoothScales"), BoolStr(fSmooth));
     s.setValue(QStringLiteral("RememberDir"), BoolStr(fRememberDir));
     s.setValue(QStringLiteral("AddUserInfo"), BoolStr(fAddUserInfo));
@@ -373,6 +382,7 @@ void TSettingsForm::PrepareShow() {
     oldSmooth = fSmooth;
     oldPrintRes = fPrintRes;
     oldDoLog = fDoLog;
+    oldReconnect = fReconnect;
     oldRememberDir = fRememberDir;
     oldAddUserInfo = fAddUserInfo;
     oldClipboardFormat = fClipboardFormat;
@@ -395,6 +405,7 @@ void TSettingsForm::PrepareShow() {
         fPrintRes = res; // the slider's own clamp must not change the setting
     }
     ComLogCheck->setChecked(fDoLog);
+    ReconnectCheck->setChecked(fReconnect);
     ClipboardSelect->SetItemIndex(int(fClipboardFormat));
     CancelBtn->setFocus();
 }
@@ -412,6 +423,7 @@ void TSettingsForm::RestoreSettings() {
     fSmooth = oldSmooth;
     fPrintRes = oldPrintRes;
     fDoLog = oldDoLog;
+    fReconnect = oldReconnect;
     fRememberDir = oldRememberDir;
     fAddUserInfo = oldAddUserInfo;
     fClipboardFormat = oldClipboardFormat;

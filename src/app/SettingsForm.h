@@ -46,6 +46,9 @@ public:
     void SetPrintResolution(int Value) { fPrintRes = Value; }
     bool DoComLog() const { return fDoLog; }
     void SetDoComLog(bool Value) { fDoLog = Value; }
+    // After an instrument was unplugged, connect to it again when it comes back.
+    bool AutoReconnect() const { return fReconnect; }
+    void SetAutoReconnect(bool Value) { fReconnect = Value; }
     bool RememberDir() const { return fRememberDir; }
     bool AddUserInfo() const { return fAddUserInfo; }
     TPictureType ClipboardFormat() const { return fClipboardFormat; }
@@ -89,6 +92,8 @@ private:
     bool fSmooth = true;
     int fPrintRes = 25;
     bool fDoLog = false;
+    bool fReconnect = true;
+    bool oldReconnect = true;
     bool fRememberDir = true;
     bool fAddUserInfo = false;
     TPictureType fClipboardFormat = ptBitmap;
@@ -110,6 +115,7 @@ private:
     QPushButton* ChangeDirButton;
     QCheckBox* RememberDirCheck;
     QCheckBox* ComLogCheck;
+    QCheckBox* ReconnectCheck;
     QPushButton* ShowComLogBtn;
     QCheckBox* AddInfoCheck;
     QGroupBox* UserInfoPanel;

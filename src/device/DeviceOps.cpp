@@ -215,6 +215,7 @@ void TDeviceOps::DeviceRemoved() {
     SaveComLog();
     fHost.HideProgress();
     MessageDlg(QStringLiteral("Device Removed. Closing Connection!"), mtInformation, mbOKOnly);
+    fHost.ConnectionRemoved();
 }
 
 void TDeviceOps::CloseForExit() {

@@ -47,6 +47,8 @@ public:
     virtual void MemoryCountsChanged() = 0;
     // The loaded data is dropped (the window's Clear).
     virtual void ClearData() = 0;
+    // The instrument was unplugged and the user told (a window may wait for it to come back).
+    virtual void ConnectionRemoved() {}
 };
 
 // A host without a window, for the command-line tool: it keeps the flags and nothing else.

@@ -7,6 +7,7 @@
 #include "app/MessageBoxResponder.h"
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
+#include "device/Reconnector.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "serial/SerialUnit.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -320,6 +322,49 @@ private slots:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         QCOMPARE(messages.Messages().size(), 1);
         QVERIFY(!PortOpen());
+    }
+
+    // An unplugged instrument that comes back on its port is connected again; one with another
+    // serial number is not.
+    void reconnectsWhenTheInstrumentComesBack_data() {
+        QTest::addColumn<int>("serialBack");
+        QTest::addColumn<bool>("reconnected");
+        QTest::newRow("same instrument") << 4242 << true;
+        QTest::newRow("another instrument") << 5353 << false;
+    }
+    void reconnectsWhenTheInstrumentComesBack() {
+        QFETCH(int, serialBack);
+        QFETCH(bool, reconnected);
+        TSimConfig c;
+        c.Serial = 4242;
+        ConnectTo(c);
+        QVERIFY(fForm->SettingsForm().AutoReconnect());
+        const int com = fSim->ComNumber();
+        {
+            ScriptedResponder messages;
+            messages.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
+            fSim->Unplug();
+            QTRY_VERIFY(!(fForm->AppState() & asConnected));
+        }
+        QVERIFY(fForm->Reconnector().Armed());
+        QCOMPARE(fForm->statusBar()->currentMessage(), QStringLiteral("Reconnecting to ") +
+                                                           fForm->Tarvo().DeviceId() +
+                                                           QStringLiteral(" 4242…"));
+        TSimConfig back;
+        back.Serial = serialBack;
+        back.ComNumber = com;
+        back.PortDir = fTemp.filePath(QStringLiteral("ports"));
+        auto again = std::make_unique<TSimEngine>(back);
+        QVERIFY(again->Start());
+        ScriptedResponder none; // an attempt shows no message
+        QTRY_VERIFY_WITH_TIMEOUT(!fForm->Reconnector().Armed(), 10000);
+        QCOMPARE(bool(fForm->AppState() & asConnected), reconnected);
+        QCOMPARE(fForm->statusBar()->currentMessage().startsWith(QLatin1String("Reconnected")),
+                 reconnected);
+        if (reconnected) QCOMPARE(fForm->SerialLabel->text(), QStringLiteral("4242"));
+        fForm.reset();
+        CloseComPort();
+        again.reset();
     }
 };
 

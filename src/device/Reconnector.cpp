@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "device/Reconnector.h"
+
+#include <chrono>
+
+TReconnector::TReconnector(QObject* Parent) : QObject(Parent) {
+    fTimer.setInterval(1000);
+    connect(&fTimer, &QTimer::timeout, this, &TReconnector::Poll);
+}
+
+std::int64_t TReconnector::Now() const {
+    if (Clock) return Clock();
+    using namespace std::chrono;
+    return std::int64_t(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void TReconnector::Arm(const TTarget& Target) {
+    if (Target.Port <= 0) return;
+    fTarget = Target;
+    fArmed = true;
+    fDeadline = Now() + GiveUpMs;
+    fPresentSince = -1;
+    fTimer.start();
+    emit Status(QStringLiteral("Reconnecting to %1 %2…").arg(Target.Device).arg(Target.Serial));
+}
+
+void TReconnector::Disarm() {
+    fArmed = false;
+    fTimer.stop();
+}
+
+void TReconnector::Poll() {
+    if (!fArmed) return;
+    const std::int64_t now = Now();
+    if (now > fDeadline) {
+        Disarm();
+        emit Status(QStringLiteral("Not reconnected: %1 %2 did not come back within 5 minutes")
+                        .arg(fTarget.Device)
+                        .arg(fTarget.Serial));
+        return;
+    }
+    if (!PortPresent || !PortPresent(fTarget.Port)) {
+        fPresentSince = -1;
+        return;
+    }
+    // A port that just appeared is given a second to settle before it is opened.
+    if (fPresentSince < 0) fPresentSince = now;
+    if (now - fPresentSince < SettleMs || (MayTry && !MayTry()) || !TryConnect) return;
+    const std::optional<std::int32_t> serial = TryConnect(fTarget.Port);
+    if (!serial) {
+        fPresentSince = now; // not ready yet: the next try after another second
+        return;
+    }
+    Disarm();
+    if (*serial == fTarget.Serial) {
+        emit Status(QStringLiteral("Reconnected"));
+        return;
+    }
+    if (Refuse) Refuse();
+    emit Status(QStringLiteral("Not reconnected: the instrument on COM%1 has serial number %2, "
+                               "not %3")
+                    .arg(fTarget.Port)
+                    .arg(*serial)
+                    .arg(fTarget.Serial));
+}

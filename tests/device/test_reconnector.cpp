@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Automatic reconnection on its own, with a clock and a port the test controls: the settling
+// second, a quiet retry, the instrument's serial number, the time limit.
+#include "device/Reconnector.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TestReconnector : public QObject {
+    Q_OBJECT
+
+    struct TFake {
+        std::int64_t Now = 0;
+        bool Present = false;
+        bool Ready = true;
+        std::int32_t Serial = 4711;
+        int Tries = 0, Refused = 0;
+        void Attach(TReconnector& R) {
+            R.Clock = [this] { return Now; };
+            R.PortPresent = [this](int Port) { return Present && Port == 7; };
+            R.TryConnect = [this](int) -> std::optional<std::int32_t> {
+                ++Tries;
+                if (!Ready) return std::nullopt;
+                return Serial;
+            };
+            R.Refuse = [this] { ++Refused; };
+        }
+    };
+
+private slots:
+    void comesBack() {
+        TReconnector r;
+        TFake f;
+        f.Attach(r);
+        QSignalSpy status(&r, &TReconnector::Status);
+        r.Arm({7, QStringLiteral("TARVO LOG3"), 4711});
+        QCOMPARE(status.last().first().toString(),
+                 QStringLiteral("Reconnecting to TARVO LOG3 4711…"));
+        r.Poll(); // not there
+        f.Present = true;
+        f.Now = 100;
+        r.Poll(); // there, settling
+        QCOMPARE(f.Tries, 0);
+        f.Ready = false; // the instrument does not answer yet: tried again later
+        f.Now = 1200;
+        r.Poll();
+        QCOMPARE(f.Tries, 1);
+        QVERIFY(r.Armed());
+        f.Now = 1700;
+        r.Poll(); // less than a second after the failed try
+        QCOMPARE(f.Tries, 1);
+        f.Ready = true;
+        f.Now = 2300;
+        r.Poll();
+        QCOMPARE(f.Tries, 2);
+        QVERIFY(!r.Armed());
+        QCOMPARE(f.Refused, 0);
+        QCOMPARE(status.last().first().toString(), QStringLiteral("Reconnected"));
+    }
+
+    void anotherInstrumentIsRefused() {
+        TReconnector r;
+        TFake f;
+        f.Attach(r);
+        f.Present = true;
+        f.Serial = 1234;
+        QSignalSpy status(&r, &TReconnector::Status);
+        r.Arm({7, QStringLiteral("TARVO LOG3"), 4711});
+        r.Poll();
+        f.Now = 1000;
+        r.Poll();
+        QCOMPARE(f.Refused, 1);
+        QVERIFY(!r.Armed());
+        QVERIFY(status.last().first().toString().contains(QLatin1String("serial number 1234")));
+    }
+
+    void givesUpAndWaitsForItsTurn() {
+        TReconnector r;
+        TFake f;
+        f.Attach(r);
+        bool mayTry = false;
+        r.MayTry = [&] { return mayTry; };
+        f.Present = true;
+        r.Arm({7, QStringLiteral("TARVO LOG3"), 4711});
+        r.Poll();
+        f.Now = 5000;
+        r.Poll(); // a dialog is open: no try
+        QCOMPARE(f.Tries, 0);
+        QSignalSpy status(&r, &TReconnector::Status);
+        f.Now = TReconnector::GiveUpMs + 1;
+        mayTry = true;
+        r.Poll();
+        QCOMPARE(f.Tries, 0);
+        QVERIFY(!r.Armed());
+        QVERIFY(status.last().first().toString().contains(QLatin1String("within 5 minutes")));
+        // The user connecting elsewhere disarms too.
+        r.Arm({7, QStringLiteral("TARVO LOG3"), 4711});
+        r.Disarm();
+        f.Now += 5000;
+        r.Poll();
+        QCOMPARE(f.Tries, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReconnector)
+#include "test_reconnector.moc"
