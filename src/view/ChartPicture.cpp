@@ -165,13 +165,25 @@ bool TChartPicture::Save(const QString& FileName, TPictureFormat Format, QSize S
                         .arg(Size.height());
             return false;
         }
-        // Streamed into the save file: a picture of the largest size is not held twice.
-        QImageWriter writer(&file, Format == TPictureFormat::Png ? "png" : "bmp");
-        if (!file.open(QIODevice::WriteOnly))
+        if (!file.open(QIODevice::WriteOnly)) {
             reason = file.errorString();
-        else if (!writer.write(image) || !file.flush() || !file.commit())
-            reason =
-                file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+        } else if (Format == TPictureFormat::Png) {
+            // Compressed in memory first (it is much smaller than the image): the PNG library
+            // leaves a buffer behind when a write fails under it, as on a full disk.
+            QBuffer png;
+            png.open(QIODevice::WriteOnly);
+            QImageWriter writer(&png, "png");
+            if (!writer.write(image))
+                reason = writer.errorString();
+            else if (file.write(png.data()) != png.data().size() || !file.flush() || !file.commit())
+                reason = file.errorString();
+        } else {
+            // Streamed into the save file: a bitmap of the largest size is not held twice.
+            QImageWriter writer(&file, "bmp");
+            if (!writer.write(image) || !file.flush() || !file.commit())
+                reason = file.error() != QFileDevice::NoError ? file.errorString()
+                                                              : writer.errorString();
+        }
     }
     if (reason.isEmpty()) return true;
     file.cancelWriting();
