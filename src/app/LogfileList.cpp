@@ -178,12 +178,10 @@ void TLogfileList::SelectFile(int Index) {
 bool TLogfileList::SelectFirstUnlessValid(int Loaded) {
     QTreeWidgetItem* current = fileView->currentItem();
     const int sel = current && current->isSelected() ? fileView->indexOfTopLevelItem(current) : -1;
-    if ((sel < 0 || sel >= Loaded) && fileView->topLevelItemCount() > 0 &&
-        current != fileView->topLevelItem(0)) {
-        fileView->setCurrentItem(fileView->topLevelItem(0));
-        return true;
-    }
-    return false;
+    if ((sel >= 0 && sel < Loaded) || fileView->topLevelItemCount() == 0) return false;
+    // Also the current row that lost its selection (Ctrl+Space) is selected again.
+    fileView->setCurrentItem(fileView->topLevelItem(0));
+    return SelectedFile() == 0 && sel != 0;
 }
 
 void TLogfileList::RestoreSelection() {

@@ -438,6 +438,7 @@ void TMainForm::UpdateDeviceParams() {
 }
 
 void TMainForm::Clear() {
+    fFileShown.clear(); // nothing of a file is shown any more
     fileView->clear();
     fTarvo->Clear();
     // The chart and the table let go of the dropped logfiles, the live one included.

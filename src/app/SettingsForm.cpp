@@ -282,10 +282,14 @@ void TSettingsForm::LoadDefaults() {
         const bool on = ReadBool(s, QStringLiteral("UserEnabled%1").arg(i), false);
         fEnabled[i]->setChecked(on);
         if (on) {
-            fName[i]->setText(ReadString(s, QStringLiteral("UserName%1").arg(i),
-                                         QStringLiteral("Name%1").arg(i)));
+            // An entry stored by an earlier version may hold a ";", which would split it in
+            // each logfile: it reads as ",".
+            fName[i]->setText(
+                ReadString(s, QStringLiteral("UserName%1").arg(i), QStringLiteral("Name%1").arg(i))
+                    .replace(u';', u','));
             fValue[i]->setText(ReadString(s, QStringLiteral("UserValue%1").arg(i),
-                                          QStringLiteral("Value%1").arg(i)));
+                                          QStringLiteral("Value%1").arg(i))
+                                   .replace(u';', u','));
         }
     }
 }

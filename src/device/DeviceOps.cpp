@@ -210,8 +210,10 @@ void TDeviceOps::DeviceRemoved() {
     // Closed first: the port is gone, and a second notice of the removal that arrives while
     // the recording stops finds the connection ended.
     fLink.Close();
-    fHost.StopMeasTimer();
+    // The flags say so before a stopping recording lets events run, in which a click on
+    // Connect must find the connection ended.
     ApplyDisconnectMask();
+    fHost.StopMeasTimer();
     SaveComLog();
     fHost.HideProgress();
     MessageDlg(QStringLiteral("Device Removed. Closing Connection!"), mtInformation, mbOKOnly);

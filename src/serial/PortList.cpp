@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <QSet>
@@ -31,19 +32,33 @@ int ComNumberForDevice(const QString& DeviceName) {
 }
 
 QList<int> ComNumbersForPorts(const QStringList& PortNames) {
+    constexpr int span = ExtraComLast - ExtraComFirst + 1;
     QList<int> numbers;
     QStringList others;
     for (const QString& name : PortNames) {
         numbers << ComNumberForDevice(name);
-        if (numbers.last() == 0) others << name;
+        if (numbers.last() == 0 && !others.contains(name)) others << name;
     }
+    // Each port's number comes from its own name (FNV-1a), so it keeps it whatever else is
+    // plugged in; two names on one number are resolved in the order of the names.
     std::sort(others.begin(), others.end());
-    others.removeDuplicates();
-    for (int i = 0; i < PortNames.size(); ++i) {
-        if (numbers[i] != 0) continue;
-        const int n = ExtraComFirst + int(others.indexOf(PortNames[i]));
-        numbers[i] = n <= ExtraComLast ? n : 0;
+    QMap<QString, int> given;
+    QSet<int> taken;
+    for (const QString& name : std::as_const(others)) {
+        std::uint32_t hash = 2166136261u;
+        for (const char c : name.toUtf8()) {
+            hash ^= std::uint8_t(c);
+            hash *= 16777619u;
+        }
+        int offset = int(hash % span);
+        for (int tries = 0; tries < span && taken.contains(offset); ++tries)
+            offset = (offset + 1) % span;
+        if (taken.contains(offset)) continue; // the range is full: no number
+        taken.insert(offset);
+        given.insert(name, ExtraComFirst + offset);
     }
+    for (int i = 0; i < PortNames.size(); ++i)
+        if (numbers[i] == 0) numbers[i] = given.value(PortNames[i], 0);
     return numbers;
 }
 

@@ -25,9 +25,10 @@ int ComNumberForDevice(const QString& DeviceName);
 constexpr int ExtraComFirst = 100;
 constexpr int ExtraComLast = 199;
 // The COM numbers of the system's serial ports PortNames ("ttyUSB0", "ttyAMA0"): the fixed
-// number where ComNumberForDevice gives one, else the next free number of the extra range in
-// the order of the names, so that the same ports get the same numbers on every start. A port
-// beyond the range gets none (it is left out).
+// number where ComNumberForDevice gives one, else a number of the extra range made from the
+// port's name, so that a port keeps its number on every start and whatever else comes or goes
+// (only two names on one number are told apart by their order). With the range full a port
+// gets none (it is left out).
 QList<int> ComNumbersForPorts(const QStringList& PortNames);
 // Number of a virtual-port entry name ("COM200" gives 200); 0 when it is none.
 int ComNumberForEntry(const QString& EntryName);

@@ -64,6 +64,11 @@ private slots:
         QVERIFY(list.SelectFirstUnlessValid(1));
         QCOMPARE(list.SelectedFile(), 0);
         QVERIFY(!list.SelectFirstUnlessValid(1));
+        // The current row without its selection (Ctrl+Space) is selected again.
+        list.fileView->clearSelection();
+        QCOMPARE(list.fileView->currentItem(), list.fileView->topLevelItem(0));
+        QVERIFY(list.SelectFirstUnlessValid(3));
+        QCOMPARE(list.SelectedFile(), 0);
     }
 };
 

@@ -425,6 +425,8 @@ private slots:
         QVERIFY(f->SaveLogdata(true));
         QCOMPARE(f->windowTitle(), QStringLiteral("TarvoView PC Interface – title-saved.tvl[*]"));
         QVERIFY(!f->isWindowModified());
+        f->Clear(); // nothing of the file is shown any more
+        QCOMPARE(f->windowTitle(), QStringLiteral("TarvoView PC Interface[*]"));
     }
 
     void busyWindowDoesNotClose() {

@@ -204,6 +204,20 @@ private slots:
         Find<QPushButton>(f, "ShowComLogBtn")->click();
     }
 
+    // An entry stored with a ";" by an earlier version reads with "," instead.
+    void storedSemicolonsAreReplaced() {
+        {
+            QSettings s = Store();
+            s.setValue("UserEnabled0", "1");
+            s.setValue("UserName0", "a;b");
+            s.setValue("UserValue0", ";x;");
+        }
+        TSettingsForm f;
+        f.LoadDefaults();
+        QCOMPARE(Find<QLineEdit>(f, "Name0")->text(), QStringLiteral("a,b"));
+        QCOMPARE(Find<QLineEdit>(f, "Value0")->text(), QStringLiteral(",x,"));
+    }
+
     // The default entries are joined by ";" into each new logfile's entries: a ";" in a name
     // or value would split them, so the edits refuse it with a warning.
     void userRowsRefuseSemicolons() {

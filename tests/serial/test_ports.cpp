@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -121,19 +122,30 @@ void TestPorts::comNumbers() {
     QCOMPARE(ComNumberForEntry(QStringLiteral("COM5.bak")), 0);
 }
 
-// Ports outside the fixed ranges get numbers from 100 on, in the order of their names
-// whatever order the system lists them in; fixed numbers stay as they are.
+// Ports outside the fixed ranges get numbers of 100 to 199 made from their names: the same
+// on every start, whatever order the system lists them in and whatever else comes or goes, so
+// that unplugging one never moves another; fixed numbers stay as they are.
 void TestPorts::everySerialPortGetsANumber() {
     const QStringList ports{"rfcomm0", "ttyUSB0", "ttyAMA0", "ttyUSB40", "ttyS0", "ttyAMA1"};
-    QCOMPARE(ComNumbersForPorts(ports), (QList<int>{100, 33, 101, 103, 1, 102}));
-    QCOMPARE(ComNumbersForPorts({"ttyAMA1", "rfcomm0", "ttyAMA0"}), (QList<int>{102, 100, 101}));
+    const QList<int> numbers = ComNumbersForPorts(ports);
+    QCOMPARE(numbers[1], 33);
+    QCOMPARE(numbers[4], 1);
+    QSet<int> extra;
+    for (int i : {0, 2, 3, 5}) {
+        QVERIFY(numbers[i] >= ExtraComFirst && numbers[i] <= ExtraComLast);
+        extra.insert(numbers[i]);
+        // Alone, in another order or with others gone: the same number.
+        QCOMPARE(ComNumbersForPorts({ports[i]}).first(), numbers[i]);
+        QCOMPARE(ComNumbersForPorts({"ttyS1", ports[i], "rfcomm9"})[1], numbers[i]);
+    }
+    QCOMPARE(extra.size(), 4); // one port, one number
+    // A hundred ports fill the range, the next one gets none.
     QStringList many;
-    for (int i = 0; i < 120; ++i)
+    for (int i = 0; i < 101; ++i)
         many << QStringLiteral("ttyX%1").arg(i, 3, 10, QLatin1Char('0'));
-    const QList<int> numbers = ComNumbersForPorts(many);
-    QCOMPARE(numbers.first(), ExtraComFirst);
-    QCOMPARE(numbers[ExtraComLast - ExtraComFirst], ExtraComLast);
-    QCOMPARE(numbers.last(), 0); // beyond the range: no number, not a number of another range
+    const QList<int> all = ComNumbersForPorts(many);
+    QCOMPARE(QSet<int>(all.begin(), all.end()).size(), 101); // 100 numbers and one 0
+    QCOMPARE(all.count(0), 1);
 }
 
 void TestPorts::updatePortListSelectsTheLastPort_data() {
