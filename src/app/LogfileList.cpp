@@ -70,6 +70,7 @@ TLogfileList::TLogfileList(QWidget* Parent) : QWidget(Parent) {
                     if (i.column() == 0) fLastFileIndex = std::uint8_t(i.row());
             });
     fileView->viewport()->installEventFilter(this);
+    fileView->installEventFilter(this);
     hl->addWidget(fileView, 1);
     FileToolBar = new QToolBar(this);
     FileToolBar->setObjectName(QStringLiteral("FileToolBar"));
@@ -229,6 +230,15 @@ bool TLogfileList::eventFilter(QObject* Watched, QEvent* Event) {
         (Event->type() == QEvent::Resize || Event->type() == QEvent::LayoutRequest ||
          Event->type() == QEvent::Show)) {
         QTimer::singleShot(0, this, [this] { PlaceDecorations(); });
+    } else if (Watched == fileView &&
+               (Event->type() == QEvent::FocusIn || Event->type() == QEvent::FocusOut)) {
+        // The frame around list and tool bar shows where the keyboard is.
+        QPalette p = BorderShape1->palette();
+        p.setColor(QPalette::WindowText, Event->type() == QEvent::FocusIn
+                                             ? palette().color(QPalette::Highlight)
+                                             : palette().color(QPalette::WindowText));
+        BorderShape1->setPalette(p);
+        BorderShape1->setLineWidth(Event->type() == QEvent::FocusIn ? 2 : 1);
     } else if (Watched == fileView->viewport() && Event->type() == QEvent::Resize) {
         FitColumns();
     } else if (Watched == fileView->viewport() && Event->type() == QEvent::MouseButtonRelease) {

@@ -70,6 +70,21 @@ private slots:
         QVERIFY(list.SelectFirstUnlessValid(3));
         QCOMPARE(list.SelectedFile(), 0);
     }
+
+    // The frame around the list shows the keyboard focus.
+    void focusFrame() {
+        TLogfileList list;
+        const QColor normal = list.BorderShape1->palette().color(QPalette::WindowText);
+        QFocusEvent in(QEvent::FocusIn);
+        QCoreApplication::sendEvent(list.fileView, &in);
+        QCOMPARE(list.BorderShape1->palette().color(QPalette::WindowText),
+                 list.palette().color(QPalette::Highlight));
+        QCOMPARE(list.BorderShape1->lineWidth(), 2);
+        QFocusEvent out(QEvent::FocusOut);
+        QCoreApplication::sendEvent(list.fileView, &out);
+        QCOMPARE(list.BorderShape1->palette().color(QPalette::WindowText), normal);
+        QCOMPARE(list.BorderShape1->lineWidth(), 1);
+    }
 };
 
 QTEST_MAIN(TestLogfileList)
