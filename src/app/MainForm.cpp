@@ -12,6 +12,7 @@
 #include "app/WaitForm.h"
 #include "app/ZoomCursor.h"
 #include "device/LiveRecorder.h"
+#include "device/OnceGuard.h"
 #include "device/Reconnector.h"
 #include "device/TransferChecks.h"
 #include "logdata/LogfileText.h"
@@ -62,26 +63,9 @@
 #include <climits>
 #include <optional>
 
-namespace {
-// Marks a user command as running for its lifetime; false when one already runs, and the
-// new one is then dropped.
-class TCommandScope {
-public:
-    explicit TCommandScope(bool& Running) : fRunning(Running), fEntered(!Running) {
-        if (fEntered) fRunning = true;
-    }
-    ~TCommandScope() {
-        if (fEntered) fRunning = false;
-    }
-    TCommandScope(const TCommandScope&) = delete;
-    TCommandScope& operator=(const TCommandScope&) = delete;
-    explicit operator bool() const { return fEntered; }
-
-private:
-    bool& fRunning;
-    bool fEntered;
-};
-} // namespace
+// One user command at a time: SwitchAppState and the exchanges let pending events run, and a
+// click among them must not start a second command inside the first; it is dropped.
+using TCommandScope = TOnceGuard;
 
 TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     : QMainWindow(Parent), fLink(std::move(Link)) {

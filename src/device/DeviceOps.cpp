@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/DeviceOps.h"
 
+#include "device/OnceGuard.h"
 #include "protocol/DateTime.h"
 #include "protocol/HexText.h"
 #include "protocol/Messages.h"
@@ -10,24 +11,11 @@
 #include <QCoreApplication>
 
 namespace {
-// Marks the connection as ending for its lifetime. Ending lets pending events run (the state
-// is applied, a recording stops); a second end that arrives among them (the link's loss and
-// the port watcher's removal both report an unplug) finds one already running and does
-// nothing, so the user is told once and the log saved once.
-class TEndingScope {
-public:
-    explicit TEndingScope(bool& Ending) : fEnding(Ending), fFirst(!Ending) { fEnding = true; }
-    ~TEndingScope() {
-        if (fFirst) fEnding = false;
-    }
-    TEndingScope(const TEndingScope&) = delete;
-    TEndingScope& operator=(const TEndingScope&) = delete;
-    explicit operator bool() const { return fFirst; }
-
-private:
-    bool& fEnding;
-    bool fFirst;
-};
+// A connection is ended once at a time. Ending lets pending events run (the state is applied, a
+// recording stops); a second end that arrives among them (the link's loss and the port
+// watcher's removal both report an unplug) finds one already running and does nothing, so the
+// user is told once and the log saved once.
+using TEndingScope = TOnceGuard;
 
 // One sentence for each logfile that lost a value, named by its start time as the list shows it.
 QStringList LostValueTexts(const TTarvo& Tarvo) {
