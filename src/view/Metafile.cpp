@@ -693,7 +693,7 @@ public:
         f.StrikeOut = font.strikeOut();
         // The family the font resolved to ("DejaVu Sans"), not an alias such as "Sans Serif"
         // that only fontconfig knows: a reader elsewhere looks the name up as it stands.
-        f.Face = QFontInfo(font).family();
+        f.Face = MetafileFaceName(QFontInfo(font).family());
         if (f.Face.isEmpty()) f.Face = font.family();
         if (fFontH < 0 || !(f == fFont)) {
             const int h = fWriter->CreateFont(f);
@@ -881,4 +881,19 @@ int TMetafile::metric(PaintDeviceMetric Metric) const {
     default:
         return QPaintDevice::metric(Metric);
     }
+}
+
+// The Windows name is one that every reader of a metafile knows.
+QString MetafileFaceName(const QString& Family) {
+    static const std::pair<const char*, const char*> faces[] = {
+        {"Liberation Sans", "Arial"},
+        {"Arimo", "Arial"},
+        {"Liberation Serif", "Times New Roman"},
+        {"Tinos", "Times New Roman"},
+        {"Liberation Mono", "Courier New"},
+        {"Cousine", "Courier New"}};
+    for (const auto& [family, face] : faces)
+        if (Family.compare(QLatin1String(family), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(face);
+    return Family;
 }

@@ -73,12 +73,18 @@ private slots:
 
     // Text goes out as META_EXTTEXTOUT with one advance per byte, summing to the width Qt
     // measured, in a font named by the family it resolved to rather than by an alias.
+    void textAsExtTextOut_data() {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("alias Sans Serif") << "Sans Serif";
+        QTest::newRow("alias Serif") << "Serif";
+        QTest::newRow("monospace") << "Monospace";
+    }
     void textAsExtTextOut() {
-        QFont font(QStringLiteral("Sans Serif"));
+        QFETCH(QString, family);
+        QFont font(family);
         font.setPixelSize(20);
-        const QString resolved = QFontInfo(font).family();
-        QVERIFY2(!resolved.isEmpty() && resolved != QLatin1String("Sans Serif"),
-                 qPrintable(resolved));
+        const QString resolved = MetafileFaceName(QFontInfo(font).family());
+        QVERIFY2(!resolved.isEmpty() && resolved != family, qPrintable(resolved));
         const QString text = QStringLiteral("T° 5 € x\U0001F600y");
         TMetafile pic(QSize(400, 100), TMetafileFormat::Wmf);
         QPainter painter;
@@ -113,15 +119,27 @@ private slots:
         }
         QCOMPARE(oldText, 0);
         QCOMPARE(faces, QStringList{resolved});
-        QCOMPARE(strings.size(), 1);
-        QCOMPARE(strings[0], QByteArray("T\xB0 5 \x80 x?y"));
-        const QList<int>& dx = advances[0];
-        QCOMPARE(dx.size(), strings[0].size());
+        // A font without some glyph splits the text into runs, each a record of its own.
+        QVERIFY(!strings.isEmpty());
+        QList<int> dx;
+        for (int i = 0; i < strings.size(); ++i) {
+            QCOMPARE(advances[i].size(), strings[i].size());
+            dx += advances[i];
+        }
+        QCOMPARE(strings.join(), QByteArray("T\xB0 5 \x80 x?y"));
         for (int d : dx)
             QVERIFY2(d > 0, qPrintable(QString::number(d)));
         const int sum = std::accumulate(dx.begin(), dx.end(), 0);
-        QVERIFY2(std::abs(sum - width * scale) <= scale,
+        QVERIFY2(std::abs(sum - width * scale) <= scale * strings.size(),
                  qPrintable(QStringLiteral("%1 vs %2").arg(sum).arg(width * scale)));
+    }
+
+    void faceNames() {
+        QCOMPARE(MetafileFaceName("Liberation Sans"), QStringLiteral("Arial"));
+        QCOMPARE(MetafileFaceName("arimo"), QStringLiteral("Arial"));
+        QCOMPARE(MetafileFaceName("Liberation Serif"), QStringLiteral("Times New Roman"));
+        QCOMPARE(MetafileFaceName("Liberation Mono"), QStringLiteral("Courier New"));
+        QCOMPARE(MetafileFaceName("DejaVu Sans"), QStringLiteral("DejaVu Sans"));
     }
 
     // The header office programs look for: the placeable key, the picture's box at 96 units
