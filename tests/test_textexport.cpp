@@ -78,6 +78,7 @@ private slots:
     void defaultExtension();
     void windows1252();
     void isoTimesAcrossMidnight();
+    void isoUnitKeepsFields();
     void utf8();
     void failedWriteKeepsOldFile();
     void failingDeviceReportsFailure();
@@ -218,6 +219,19 @@ void TestTextExport::isoTimesAcrossMidnight() {
     for (int k = 0; k < lines.size(); ++k)
         QCOMPARE(lines[k], first.addMSecs(50 * k).toString("yyyy-MM-ddTHH:mm:ss.zzz") +
                                QStringLiteral(",-40.0"));
+}
+
+// The ISO form has no qualifier: a comma in a unit (there is one in "inH2O(39,2°F)") becomes
+// a point and a line end a space, so that the header keeps its fields and its line.
+void TestTextExport::isoUnitKeepsFields() {
+    LocaleScope scope("de_DE");
+    auto f = MakeFile(2, {6554, 0});
+    f->SetPressunit(32);
+    f->SetUserUnitFactor(1);
+    f->SetUserUnitString(QStringLiteral("in(39,2)\r\nx"));
+    QCOMPARE(Export(*f, IsoExportOptions(true, false)),
+             QByteArray("pressure [in(39.2)  x],temperature [\xC2\xB0"
+                        "C]\n0.000,-40.0\n"));
 }
 
 // The ISO form's encoder: the bytes of QString::toUtf8, also beyond the basic plane; a lone

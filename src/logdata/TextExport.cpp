@@ -46,14 +46,19 @@ struct TTextLineWriter::TCache {
     std::int64_t IsoDay = 0;
     bool HaveIsoDay = false;
     QString IsoDate, IsoTime;
-    QString DecimalPoint;                     // the locale's, replaced by "." in the ISO form
-    std::vector<QString> PressText, TempText; // by raw value, made when first needed
+    QString DecimalPoint; // the locale's, replaced by "." in the ISO form
+    // Texts by raw value, made when first needed, for a long logfile; a short one (a preview,
+    // a small file) formats each value as it comes rather than set up two tables of 65536.
+    bool ByRawValue = false;
+    std::vector<QString> PressText, TempText;
+    QString PressScratch, TempScratch;
 };
 
 TTextLineWriter::TTextLineWriter(const TLogfile& File, const TTextExportOptions& Options)
     : fFile(File), fOpt(Options), fCache(std::make_unique<TCache>()) {
     fCache->TimeBySecond = TimeToStr(MSecsToDateTime(0)) == TimeToStr(MSecsToDateTime(500));
     if (fOpt.Iso) fCache->DecimalPoint = QLocale().decimalPoint();
+    fCache->ByRawValue = DataLines() > 4096;
 }
 
 TTextLineWriter::~TTextLineWriter() = default;
@@ -82,11 +87,21 @@ QString TTextLineWriter::Header() const {
         else
             f << QStringLiteral("Date") << QStringLiteral("Time");
     }
+    // The ISO form has no qualifier: a unit keeps its fields and lines apart by taking a point
+    // for a comma ("inH2O(39.2°F)", as its values write decimals) and a space for a line end.
+    const auto unit = [this](QString Text) {
+        if (fOpt.Iso) {
+            Text.replace(u',', u'.');
+            Text.replace(u'\r', u' ');
+            Text.replace(u'\n', u' ');
+        }
+        return Text;
+    };
     const QString p = (fOpt.Iso ? QStringLiteral("pressure [") : QStringLiteral("Pressure [")) +
-                      fFile.PressUnitStr() + QLatin1Char(']');
+                      unit(fFile.PressUnitStr()) + QLatin1Char(']');
     const QString t =
         (fOpt.Iso ? QStringLiteral("temperature [") : QStringLiteral("Temperature [")) +
-        fFile.TempUnitStr() + QLatin1Char(']');
+        unit(fFile.TempUnitStr()) + QLatin1Char(']');
     switch (fFile.Measurands()) {
     case 0:
         f << p;
@@ -146,8 +161,8 @@ const QString& TTextLineWriter::IsoTimeText(std::int64_t K) {
 
 const QString& TTextLineWriter::PressText(std::uint16_t Raw) {
     std::vector<QString>& cache = fCache->PressText;
-    if (cache.empty()) cache.resize(65536);
-    QString& s = cache[Raw];
+    if (cache.empty() && fCache->ByRawValue) cache.resize(65536);
+    QString& s = fCache->ByRawValue ? cache[Raw] : (fCache->PressScratch = QString());
     if (s.isNull()) {
         s = fFile.PressToStr(fFile.IncToFloatPress(Raw));
         if (fOpt.Iso) s.replace(fCache->DecimalPoint, QStringLiteral("."));
@@ -157,8 +172,8 @@ const QString& TTextLineWriter::PressText(std::uint16_t Raw) {
 
 const QString& TTextLineWriter::TempText(std::uint16_t Raw) {
     std::vector<QString>& cache = fCache->TempText;
-    if (cache.empty()) cache.resize(65536);
-    QString& s = cache[Raw];
+    if (cache.empty() && fCache->ByRawValue) cache.resize(65536);
+    QString& s = fCache->ByRawValue ? cache[Raw] : (fCache->TempScratch = QString());
     if (s.isNull()) {
         s = fFile.TempToStr(fFile.IncToFloatTemp(Raw));
         if (fOpt.Iso) s.replace(fCache->DecimalPoint, QStringLiteral("."));
