@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <sys/resource.h>
 
 namespace {
 using Run = TCliRun;
@@ -124,6 +125,7 @@ class TestCliScripts : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void isoStreams(); // first: it reads the largest size of the runs before it
     void version();
     void helpPerCommand_data();
     void helpPerCommand();
@@ -148,6 +150,39 @@ void TestCliScripts::initTestCase() {
     fFile = fDir.filePath("fixture.tvl");
     WriteFixture(fFile);
     QCOMPARE(fTarvo.ReadFromFile(fFile), frOk);
+}
+
+// The ISO form streams as the ordinary export does: 3 million points (about 90 MB of text)
+// go out without the text or a copy of the samples piling up in memory.
+void TestCliScripts::isoStreams() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("long.tvl");
+    constexpr int points = 3000000;
+    {
+        TTarvo t;
+        TLogfile& f = *t.GetFile(0);
+        f.SetMeasurands(0);
+        f.SetSamplerate(21);
+        f.SetPMAX(10);
+        f.SetCount(points);
+        for (int k = 0; k < points; ++k)
+            f.SetData(k, std::uint16_t(6554 + k % 52428));
+        t.SetLoadedFileCount(1);
+        QCOMPARE(t.SaveToFile(0, true, name), frOk);
+    }
+    const QString out = dir.filePath("long.csv");
+    const Run r = Cli({"export", name, "--iso", "-o", out});
+    QCOMPARE(r.code, 0);
+    QFile csv(out);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QVERIFY(csv.size() > 80 * 1000 * 1000);
+    // Every line has its own millisecond time: the 3 000 000th is 149 999.95 s after the first.
+    QVERIFY(csv.seek(csv.size() - 40));
+    const QByteArray tail = csv.readAll();
+    QVERIFY2(tail.contains("T17:39:59.950,"), tail.constData());
+    rusage usage{};
+    QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    QVERIFY2(usage.ru_maxrss < 60 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
 }
 
 void TestCliScripts::version() {
