@@ -276,6 +276,9 @@ void TestCliScripts::noQtLinesAndOneLineErrors_data() {
     QTest::newRow("stats, bad time")
         << QStringList{"stats", "@", "--from", "2026-03-15 00:00"} << 2;
     QTest::newRow("help, unknown command") << QStringList{"help", "frobnicate"} << 2;
+    // The port layer's own diagnostic of a port that does not open is no line of the tool's.
+    QTest::newRow("identify, port that does not open")
+        << QStringList{"identify", "--port", "@dir/tty"} << 1;
 }
 
 void TestCliScripts::noQtLinesAndOneLineErrors() {
@@ -284,6 +287,9 @@ void TestCliScripts::noQtLinesAndOneLineErrors() {
     QTemporaryDir dir;
     args.replaceInStrings(QRegularExpression("^@$"), fFile);
     args.replaceInStrings("@dir", dir.path());
+    QFile tty(dir.filePath("tty")); // exists, but is no serial port
+    QVERIFY(tty.open(QIODevice::WriteOnly));
+    tty.close();
     auto env = GermanCliEnvironment();
     // As under cron: no runtime folder given.
     env.push_back({QStringLiteral("XDG_RUNTIME_DIR"), QString()});
