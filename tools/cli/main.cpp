@@ -26,8 +26,8 @@ void PrintHelp() {
               [](const CliCommand& a, const CliCommand& b) { return qstrcmp(a.Name, b.Name) < 0; });
     for (const CliCommand& c : commands)
         std::printf("  %-40s %s\n", c.Usage, c.Summary);
-    std::printf("\nOptions with a value also take the form --name=value. \"-o -\" writes to "
-                "standard output.\n%s",
+    std::printf("\nEvery option with a value also takes the form --name=value. \"export ... -o -\" "
+                "writes to standard output.\n%s",
                 kExitCodes);
 }
 
