@@ -60,7 +60,8 @@ QJsonObject LogfileJson(const TTarvo& Tarvo, int Index) {
     o[QLatin1String("source")] =
         f.Source() == fsLiveMeasurement ? QStringLiteral("live") : QStringLiteral("logger");
     o[QLatin1String("start")] = IsoDateTimeText(SampleMSecs(f, 0));
-    o[QLatin1String("end")] = IsoDateTimeText(DateTimeToMSecs(f.EndTime()));
+    // The end as the list shows it, start + points x interval, exact to the millisecond.
+    o[QLatin1String("end")] = IsoDateTimeText(SampleMSecs(f, LogPointCount(f)));
     o[QLatin1String("interval_ms")] = f.IntervalMs();
     const char* const measurands[] = {"pressure", "temperature", "pressure+temperature"};
     o[QLatin1String("measurands")] = f.Measurands() <= 2
