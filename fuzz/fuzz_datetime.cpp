@@ -82,9 +82,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double v, ms;
     std::memcpy(&v, head, 8);
     std::memcpy(&ms, head + 8, 8);
-    static const char* locales[] = {"C",     "en_US", "de_DE", "ar_EG",
-                                    "zh_CN", "fa_IR", "hi_IN", "en_GB"};
-    QLocale::setDefault(QLocale(QString::fromLatin1(locales[head[16] & 7])));
+    // Made once: building a locale from its name costs more than the rest of an input.
+    static const QLocale locales[] = {QLocale::c(),
+                                      QLocale(QLocale::English, QLocale::UnitedStates),
+                                      QLocale(QLocale::German, QLocale::Germany),
+                                      QLocale(QLocale::Arabic, QLocale::Egypt),
+                                      QLocale(QLocale::Chinese, QLocale::China),
+                                      QLocale(QLocale::Persian, QLocale::Iran),
+                                      QLocale(QLocale::Hindi, QLocale::India),
+                                      QLocale(QLocale::English, QLocale::UnitedKingdom)};
+    QLocale::setDefault(locales[head[16] & 7]);
 
     Exercise(v);
     Exercise(IncMilliSecond(v, ms));

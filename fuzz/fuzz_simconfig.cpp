@@ -3,11 +3,10 @@
 // fault and of a revision: refuses or reads, never crashes, hangs or over-allocates.
 #include "sim/SimConfig.h"
 
-#include <QFile>
+#include <QBuffer>
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
-#include <unistd.h>
 
 namespace {
 void Check(bool Condition) {
@@ -16,17 +15,13 @@ void Check(bool Condition) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const QString path =
-        QStringLiteral("/dev/shm/fuzz_simconfig.%1.json").arg(qint64(getpid()));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-        file.write(reinterpret_cast<const char*>(data), qint64(size));
-    }
+    // The reader behind the file's, on a buffer: no file system per input.
+    QBuffer file;
+    file.setData(reinterpret_cast<const char*>(data), qsizetype(size));
+    file.open(QIODevice::ReadOnly);
     TSimConfig config;
     QString error;
-    const bool read = ReadSimConfigFile(path, config, error);
-    QFile::remove(path);
+    const bool read = ReadSimConfigDevice(file, QStringLiteral("fuzz.json"), config, error);
     if (read) {
         // A revision made from the version numbers parses back to them.
         if (config.Revision.isEmpty() && config.MainVersion >= 0 && config.MinorVersion >= 0) {

@@ -79,6 +79,45 @@ private slots:
         QCOMPARE(ChartKeyToMSecs(MSecsToChartKey(ms)), ms);
         QCOMPARE(ChartKeyToMSecs(std::numeric_limits<double>::quiet_NaN()), qint64(0));
     }
+
+    // ISO 8601 text of a time and back: the wall clock, milliseconds optional on reading.
+    void isoText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<double>("time"); // the TDateTime it names
+        QTest::addColumn<QString>("written");
+        const auto row = [](const char* Name, const char* Text, TDateTime T, const char* Out) {
+            QTest::newRow(Name) << QString::fromLatin1(Text) << true << T
+                                << QString::fromLatin1(Out);
+        };
+        row("ms", "2026-03-14T09:30:00.250", Make(2026, 3, 14, 9, 30, 0, 250),
+            "2026-03-14T09:30:00.250");
+        row("no ms", "2026-03-14T09:30:00", Make(2026, 3, 14, 9, 30), "2026-03-14T09:30:00.000");
+        row("one digit", "2026-03-14T09:30:00.5", Make(2026, 3, 14, 9, 30, 0, 500),
+            "2026-03-14T09:30:00.500");
+        row("two digits", "2026-03-14T09:30:00.05", Make(2026, 3, 14, 9, 30, 0, 50),
+            "2026-03-14T09:30:00.050");
+        row("before 1899", "1850-07-01T23:59:59.999", Make(1850, 7, 1, 23, 59, 59, 999),
+            "1850-07-01T23:59:59.999");
+        row("year 1", "0001-01-01T00:00:00.000", Make(1, 1, 1), "0001-01-01T00:00:00.000");
+        row("leap day", "2024-02-29T12:00:00", Make(2024, 2, 29, 12), "2024-02-29T12:00:00.000");
+        for (const char* bad : {"2026-02-29T00:00:00", "2026-03-14T24:00:00", "2026-03-14T09:60:00",
+                                "2026-03-14T09:30:60", "2026-03-14 09:30:00", "2026-03-14T09:30",
+                                "2026-3-14T09:30:00", "2026-03-14T09:30:00.1234",
+                                "2026-03-14T09:30:00Z", "0000-01-01T00:00:00", ""})
+            QTest::newRow(bad) << QString::fromLatin1(bad) << false << 0.0 << QString();
+    }
+    void isoText() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(double, time);
+        QFETCH(QString, written);
+        std::int64_t ms = -1;
+        QCOMPARE(IsoDateTimeToMSecs(text, ms), valid);
+        if (!valid) return;
+        QCOMPARE(ms, DateTimeToMSecs(time));
+        QCOMPARE(IsoDateTimeText(ms), written);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestSampleTime)

@@ -77,6 +77,9 @@ private slots:
     void defaultExtension_data();
     void defaultExtension();
     void windows1252();
+    void isoTimesAcrossMidnight();
+    void isoUnitKeepsFields();
+    void utf8();
     void failedWriteKeepsOldFile();
     void failingDeviceReportsFailure();
     void logfileMethod();
@@ -130,6 +133,14 @@ void TestTextExport::bytes_data() {
                                       << CsvExportOptions(false, true) << QByteArray();
     QTest::newRow("measurands 3") << "de_DE" << 3 << seven << CsvExportOptions(true, true)
                                   << QByteArray();
+    // The ISO form is the same in every locale: UTF-8, LF, comma, ISO times, decimal point.
+    for (const char* locale : {"de_DE", "en_US", "ar_EG"})
+        QTest::addRow("iso %s", locale) << locale << 2 << seven << IsoExportOptions(true, true)
+                                        << QByteArray("time,pressure [bar],temperature [\xC2\xB0"
+                                                      "C]\n"
+                                                      "2023-12-25T14:03:05.000,0.000,-40.0\n"
+                                                      "2023-12-25T14:03:06.000,10.000,85.0\n"
+                                                      "2023-12-25T14:03:07.000,0.000,-40.0\n");
     QTest::newRow("measurands 255") << "en_US" << 255 << seven << Custom(0, 0) << QByteArray();
 }
 
@@ -142,7 +153,7 @@ void TestTextExport::bytes() {
     LocaleScope scope{QLocale(locale)};
     const auto f = MakeFile(measurands, samples);
     QCOMPARE(Export(*f, options), expected);
-    QCOMPARE(ExportLineCount(*f, options), qint64(expected.count("\r\n")));
+    QCOMPARE(ExportLineCount(*f, options), qint64(expected.count('\n')));
 }
 
 void TestTextExport::previewMatchesFileAndStops() {
@@ -192,6 +203,49 @@ void TestTextExport::defaultExtension() {
     QFETCH(QString, ext);
     QFETCH(QString, expected);
     QCOMPARE(ExportDefaultExt(ext), expected);
+}
+
+// Live code 21 (50 ms) from just before midnight: every line its own millisecond time, and
+// the date turns with the day.
+void TestTextExport::isoTimesAcrossMidnight() {
+    LocaleScope scope("de_DE");
+    auto f = MakeFile(1, std::vector<std::uint16_t>(2000, 0), 21);
+    TDateTime start = 0;
+    QVERIFY(TryEncodeDateTime({2023, 12, 31, 23, 59, 59, 990}, start));
+    f->SetStartTime(start);
+    const QStringList lines = GetDataAsText(*f, IsoExportOptions(false, true));
+    QCOMPARE(lines.size(), 2000);
+    const QDateTime first(QDate(2023, 12, 31), QTime(23, 59, 59, 990), Qt::UTC);
+    for (int k = 0; k < lines.size(); ++k)
+        QCOMPARE(lines[k], first.addMSecs(50 * k).toString("yyyy-MM-ddTHH:mm:ss.zzz") +
+                               QStringLiteral(",-40.0"));
+}
+
+// The ISO form has no qualifier: a comma in a unit (there is one in "inH2O(39,2°F)") becomes
+// a point and a line end a space, so that the header keeps its fields and its line.
+void TestTextExport::isoUnitKeepsFields() {
+    LocaleScope scope("de_DE");
+    auto f = MakeFile(2, {6554, 0});
+    f->SetPressunit(32);
+    f->SetUserUnitFactor(1);
+    f->SetUserUnitString(QStringLiteral("in(39,2)\r\nx"));
+    QCOMPARE(Export(*f, IsoExportOptions(true, false)),
+             QByteArray("pressure [in(39.2)  x],temperature [\xC2\xB0"
+                        "C]\n0.000,-40.0\n"));
+}
+
+// The ISO form's encoder: the bytes of QString::toUtf8, also beyond the basic plane; a lone
+// surrogate becomes U+FFFD.
+void TestTextExport::utf8() {
+    const QString text = QStringLiteral("a°€\U0001F600z");
+    QByteArray b("x");
+    AppendUtf8(text, b);
+    QCOMPARE(b, "x" + text.toUtf8());
+    QByteArray lone;
+    AppendUtf8(QString(QChar(0xD800)) + u'a' + QChar(0xDC00), lone);
+    QCOMPARE(lone, QByteArray("\xEF\xBF\xBD"
+                              "a"
+                              "\xEF\xBF\xBD"));
 }
 
 void TestTextExport::windows1252() {

@@ -3,6 +3,8 @@
 
 #include "logdata/Logfile.h"
 
+#include <QDate>
+#include <QRegularExpression>
 #include <cmath>
 
 namespace {
@@ -53,4 +55,64 @@ double MSecsToChartKey(std::int64_t MSecs) {
 std::int64_t ChartKeyToMSecs(double Key) {
     if (!std::isfinite(Key) || std::fabs(Key) > 4e11) return 0; // beyond the years 1 to 9999
     return std::llround(Key * 1000.0) + UnixEpochMSecs;
+}
+
+namespace {
+std::int64_t FloorDays(std::int64_t MSecs) {
+    return MSecs >= 0 ? MSecs / MSecsPerDayInt : -((-MSecs - 1) / MSecsPerDayInt) - 1;
+}
+const QDate& DayZero() {
+    static const QDate zero(1899, 12, 30);
+    return zero;
+}
+} // namespace
+
+QString IsoDateText(std::int64_t MSecs) {
+    return DayZero().addDays(FloorDays(MSecs)).toString(Qt::ISODate);
+}
+
+void AppendIsoTimeOfDay(std::int64_t MSecs, QString& Out) {
+    const std::int64_t rest = MSecs - FloorDays(MSecs) * MSecsPerDayInt;
+    const int ms = int(rest % 1000), s = int(rest / 1000 % 60), m = int(rest / 60000 % 60),
+              h = int(rest / 3600000);
+    const char16_t text[13] = {u'T',
+                               char16_t(u'0' + h / 10),
+                               char16_t(u'0' + h % 10),
+                               u':',
+                               char16_t(u'0' + m / 10),
+                               char16_t(u'0' + m % 10),
+                               u':',
+                               char16_t(u'0' + s / 10),
+                               char16_t(u'0' + s % 10),
+                               u'.',
+                               char16_t(u'0' + ms / 100),
+                               char16_t(u'0' + ms / 10 % 10),
+                               char16_t(u'0' + ms % 10)};
+    Out.append(reinterpret_cast<const QChar*>(text), 13);
+}
+
+QString IsoDateTimeText(std::int64_t MSecs) {
+    QString text = IsoDateText(MSecs);
+    AppendIsoTimeOfDay(MSecs, text);
+    return text;
+}
+
+bool IsoDateTimeToMSecs(QStringView Text, std::int64_t& MSecs) {
+    static const QRegularExpression form(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{1,3}))?$"));
+    const QRegularExpressionMatch m = form.match(Text.toString());
+    if (!m.hasMatch()) return false;
+    const auto n = [&m](int I) { return m.capturedView(I).toInt(); };
+    const QDate date(n(1), n(2), n(3));
+    if (!date.isValid() || n(1) < 1 || n(4) > 23 || n(5) > 59 || n(6) > 59) return false;
+    int ms = 0;
+    if (m.hasCaptured(7)) {
+        const QStringView f = m.capturedView(7);
+        ms = f.toInt();
+        for (qsizetype i = f.size(); i < 3; ++i)
+            ms *= 10;
+    }
+    MSecs = DayZero().daysTo(date) * MSecsPerDayInt +
+            ((n(4) * 60 + n(5)) * 60 + n(6)) * std::int64_t(1000) + ms;
+    return true;
 }

@@ -3,6 +3,8 @@
 
 #include "protocol/TarvoTypes.h"
 
+#include <QString>
+#include <QStringView>
 #include <cstdint>
 
 class TLogfile;
@@ -28,3 +30,13 @@ TDateTime SampleTime(const TLogfile& Logfile, std::int64_t Index);
 // (which shows it as UTC, so that the wall clock is drawn unchanged).
 double MSecsToChartKey(std::int64_t MSecs);
 std::int64_t ChartKeyToMSecs(double Key);
+
+// The instant as ISO 8601 with milliseconds and no zone designator, the wall clock as the
+// instrument kept it: "2026-03-14T09:30:00.250". Locale-free, for files that tools read.
+QString IsoDateTimeText(std::int64_t MSecs);
+// "yyyy-MM-dd" of the day that holds MSecs, and "Thh:mm:ss.zzz" of its time of day.
+QString IsoDateText(std::int64_t MSecs);
+void AppendIsoTimeOfDay(std::int64_t MSecs, QString& Out);
+// Reads "yyyy-MM-ddThh:mm:ss" with an optional fraction of one to three digits; false for
+// any other text or a date or time that does not exist.
+bool IsoDateTimeToMSecs(QStringView Text, std::int64_t& MSecs);

@@ -7,6 +7,7 @@
 #include "protocol/Messages.h"
 
 #include <QIODevice>
+#include <QLocale>
 #include <QSaveFile>
 #include <vector>
 
@@ -42,12 +43,22 @@ struct TTextLineWriter::TCache {
     std::int64_t Second = 0;
     bool HaveSecond = false;
     QString TimeText;
-    std::vector<QString> PressText, TempText; // by raw value, made when first needed
+    std::int64_t IsoDay = 0;
+    bool HaveIsoDay = false;
+    QString IsoDate, IsoTime;
+    QString DecimalPoint; // the locale's, replaced by "." in the ISO form
+    // Texts by raw value, made when first needed, for a long logfile; a short one (a preview,
+    // a small file) formats each value as it comes rather than set up two tables of 65536.
+    bool ByRawValue = false;
+    std::vector<QString> PressText, TempText;
+    QString PressScratch, TempScratch;
 };
 
 TTextLineWriter::TTextLineWriter(const TLogfile& File, const TTextExportOptions& Options)
     : fFile(File), fOpt(Options), fCache(std::make_unique<TCache>()) {
     fCache->TimeBySecond = TimeToStr(MSecsToDateTime(0)) == TimeToStr(MSecsToDateTime(500));
+    if (fOpt.Iso) fCache->DecimalPoint = QLocale().decimalPoint();
+    fCache->ByRawValue = DataLines() > 4096;
 }
 
 TTextLineWriter::~TTextLineWriter() = default;
@@ -70,9 +81,27 @@ bool TTextLineWriter::HasHeader() const {
 
 QString TTextLineWriter::Header() const {
     QStringList f;
-    if (fOpt.IncludeDateTime) f << QStringLiteral("Date") << QStringLiteral("Time");
-    const QString p = QStringLiteral("Pressure [") + fFile.PressUnitStr() + QLatin1Char(']');
-    const QString t = QStringLiteral("Temperature [") + fFile.TempUnitStr() + QLatin1Char(']');
+    if (fOpt.IncludeDateTime) {
+        if (fOpt.Iso)
+            f << QStringLiteral("time");
+        else
+            f << QStringLiteral("Date") << QStringLiteral("Time");
+    }
+    // The ISO form has no qualifier: a unit keeps its fields and lines apart by taking a point
+    // for a comma ("inH2O(39.2°F)", as its values write decimals) and a space for a line end.
+    const auto unit = [this](QString Text) {
+        if (fOpt.Iso) {
+            Text.replace(u',', u'.');
+            Text.replace(u'\r', u' ');
+            Text.replace(u'\n', u' ');
+        }
+        return Text;
+    };
+    const QString p = (fOpt.Iso ? QStringLiteral("pressure [") : QStringLiteral("Pressure [")) +
+                      unit(fFile.PressUnitStr()) + QLatin1Char(']');
+    const QString t =
+        (fOpt.Iso ? QStringLiteral("temperature [") : QStringLiteral("Temperature [")) +
+        unit(fFile.TempUnitStr()) + QLatin1Char(']');
     switch (fFile.Measurands()) {
     case 0:
         f << p;
@@ -116,25 +145,48 @@ const QString& TTextLineWriter::TimeText(std::int64_t K) {
     return c.TimeText;
 }
 
+const QString& TTextLineWriter::IsoTimeText(std::int64_t K) {
+    TCache& c = *fCache;
+    const std::int64_t ms = SampleMSecs(fFile, K);
+    const std::int64_t day = FloorDiv(ms, kMSecsPerDay);
+    if (!c.HaveIsoDay || day != c.IsoDay) {
+        c.IsoDate = IsoDateText(ms);
+        c.IsoDay = day;
+        c.HaveIsoDay = true;
+    }
+    c.IsoTime = c.IsoDate;
+    AppendIsoTimeOfDay(ms, c.IsoTime);
+    return c.IsoTime;
+}
+
 const QString& TTextLineWriter::PressText(std::uint16_t Raw) {
     std::vector<QString>& cache = fCache->PressText;
-    if (cache.empty()) cache.resize(65536);
-    QString& s = cache[Raw];
-    if (s.isNull()) s = fFile.PressToStr(fFile.IncToFloatPress(Raw));
+    if (cache.empty() && fCache->ByRawValue) cache.resize(65536);
+    QString& s = fCache->ByRawValue ? cache[Raw] : (fCache->PressScratch = QString());
+    if (s.isNull()) {
+        s = fFile.PressToStr(fFile.IncToFloatPress(Raw));
+        if (fOpt.Iso) s.replace(fCache->DecimalPoint, QStringLiteral("."));
+    }
     return s;
 }
 
 const QString& TTextLineWriter::TempText(std::uint16_t Raw) {
     std::vector<QString>& cache = fCache->TempText;
-    if (cache.empty()) cache.resize(65536);
-    QString& s = cache[Raw];
-    if (s.isNull()) s = fFile.TempToStr(fFile.IncToFloatTemp(Raw));
+    if (cache.empty() && fCache->ByRawValue) cache.resize(65536);
+    QString& s = fCache->ByRawValue ? cache[Raw] : (fCache->TempScratch = QString());
+    if (s.isNull()) {
+        s = fFile.TempToStr(fFile.IncToFloatTemp(Raw));
+        if (fOpt.Iso) s.replace(fCache->DecimalPoint, QStringLiteral("."));
+    }
     return s;
 }
 
 void TTextLineWriter::Line(std::int64_t K, QString& Out) {
     Out.clear();
-    if (fOpt.IncludeDateTime) {
+    if (fOpt.IncludeDateTime && fOpt.Iso) {
+        Field(IsoTimeText(K), Out);
+        Out += fOpt.Delimiter;
+    } else if (fOpt.IncludeDateTime) {
         Field(DateText(K), Out);
         Out += fOpt.Delimiter;
         Field(TimeText(K), Out);
@@ -189,6 +241,15 @@ TTextExportOptions CsvExportOptions(bool IncludeHeader, bool IncludeDateTime) {
     return o;
 }
 
+TTextExportOptions IsoExportOptions(bool IncludeHeader, bool IncludeDateTime) {
+    TTextExportOptions o;
+    o.Delimiter = QStringLiteral(",");
+    o.IncludeHeader = IncludeHeader;
+    o.IncludeDateTime = IncludeDateTime;
+    o.Iso = true;
+    return o;
+}
+
 QString ExportDefaultExt(const QString& ExtEdit) {
     const qsizetype dot = ExtEdit.indexOf(QLatin1Char('.'));
     return dot < 0 ? ExtEdit.left(3) : ExtEdit.mid(dot + 1, 3);
@@ -206,6 +267,35 @@ void AppendWindows1252(QStringView Text, QByteArray& Out) {
         *d++ = EncodeChar(c.unicode());
     }
     Out.truncate(d - Out.constData());
+}
+
+void AppendUtf8(QStringView Text, QByteArray& Out) {
+    const qsizetype start = Out.size();
+    Out.resize(start + 3 * Text.size());
+    auto* d = reinterpret_cast<unsigned char*>(Out.data() + start);
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        char32_t c = Text[i].unicode();
+        if (c < 0x80) {
+            *d++ = static_cast<unsigned char>(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < Text.size() && Text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), Text[++i].unicode());
+        else if (QChar::isSurrogate(c))
+            c = 0xFFFD;
+        if (c < 0x800) {
+            *d++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *d++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+            *d++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        } else { // four bytes from two UTF-16 units: within the room of six
+            *d++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+            *d++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            *d++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        *d++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    Out.truncate(reinterpret_cast<char*>(d) - Out.constData());
 }
 
 QByteArray ToWindows1252(QStringView Text) {
@@ -258,15 +348,21 @@ bool WriteDataAsText(const TLogfile& File, const TTextExportOptions& Options, QI
         buf.clear();
         return ok;
     };
-    if (w.HasHeader()) {
-        AppendWindows1252(w.Header(), buf);
-        buf.append("\r\n");
-    }
+    const bool iso = Options.Iso;
+    const auto append = [&](const QString& Line) {
+        if (iso) {
+            AppendUtf8(Line, buf);
+            buf.append('\n');
+        } else {
+            AppendWindows1252(Line, buf);
+            buf.append("\r\n");
+        }
+    };
+    if (w.HasHeader()) append(w.Header());
     QString line;
     for (std::int64_t k = 0, n = w.DataLines(); k < n; ++k) {
         w.Line(k, line);
-        AppendWindows1252(line, buf);
-        buf.append("\r\n");
+        append(line);
         if (buf.size() >= kChunk && !flush()) return false;
     }
     return flush();

@@ -19,6 +19,9 @@ struct TTextExportOptions {
     QString Qualifier; // written before and after every field; may be empty
     bool IncludeHeader = true;
     bool IncludeDateTime = true;
+    // The locale-free form that any tool reads alike: UTF-8, LF line ends, one ISO 8601
+    // time field, lower-case header names, values with a point as decimal separator.
+    bool Iso = false;
 };
 
 // The choices of the dialog's custom controls, by item index.
@@ -26,6 +29,8 @@ QString ExportDelimiter(int Index); // tab, ";", ",", " "
 QString ExportQualifier(int Index); // '"', "'", none
 // The CSV choice: semicolon, no qualifier, header and date/time as given.
 TTextExportOptions CsvExportOptions(bool IncludeHeader, bool IncludeDateTime);
+// The ISO / spreadsheet CSV: comma, no qualifier, ISO times, UTF-8.
+TTextExportOptions IsoExportOptions(bool IncludeHeader, bool IncludeDateTime);
 // The default extension of a custom export: the three characters after the first "." of
 // the extension field, or its first three characters when it holds no ".".
 QString ExportDefaultExt(const QString& ExtEdit);
@@ -35,6 +40,8 @@ QString ExportDefaultExt(const QString& ExtEdit);
 // program's 8-bit texts, for the export and the metafiles alike.
 void AppendWindows1252(QStringView Text, QByteArray& Out);
 QByteArray ToWindows1252(QStringView Text);
+// UTF-8 of Text, appended; an unpaired surrogate becomes U+FFFD.
+void AppendUtf8(QStringView Text, QByteArray& Out);
 // The text of Windows-1252 bytes (a byte without a character in the code page, never written
 // by the encoder, stands for the control character of its number).
 QString FromWindows1252(QByteArrayView Bytes);
@@ -63,7 +70,10 @@ public:
     // The locale's short date and long time of point K; the time also at exactly midnight.
     const QString& DateText(std::int64_t K);
     const QString& TimeText(std::int64_t K);
-    // A raw pressure or temperature value in the logfile's unit and decimals.
+    // "2026-03-14T09:30:00.250" of point K.
+    const QString& IsoTimeText(std::int64_t K);
+    // A raw pressure or temperature value in the logfile's unit and decimals (with a point as
+    // decimal separator in the ISO form).
     const QString& PressText(std::uint16_t Raw);
     const QString& TempText(std::uint16_t Raw);
 
@@ -82,7 +92,8 @@ std::int64_t ExportLineCount(const TLogfile& File, const TTextExportOptions& Opt
 QStringList GetDataAsText(const TLogfile& File, const TTextExportOptions& Options,
                           std::int64_t MaxLines = -1);
 
-// Streams every line, each ended by CR LF, to Out in Windows-1252. False when a write
+// Streams every line, each ended by CR LF, to Out in Windows-1252 (the ISO form: each ended by
+// LF, in UTF-8). False when a write
 // failed; the text is never held in memory as a whole.
 bool WriteDataAsText(const TLogfile& File, const TTextExportOptions& Options, QIODevice& Out);
 

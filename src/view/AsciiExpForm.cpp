@@ -31,10 +31,13 @@ TAsciiExpForm::TAsciiExpForm(QWidget* Parent) : QDialog(Parent) {
     named(CsvCheck, "CsvCheck");
     CustomCheck = new QRadioButton(QStringLiteral("Custom Text"), GroupBox1);
     named(CustomCheck, "CustomCheck");
+    IsoCheck = new QRadioButton(QStringLiteral("ISO / spreadsheet CSV (UTF-8)"), GroupBox1);
+    named(IsoCheck, "IsoCheck");
     CsvCheck->setChecked(true);
     auto* g1 = new QVBoxLayout(GroupBox1);
     g1->addWidget(CsvCheck);
     g1->addWidget(CustomCheck);
+    g1->addWidget(IsoCheck);
 
     DoHeader = new QCheckBox(QStringLiteral("Include Header"), this);
     named(DoHeader, "DoHeader");
@@ -111,7 +114,11 @@ TAsciiExpForm::TAsciiExpForm(QWidget* Parent) : QDialog(Parent) {
     top->addLayout(right, 1);
     resize(635, 382);
 
-    connect(CsvCheck, &QRadioButton::toggled, this, [this] { UpdateForm(); });
+    // One of the three turns on as another turns off: rebuild once, for the one turned on.
+    for (QRadioButton* format : {CsvCheck, CustomCheck, IsoCheck})
+        connect(format, &QRadioButton::toggled, this, [this](bool On) {
+            if (On) UpdateForm();
+        });
     connect(DoHeader, &QCheckBox::toggled, this, [this] { UpdateForm(); });
     connect(DoDateTime, &QCheckBox::toggled, this, [this] { UpdateForm(); });
     connect(DelimiterEdit, &QComboBox::currentIndexChanged, this, [this] { UpdateForm(); });
@@ -126,6 +133,8 @@ TAsciiExpForm::TAsciiExpForm(QWidget* Parent) : QDialog(Parent) {
 TTextExportOptions TAsciiExpForm::Options() const {
     if (CsvCheck->isChecked())
         return CsvExportOptions(DoHeader->isChecked(), DoDateTime->isChecked());
+    if (IsoCheck->isChecked())
+        return IsoExportOptions(DoHeader->isChecked(), DoDateTime->isChecked());
     int q = 2;
     for (int i = 0; i < 3; ++i)
         if (QuotesItems[i]->isChecked()) q = i;
@@ -141,8 +150,10 @@ void TAsciiExpForm::UpdateForm() {
     if (!fFile) return;
     const TTextExportOptions o = Options();
     const QStringList lines = GetDataAsText(*fFile, o, PreviewLines);
-    // The file's code page has no byte for some characters: show them as the file gets them.
-    Preview->setPlainText(AsWindows1252(lines.join(u'\n')));
+    // The code page of CSV and custom text has no byte for some characters: show them as the
+    // file gets them. UTF-8 holds every one.
+    const QString text = lines.join(u'\n');
+    Preview->setPlainText(o.Iso ? text : AsWindows1252(text));
     const std::int64_t total = ExportLineCount(*fFile, o);
     if (total > lines.size())
         PreviewNote->setText(

@@ -16,8 +16,8 @@ class QPushButton;
 class QRadioButton;
 class TLogfile;
 
-// The text export dialog: CSV or custom delimited text of one logfile with a preview of the
-// lines that the file gets.
+// The text export dialog: CSV, custom delimited text or the locale-free ISO CSV of one logfile,
+// with a preview of the lines that the file gets.
 class TAsciiExpForm : public QDialog {
     Q_OBJECT
 public:
@@ -42,7 +42,7 @@ public:
     void ExportButtonClick();
 
     QGroupBox *GroupBox1, *CustomGroup, *QuotesCheck;
-    QRadioButton *CsvCheck, *CustomCheck;
+    QRadioButton *CsvCheck, *CustomCheck, *IsoCheck;
     QRadioButton* QuotesItems[3];
     QCheckBox *DoHeader, *DoDateTime;
     QLabel *Label11, *Label1, *Label2, *PreviewNote;

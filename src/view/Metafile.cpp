@@ -6,6 +6,7 @@
 
 #include "logdata/TextExport.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPaintEngine>
@@ -216,16 +217,30 @@ public:
     void Rectangle(const QRect& R) override {
         Record(0x041B, {R.y() + R.height(), R.x() + R.width(), R.y(), R.x()});
     }
-    void Text(const QPoint& P, const QString& S, const QVector<int>&) override {
+    void Text(const QPoint& P, const QString& S, const QVector<int>& Dx) override {
         // The ANSI code page of the font (ANSI_CHARSET): Windows-1252, as the export writes.
-        TBytes b;
+        // With the advances (META_EXTTEXTOUT) a reader that lays text out with fonts of its
+        // own still places every character where it was drawn here.
         const QByteArray s = ToWindows1252(S);
-        b.U16(int(s.size()));
-        b.B.append(s);
-        b.Pad(2);
+        // One advance per byte: a character beyond the basic plane is one "?" of two halves.
+        QVector<int> dx;
+        dx.reserve(s.size());
+        for (qsizetype i = 0; i < S.size(); ++i) {
+            int d = i < Dx.size() ? Dx[i] : 0;
+            if (S[i].isHighSurrogate() && i + 1 < S.size() && S[i + 1].isLowSurrogate())
+                d += ++i < Dx.size() ? Dx[i] : 0;
+            dx << d;
+        }
+        TBytes b;
         b.U16(P.y());
         b.U16(P.x());
-        Record(0x0521, b.B);
+        b.U16(int(s.size()));
+        b.U16(0); // no clipping or opaque rectangle
+        b.B.append(s);
+        b.Pad(2);
+        for (int d : dx)
+            b.U16(d);
+        Record(0x0A32, b.B);
     }
     void Image(const QRect& Dest, const QImage& Img) override {
         TBytes b;
@@ -676,7 +691,10 @@ public:
         f.Italic = font.italic();
         f.Underline = font.underline();
         f.StrikeOut = font.strikeOut();
-        f.Face = font.family();
+        // The family the font resolved to ("DejaVu Sans"), not an alias such as "Sans Serif"
+        // that only fontconfig knows: a reader elsewhere looks the name up as it stands.
+        f.Face = MetafileFaceName(QFontInfo(font).family());
+        if (f.Face.isEmpty()) f.Face = font.family();
         if (fFontH < 0 || !(f == fFont)) {
             const int h = fWriter->CreateFont(f);
             fWriter->Select(h);
@@ -691,10 +709,17 @@ public:
         QVector<int> dx;
         double x = 0;
         int placed = 0;
-        for (QChar c : text) {
-            x += fm.horizontalAdvance(c) * scale;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            // A character beyond the basic plane advances once, at its first half.
+            const bool pair =
+                text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+            x += fm.horizontalAdvance(text.mid(i, pair ? 2 : 1)) * scale;
             dx << int(std::lround(x)) - placed;
             placed += dx.last();
+            if (pair) {
+                dx << 0;
+                ++i;
+            }
         }
         fWriter->Text(QPoint(int(std::lround(at.x())), int(std::lround(at.y()))), text, dx);
     }
@@ -856,4 +881,19 @@ int TMetafile::metric(PaintDeviceMetric Metric) const {
     default:
         return QPaintDevice::metric(Metric);
     }
+}
+
+// The Windows name is one that every reader of a metafile knows.
+QString MetafileFaceName(const QString& Family) {
+    static const std::pair<const char*, const char*> faces[] = {
+        {"Liberation Sans", "Arial"},
+        {"Arimo", "Arial"},
+        {"Liberation Serif", "Times New Roman"},
+        {"Tinos", "Times New Roman"},
+        {"Liberation Mono", "Courier New"},
+        {"Cousine", "Courier New"}};
+    for (const auto& [family, face] : faces)
+        if (Family.compare(QLatin1String(family), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(face);
+    return Family;
 }

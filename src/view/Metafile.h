@@ -9,6 +9,10 @@
 
 class TMetafileEngine;
 
+// The face name a metafile gives a resolved font family: the Windows name of a family made
+// to the metrics of a Windows core font ("Liberation Sans" is "Arial"), else the family.
+QString MetafileFaceName(const QString& Family);
+
 // Plain Windows metafile (with the placeable header office programs expect) or enhanced
 // metafile.
 enum class TMetafileFormat { Wmf, Emf };

@@ -43,13 +43,17 @@ private slots:
         const QString out = fTemp.filePath("all.tvl");
         const Run r = Cli({"download", "--port", sim.ComName(), "-o", out});
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.contains("3 logfile(s) written to"), qPrintable(r.out));
+        // Standard output stays free for data: progress and summary both go to stderr, as the
+        // live recording's summary does.
+        QCOMPARE(r.out, QString());
         // Not a terminal: plain lines, no carriage returns.
         QVERIFY(!r.err.contains(u'\r'));
         const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(lines.contains("File 1 of 3 / Block 1, 25 %, Estimating time left..."),
                  qPrintable(r.err));
-        QCOMPARE(lines.last(), QStringLiteral("File 3 of 3 / Block 2, 100 %, 0 s left"));
+        QCOMPARE(lines.at(lines.size() - 2),
+                 QStringLiteral("File 3 of 3 / Block 2, 100 %, 0 s left"));
+        QCOMPARE(lines.last(), QStringLiteral("tarvo-cli: 3 logfile(s) written to ") + out);
         TTarvo t;
         QCOMPARE(t.ReadFromFile(out), frOk);
         QCOMPARE(int(t.LoadedFileCount()), 3);

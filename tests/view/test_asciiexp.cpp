@@ -76,6 +76,7 @@ void TestAsciiExp::defaultsAndEnabling() {
             f.QuotesItems[0]->isEnabled());
     f.CsvCheck->setChecked(true);
     QVERIFY(!f.ExtEdit->isEnabled());
+    QVERIFY(!f.IsoCheck->isChecked());
 }
 
 void TestAsciiExp::previewFollowsOptions() {
@@ -107,6 +108,17 @@ void TestAsciiExp::previewFollowsOptions() {
     f.ExtEdit->setText(QStringLiteral("*.dat"));
     QCOMPARE(f.Preview->toPlainText(), QStringLiteral("kept"));
     QVERIFY(f.PreviewNote->text().isEmpty());
+    // The third format: locale-free, whatever the custom controls hold; header and date/time
+    // still apply.
+    QCOMPARE(f.IsoCheck->text(), QStringLiteral("ISO / spreadsheet CSV (UTF-8)"));
+    f.DoHeader->setChecked(true);
+    f.IsoCheck->setChecked(true);
+    QVERIFY(!f.CustomGroup->isEnabled());
+    QCOMPARE(f.Preview->toPlainText(), QStringLiteral("time,pressure [bar]\n"
+                                                      "2023-12-25T14:03:05.000,0.000\n"
+                                                      "2023-12-25T14:03:06.000,10.000"));
+    f.DoDateTime->setChecked(false);
+    QCOMPARE(f.Preview->toPlainText(), QStringLiteral("pressure [bar]\n0.000\n10.000"));
 }
 
 // The file is Windows-1252: a character without a byte there is written as "?", and the
@@ -135,6 +147,16 @@ void TestAsciiExp::previewShowsWhatIsWritten() {
     QCOMPARE(ToWindows1252(QString(preview).replace(u'\n', QStringLiteral("\r\n")) +
                            QStringLiteral("\r\n")),
              bytes);
+
+    // UTF-8 has every character: the ISO preview shows the unit whole, as the file gets it.
+    f.IsoCheck->setChecked(true);
+    f.show();
+    const QString iso = f.Preview->toPlainText();
+    QCOMPARE(iso.section(u'\n', 0, 0), QStringLiteral("time,pressure [\u00B5\u03A9\u20AC]"));
+    f.ExportButton->click();
+    QFile utf8(out);
+    QVERIFY(utf8.open(QIODevice::ReadOnly));
+    QCOMPARE(utf8.readAll(), (iso + u'\n').toUtf8());
 }
 
 void TestAsciiExp::longLogfilePreviewIsCut() {
@@ -155,31 +177,37 @@ void TestAsciiExp::longLogfilePreviewIsCut() {
 }
 
 void TestAsciiExp::saveRequest_data() {
-    QTest::addColumn<bool>("custom");
+    QTest::addColumn<int>("format"); // the radio button: 0 CSV, 1 custom, 2 ISO
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("defaultExt");
     QTest::addColumn<QByteArray>("bytes");
     const QString all = QStringLiteral("All Files *.*");
-    QTest::newRow("csv") << false << "*.txt"
+    QTest::newRow("csv") << 0 << "*.txt"
                          << "Export as CSV file"
                          << "CSV files (*.csv)|*.CSV"
                          << "csv"
                          << QByteArray("Date;Time;Pressure [bar];Temperature [\xB0"
                                        "C]\r\n25.12.2023;14:03:05;0,000;72,5\r\n");
-    QTest::newRow("*.dat") << true << "*.dat"
+    QTest::newRow("*.dat") << 1 << "*.dat"
                            << "Export as Textfile" << all << "dat"
                            << QByteArray("Date;Time;Pressure [bar];Temperature [\xB0"
                                          "C]\r\n25.12.2023;14:03:05;0,000;72,5\r\n");
-    QTest::newRow("csv no dot") << true << "csv"
+    QTest::newRow("csv no dot") << 1 << "csv"
                                 << "Export as Textfile" << all << "csv" << QByteArray();
-    QTest::newRow("*.text") << true << "*.text"
+    QTest::newRow("*.text") << 1 << "*.text"
                             << "Export as Textfile" << all << "tex" << QByteArray();
+    QTest::newRow("iso") << 2 << "*.dat"
+                         << "Export as CSV file"
+                         << "CSV files (*.csv)|*.CSV"
+                         << "csv"
+                         << QByteArray("time,pressure [bar],temperature [\xC2\xB0"
+                                       "C]\n2023-12-25T14:03:05.000,0.000,72.5\n");
 }
 
 void TestAsciiExp::saveRequest() {
-    QFETCH(bool, custom);
+    QFETCH(int, format);
     QFETCH(QString, ext);
     QFETCH(QString, title);
     QFETCH(QString, filter);
@@ -191,7 +219,7 @@ void TestAsciiExp::saveRequest() {
     FillFile(file, 3, 2);
     TAsciiExpForm f;
     f.SetFile(&file);
-    f.CustomCheck->setChecked(custom);
+    (format == 0 ? f.CsvCheck : format == 1 ? f.CustomCheck : f.IsoCheck)->setChecked(true);
     f.ExtEdit->setText(ext);
     const QString out = dir.filePath(QStringLiteral("out"));
     TRequest asked;

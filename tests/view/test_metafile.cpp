@@ -8,10 +8,13 @@
 #include "view/LogChart.h"
 #include "view/Metafile.h"
 
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <numeric>
 
 namespace {
 
@@ -66,6 +69,77 @@ private slots:
         QVERIFY2(b.contains(QByteArray("5 \x80 20 \xB0"
                                        "C")),
                  b.toHex().constData());
+    }
+
+    // Text goes out as META_EXTTEXTOUT with one advance per byte, summing to the width Qt
+    // measured, in a font named by the family it resolved to rather than by an alias.
+    void textAsExtTextOut_data() {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("alias Sans Serif") << "Sans Serif";
+        QTest::newRow("alias Serif") << "Serif";
+        QTest::newRow("monospace") << "Monospace";
+    }
+    void textAsExtTextOut() {
+        QFETCH(QString, family);
+        QFont font(family);
+        font.setPixelSize(20);
+        const QString resolved = MetafileFaceName(QFontInfo(font).family());
+        QVERIFY2(!resolved.isEmpty() && resolved != family, qPrintable(resolved));
+        const QString text = QStringLiteral("T° 5 € x\U0001F600y");
+        TMetafile pic(QSize(400, 100), TMetafileFormat::Wmf);
+        QPainter painter;
+        QVERIFY(painter.begin(&pic));
+        painter.setFont(font);
+        painter.drawText(QPoint(10, 50), text);
+        QVERIFY(painter.end());
+        const QFontMetricsF fm(font, &pic);
+        const double width = fm.horizontalAdvance(text);
+
+        const QByteArray b = pic.Data();
+        const int scale = U16(b, 14) / 96; // logical units per pixel
+        QVERIFY(scale >= 1);
+        QStringList faces;
+        QList<QByteArray> strings;
+        QList<QList<int>> advances;
+        int oldText = 0;
+        for (int at = 22 + 18; at + 6 <= b.size() && U16(b, at + 4) != 0;
+             at += int(U32(b, at)) * 2) {
+            const int function = U16(b, at + 4);
+            const int p = at + 6;
+            oldText += function == 0x0521;
+            if (function == 0x02FB) faces << QString::fromLatin1(b.mid(p + 18).constData());
+            if (function != 0x0A32) continue;
+            const int n = U16(b, p + 4);
+            QCOMPARE(U16(b, p + 6) & 0x0006, 0); // no rectangle follows
+            strings << b.mid(p + 8, n);
+            QList<int> dx;
+            for (int i = 0; i < n; ++i)
+                dx << qint16(U16(b, p + 8 + ((n + 1) & ~1) + 2 * i));
+            advances << dx;
+        }
+        QCOMPARE(oldText, 0);
+        QCOMPARE(faces, QStringList{resolved});
+        // A font without some glyph splits the text into runs, each a record of its own.
+        QVERIFY(!strings.isEmpty());
+        QList<int> dx;
+        for (int i = 0; i < strings.size(); ++i) {
+            QCOMPARE(advances[i].size(), strings[i].size());
+            dx += advances[i];
+        }
+        QCOMPARE(strings.join(), QByteArray("T\xB0 5 \x80 x?y"));
+        for (int d : dx)
+            QVERIFY2(d > 0, qPrintable(QString::number(d)));
+        const int sum = std::accumulate(dx.begin(), dx.end(), 0);
+        QVERIFY2(std::abs(sum - width * scale) <= scale * strings.size(),
+                 qPrintable(QStringLiteral("%1 vs %2").arg(sum).arg(width * scale)));
+    }
+
+    void faceNames() {
+        QCOMPARE(MetafileFaceName("Liberation Sans"), QStringLiteral("Arial"));
+        QCOMPARE(MetafileFaceName("arimo"), QStringLiteral("Arial"));
+        QCOMPARE(MetafileFaceName("Liberation Serif"), QStringLiteral("Times New Roman"));
+        QCOMPARE(MetafileFaceName("Liberation Mono"), QStringLiteral("Courier New"));
+        QCOMPARE(MetafileFaceName("DejaVu Sans"), QStringLiteral("DejaVu Sans"));
     }
 
     // The header office programs look for: the placeable key, the picture's box at 96 units
@@ -134,7 +208,16 @@ private slots:
         const TReadBack r = MetafileToSvg(pic, fmt == TMetafileFormat::Wmf, svg, message);
         if (r == TReadBack::NoReader) QSKIP(qPrintable(message));
         QVERIFY2(r == TReadBack::Ok, qPrintable(message));
-        const TSvgContent c = ReadSvg(svg);
+        TSvgContent c = ReadSvg(svg);
+        if (fmt == TMetafileFormat::Wmf) {
+            // libwmf places each character at its own advance: one text element per character,
+            // where it was drawn, whatever width its own font gives it.
+            const QStringList parts = c.Text.split(u'\n', Qt::SkipEmptyParts);
+            QVERIFY(parts.size() > 100);
+            for (const QString& p : parts)
+                QVERIFY2(p.size() == 1, qPrintable(p));
+            c.Text = parts.join(QString());
+        }
         QVERIFY2(c.Text.contains(QLatin1String("Pressure [bar]")), qPrintable(c.Text));
         QVERIFY2(c.Text.contains(QStringLiteral("Temperature [°C]")), qPrintable(c.Text));
         QVERIFY2(c.Text.contains(QLatin1String("12:00")), qPrintable(c.Text)); // time labels

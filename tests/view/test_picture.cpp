@@ -298,6 +298,8 @@ void TestPicture::exportFormats() {
         QVERIFY2(r == TReadBack::Ok, qPrintable(message));
         const TSvgContent c = ReadSvg(svg);
         text = c.Text;
+        // libwmf places each character of a text with advances on its own.
+        if (fmt == TPictureFormat::Wmf) text.remove(u'\n');
         int curves = 0; // the curves as vector lines of many points
         for (const TSvgLine& l : c.Lines)
             curves += l.Points >= 250;

@@ -23,6 +23,7 @@ public:
         gLastMessage = Message.Text;
         QString text = Message.Text;
         text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        text.replace(u'\n', u' ');
         std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(text));
         return CautiousButton(Message.Buttons);
     }
@@ -37,8 +38,39 @@ const std::vector<CliCommand>& CliCommandList() {
     return Registry();
 }
 
+bool CliOptionTakesValue(const QString& Name) {
+    static const QStringList names = {
+        QStringLiteral("--logfile"),  QStringLiteral("--output"),    QStringLiteral("--port"),
+        QStringLiteral("--interval"), QStringLiteral("--count"),     QStringLiteral("--duration"),
+        QStringLiteral("--size"),     QStringLiteral("--delimiter"), QStringLiteral("--qualifier"),
+        QStringLiteral("--from"),     QStringLiteral("--to")};
+    return names.contains(Name);
+}
+
+QStringList SplitCliOptionValues(const QStringList& Args) {
+    QStringList out;
+    for (qsizetype i = 0; i < Args.size(); ++i) {
+        const QString& a = Args[i];
+        const qsizetype eq = a.indexOf(u'=');
+        if (a.startsWith(QLatin1String("--")) && eq > 2 && CliOptionTakesValue(a.left(eq))) {
+            out << a.left(eq) << a.mid(eq + 1);
+            continue;
+        }
+        out << a;
+        // The value of "--name value" or "-o value" stays as it is, whatever it looks like.
+        if ((CliOptionTakesValue(a) || a == QLatin1String("-o") || a == QLatin1String("-p")) &&
+            i + 1 < Args.size())
+            out << Args[++i];
+    }
+    return out;
+}
+
 int CliFail(int Code, const QString& Text) {
-    std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(Text));
+    // One line, whatever the text holds.
+    QString line = Text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    line.replace(u'\n', u' ');
+    std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(line));
     return Code;
 }
 

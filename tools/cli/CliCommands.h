@@ -18,6 +18,8 @@ struct CliCommand {
     std::function<int(const QStringList& Args)> Run;
     // Draws with widgets (the chart): runs in a widget application without a display.
     bool NeedsWidgets = false;
+    // The rest of "tarvo-cli COMMAND --help": its options, what it writes, its exit codes.
+    const char* Help = "";
 };
 
 // Registers a subcommand; each source file of the tool registers its own with a static
@@ -55,7 +57,12 @@ struct CliPort {
 };
 CliPort ResolveCliPort(const QString& Port, QString& Error, bool& Usage);
 
-// The arguments the file commands share: FILE.tvl, "--logfile N" and "-o OUT".
+// The options of every command that take a value; "--name=value" is their other form.
+bool CliOptionTakesValue(const QString& Name);
+// Args with every "--name=value" of such an option split into "--name" and "value".
+QStringList SplitCliOptionValues(const QStringList& Args);
+
+// The arguments the file commands share: FILE.tvl, "--logfile N" and "-o OUT" ("--output").
 struct CliFileArgs {
     QString File, Out;
     int Index = 0;

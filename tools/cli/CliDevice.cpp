@@ -256,15 +256,32 @@ int Download(const QStringList& Args) {
                 .arg(options.Output,
                      faults.isEmpty() ? QString()
                                       : QStringLiteral("; ") + faults.join(QStringLiteral("; "))));
-    std::printf("%d logfile(s) written to %s\n", tarvo.LoadedFileCount(),
-                qUtf8Printable(options.Output));
+    // The summary goes where the live recording's goes, so that stdout stays free for data.
+    std::fprintf(stderr, "tarvo-cli: %d logfile(s) written to %s\n", tarvo.LoadedFileCount(),
+                 qUtf8Printable(options.Output));
     return ExitOk;
 }
 
-const CliRegistrar kIdentify({"identify", "identify --port PORT",
-                              "connect to the instrument and show its identification", Identify});
-const CliRegistrar kDownload({"download", "download --port PORT -o FILE.tvl",
-                              "download the logger memory into a file", Download});
+const CliRegistrar
+    kIdentify({"identify", "identify --port PORT",
+               "connect to the instrument and show its identification", Identify, false,
+               "Options:\n"
+               "  --port PORT, -p PORT   the instrument's port: COM1 to COM255 or a device path\n\n"
+               "Writes the instrument's identification to standard output, one field a line.\n\n"
+               "Exit codes: 0 success; 1 the instrument did not answer or the link failed; 2 wrong "
+               "usage.\n"});
+const CliRegistrar kDownload(
+    {"download", "download --port PORT -o FILE.tvl", "download the logger memory into a file",
+     Download, false,
+     "Options:\n"
+     "  --port PORT, -p PORT       the instrument's port: COM1 to COM255 or a device path\n"
+     "  -o FILE.tvl, --output FILE the log file to write (replaced as a whole or not at all)\n\n"
+     "Writes every logfile of the logger memory to FILE.tvl. Progress and the summary go to\n"
+     "standard error; standard output stays empty. Ctrl+C or SIGTERM stops before the next\n"
+     "block and saves the logfiles read completely.\n\n"
+     "Exit codes: 0 success; 1 the instrument or the link failed, the download was cancelled,\n"
+     "incomplete or shifted (what was read completely is still written); 2 wrong usage, or\n"
+     "FILE.tvl cannot be written.\n"});
 
 } // namespace
 

@@ -7,11 +7,11 @@
 
 namespace {
 const char* const kUsage =
-    "export FILE.tvl [--logfile N] [--custom] [--delimiter tab|semicolon|comma|space] "
+    "export FILE.tvl [--logfile N] [--iso | --custom] [--delimiter tab|semicolon|comma|space] "
     "[--qualifier double|single|none] [--no-header] [--no-datetime] -o OUT";
 
 int Usage(const QString& Why) {
-    return CliFail(ExitUsage, Why + QStringLiteral("\nusage: tarvo-cli ") + QLatin1String(kUsage));
+    return CliFail(ExitUsage, Why + QStringLiteral("; usage: tarvo-cli ") + QLatin1String(kUsage));
 }
 
 // Index of Value in Names (the dialog's item order), -1 when it is none of them.
@@ -27,12 +27,14 @@ int Choice(const QString& Value, std::initializer_list<const char*> Names) {
 int Export(const QStringList& Args) {
     CliFileArgs files;
     int delimiter = 1, qualifier = 2;
-    bool custom = false, header = true, dateTime = true, customChoice = false;
+    bool custom = false, iso = false, header = true, dateTime = true, customChoice = false;
     for (int i = 0; i < Args.size(); ++i) {
         const QString& a = Args[i];
         const bool hasValue = i + 1 < Args.size();
         if (a == QLatin1String("--custom")) {
             custom = true;
+        } else if (a == QLatin1String("--iso")) {
+            iso = true;
         } else if (a == QLatin1String("--delimiter") && hasValue) {
             delimiter = Choice(Args[++i], {"tab", "semicolon", "comma", "space"});
             if (delimiter < 0) return Usage(QStringLiteral("unknown delimiter ") + Args[i]);
@@ -56,6 +58,9 @@ int Export(const QStringList& Args) {
     if (file.isEmpty() || out.isEmpty()) return Usage(QStringLiteral("FILE.tvl and -o OUT needed"));
     // The CSV choice has no delimiter or qualifier of its own; silently ignoring them would
     // write something else than was asked for.
+    if (iso && (custom || customChoice))
+        return Usage(QStringLiteral("--iso has its own delimiter and qualifier; it takes no "
+                                    "--custom, --delimiter or --qualifier"));
     if (customChoice && !custom)
         return Usage(QStringLiteral("--delimiter and --qualifier need --custom"));
     if (const int rc = CheckCliOutput(files)) return rc;
@@ -64,9 +69,10 @@ int Export(const QStringList& Args) {
     if (const int rc = ReadCliLogfile(tarvo, file, index)) return rc;
     const TLogfile& f = *tarvo.GetFile(index);
     const TTextExportOptions options =
-        custom ? TTextExportOptions{ExportDelimiter(delimiter), ExportQualifier(qualifier), header,
-                                    dateTime}
-               : CsvExportOptions(header, dateTime);
+        iso      ? IsoExportOptions(header, dateTime)
+        : custom ? TTextExportOptions{ExportDelimiter(delimiter), ExportQualifier(qualifier),
+                                      header, dateTime}
+                 : CsvExportOptions(header, dateTime);
     if (out == QLatin1String("-")) {
         // A failed write is reported with its reason when the output ends.
         WriteDataAsText(f, options, CliStdout());
@@ -76,5 +82,21 @@ int Export(const QStringList& Args) {
     return ExportDataAsText(f, options, out) ? ExitOk : ExitUsage;
 }
 
-const CliRegistrar kExport({"export", kUsage, "a logfile as CSV or custom delimited text", Export});
+const CliRegistrar kExport(
+    {"export", kUsage, "a logfile as CSV or custom delimited text", Export, false,
+     "Options:\n"
+     "  --logfile N           the logfile of FILE.tvl, counted from 0 (default 0)\n"
+     "  --iso                 ISO / spreadsheet CSV: UTF-8, LF line ends, comma, header\n"
+     "                        time,pressure [UNIT],temperature [UNIT], times in ISO 8601 with\n"
+     "                        milliseconds, a point as decimal separator, in every locale\n"
+     "  --custom              custom text (default: CSV, semicolon-separated, no qualifier)\n"
+     "  --delimiter NAME      custom text: tab, semicolon (default), comma or space\n"
+     "  --qualifier NAME      custom text: double, single or none (default)\n"
+     "  --no-header           without the header line\n"
+     "  --no-datetime         without the date and time fields\n"
+     "  -o OUT, --output OUT  the file to write (replaced as a whole or not at all); - for\n"
+     "                        standard output\n\n"
+     "CSV and custom text are the bytes of the window's text export: Windows-1252, CR LF,\n"
+     "dates, times and numbers in the locale's formats.\n\n"
+     "Exit codes: 0 success; 2 wrong usage, or a file that cannot be read or written.\n"});
 } // namespace

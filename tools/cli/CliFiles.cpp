@@ -2,13 +2,21 @@
 // File commands of tarvo-cli: info, dump and make-demo.
 #include "CliCommands.h"
 
+#include "logdata/FileProperties.h"
+#include "logdata/LogStats.h"
 #include "logdata/LogfileText.h"
+#include "logdata/SampleTime.h"
+#include "logdata/StreamIO.h"
 #include "logdata/TextExport.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
+#include "protocol/Units.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 #include <cmath>
 #include <cstdio>
@@ -29,13 +37,89 @@ int ReadFile(TTarvo& Tarvo, const QString& Name) {
     return ExitUsage;
 }
 
-int Info(const QStringList& Args) {
-    if (Args.size() != 1)
-        return CliFail(ExitUsage, QStringLiteral("usage: tarvo-cli info FILE.tvl"));
+// The format version of a file that was read: its first string names it.
+int FileVersion(const QString& Name) {
+    QFile f(Name);
+    QString magic;
+    return f.open(QIODevice::ReadOnly) && ReadStreamString(f, magic) &&
+                   magic == QLatin1String("TVL_1.00.00.00")
+               ? 1
+               : 2;
+}
+
+QJsonValue Range(bool Has, Extended Min, Extended Max) {
+    if (!Has) return QJsonValue::Null;
+    return QJsonArray{double(Min), double(Max)};
+}
+
+QJsonObject LogfileJson(const TTarvo& Tarvo, int Index) {
+    const TLogfile& f = *Tarvo.GetFile(Index);
+    const bool p = LogfileText::HasPressure(f), t = LogfileText::HasTemperature(f);
+    QJsonObject o;
+    o[QLatin1String("index")] = Index;
+    o[QLatin1String("source")] =
+        f.Source() == fsLiveMeasurement ? QStringLiteral("live") : QStringLiteral("logger");
+    o[QLatin1String("start")] = IsoDateTimeText(SampleMSecs(f, 0));
+    // The end as the list shows it, start + points x interval, exact to the millisecond.
+    o[QLatin1String("end")] = IsoDateTimeText(SampleMSecs(f, LogPointCount(f)));
+    o[QLatin1String("interval_ms")] = f.IntervalMs();
+    const char* const measurands[] = {"pressure", "temperature", "pressure+temperature"};
+    o[QLatin1String("measurands")] = f.Measurands() <= 2
+                                         ? QJsonValue(QLatin1String(measurands[f.Measurands()]))
+                                         : QJsonValue(QJsonValue::Null);
+    o[QLatin1String("points")] = qint64(LogPointCount(f));
+    o[QLatin1String("values")] = f.Count();
+    o[QLatin1String("sensor_serial")] = f.SensorSerialNo();
+    o[QLatin1String("pressure_unit")] = p ? QJsonValue(f.PressUnitStr()) : QJsonValue();
+    o[QLatin1String("temperature_unit")] = t ? QJsonValue(f.TempUnitStr()) : QJsonValue();
+    o[QLatin1String("pressure_range")] = Range(p, f.PMIN_Unit(), f.PMAX_Unit());
+    o[QLatin1String("temperature_range")] = Range(t, f.TMIN_Unit(), f.TMAX_Unit());
+    const QString type = PresstypeName(f.Presstype());
+    o[QLatin1String("pressure_type")] = p && !type.isEmpty() ? QJsonValue(type) : QJsonValue();
+    QJsonArray entries;
+    for (const TFileInfoEntry& e : FileInfoEntries(Tarvo, Index))
+        entries.append(QJsonObject{{QLatin1String("enabled"), e.Enabled},
+                                   {QLatin1String("name"), e.Name},
+                                   {QLatin1String("value"), e.Value}});
+    o[QLatin1String("entries")] = entries;
+    return o;
+}
+
+int InfoJson(const QString& File) {
     TTarvo tarvo;
-    if (const int rc = ReadFile(tarvo, Args[0])) return rc;
+    if (const int rc = ReadFile(tarvo, File)) return rc;
+    QJsonObject o;
+    o[QLatin1String("file")] = File;
+    o[QLatin1String("version")] = FileVersion(File);
+    o[QLatin1String("device")] = tarvo.DeviceId();
+    o[QLatin1String("software_rev")] = tarvo.SoftwareRev();
+    o[QLatin1String("serial")] = tarvo.Serial();
+    QJsonArray files;
+    for (int i = 0; i < tarvo.LoadedFileCount(); ++i)
+        files.append(LogfileJson(tarvo, i));
+    o[QLatin1String("logfiles")] = files;
+    CliStdout().write(QJsonDocument(o).toJson(QJsonDocument::Indented));
+    return ExitOk;
+}
+
+int Info(const QStringList& Args) {
+    QString file;
+    bool json = false;
+    for (const QString& a : Args) {
+        if (a == QLatin1String("--json"))
+            json = true;
+        else if (file.isEmpty() && !a.startsWith(u'-'))
+            file = a;
+        else
+            file = QStringLiteral("-"); // wrong usage below
+    }
+    if (file.isEmpty() || file == QLatin1String("-"))
+        return CliFail(ExitUsage, QStringLiteral("usage: tarvo-cli info FILE.tvl [--json]"));
+    if (json) return InfoJson(file);
+    TTarvo tarvo;
+    if (const int rc = ReadFile(tarvo, file)) return rc;
     QTextStream& out = CliOut();
-    out << "File: " << QFileInfo(Args[0]).fileName() << '\n'
+    out << "File: " << QFileInfo(file).fileName() << '\n'
         << "Device: " << tarvo.DeviceId() << '\n'
         << "Software Rev.: " << tarvo.SoftwareRev() << '\n'
         << "Serial No.: " << tarvo.Serial() << '\n'
@@ -150,12 +234,33 @@ int MakeDemo(const QStringList& Args) {
     return SaveCliFile(tarvo, 0, true, Args[0]);
 }
 
-const CliRegistrar kInfo({"info", "info FILE.tvl", "instrument fields and one line per logfile",
-                          Info});
-const CliRegistrar kDump({"dump", "dump FILE.tvl [--logfile N]",
-                          "the points of logfile N (default 0) in engineering units", Dump});
+const CliRegistrar kInfo(
+    {"info", "info FILE.tvl [--json]", "instrument fields and one line per logfile", Info, false,
+     "Options:\n"
+     "  --json   one JSON object (UTF-8): the file's format version, the instrument's fields\n"
+     "           and per logfile its source, start and end (ISO 8601, the instrument's wall\n"
+     "           clock), interval, measurands, points, values, sensor serial number, units\n"
+     "           and ranges in engineering units (null for a measurand it does not hold),\n"
+     "           pressure type and the five custom entries\n\n"
+     "Without --json: the instrument's fields and one line per logfile, in the locale's\n"
+     "formats.\n\n"
+     "Exit codes: 0 success; 2 wrong usage, or a file that cannot be read.\n"});
+const CliRegistrar
+    kDump({"dump", "dump FILE.tvl [--logfile N]",
+           "the points of logfile N (default 0) in engineering units", Dump, false,
+           "Options:\n"
+           "  --logfile N   the logfile of FILE.tvl, counted from 0 (default 0)\n\n"
+           "Writes a header and one tab-separated line per point: its number, date and time, "
+           "pressure\nand temperature (\"- - -\" for a measurand the logfile does not hold), in "
+           "the locale's formats.\n\n"
+           "Exit codes: 0 success; 2 wrong usage, or a file that cannot be read.\n"});
 const CliRegistrar kDemo({"make-demo", "make-demo FILE.tvl",
-                          "writes a small recording of each kind", MakeDemo});
+                          "writes a small recording of each kind", MakeDemo, false,
+                          "Writes FILE.tvl with three logfiles: pressure, temperature, and "
+                          "pressure and\ntemperature, for trying the program without an "
+                          "instrument.\n\n"
+                          "Exit codes: 0 success; 2 wrong usage, or FILE.tvl cannot be "
+                          "written.\n"});
 } // namespace
 
 CliArg TakeCliFileArg(const QStringList& Args, int& I, CliFileArgs& Files) {
@@ -170,7 +275,7 @@ CliArg TakeCliFileArg(const QStringList& Args, int& I, CliFileArgs& Files) {
         }
         return CliArg::Taken;
     }
-    if (a == QLatin1String("-o") && hasValue) {
+    if ((a == QLatin1String("-o") || a == QLatin1String("--output")) && hasValue) {
         Files.Out = Args[++I];
         return CliArg::Taken;
     }

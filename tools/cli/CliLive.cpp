@@ -216,6 +216,20 @@ int Live(const QStringList& Args) {
 const CliRegistrar kLive({"live",
                           "live --port PORT --interval MS [--count N | --duration SECONDS] "
                           "-o FILE.tvl",
-                          "record live values of the instrument into a file", Live});
+                          "record live values of the instrument into a file", Live, false,
+                          "Options:\n"
+                          "  --port PORT, -p PORT        the instrument's port: COM1 to COM255 "
+                          "or a device path\n"
+                          "  --interval MS               the sample interval in milliseconds\n"
+                          "  --count N                   stop after N samples (at least 3)\n"
+                          "  --duration SECONDS          stop after this time\n"
+                          "  -o FILE.tvl, --output FILE  the log file to write\n\n"
+                          "Writes each reading to standard output as it arrives (time, "
+                          "pressure, temperature,\ntab-separated) and the recording to "
+                          "FILE.tvl when it ends: after --count, --duration,\nCtrl+C or "
+                          "SIGTERM. The summary goes to standard error.\n\n"
+                          "Exit codes: 0 success; 1 the instrument or the link failed, or the "
+                          "recording was\ncut off (what was recorded is still written); 2 wrong "
+                          "usage, or FILE.tvl cannot be written.\n"});
 
 } // namespace

@@ -63,5 +63,11 @@ int Picture(const QStringList& Args) {
 
 const CliRegistrar kPicture(
     {"picture", "picture FILE.tvl [--logfile N] -o OUT.(bmp|png|wmf|emf|svg|pdf) [--size WxH]",
-     "the chart of a logfile as a picture (default 1000x600)", Picture, true});
+     "the chart of a logfile as a picture (default 1000x600)", Picture, true,
+     "Options:\n"
+     "  --logfile N             the logfile of FILE.tvl, counted from 0 (default 0)\n"
+     "  -o OUT, --output OUT    the picture; its ending chooses the format\n"
+     "  --size WxH              the size in pixels, each side 1 to 16384\n\n"
+     "Writes the chart as \"Export Chart\" makes it, with its legend below.\n\n"
+     "Exit codes: 0 success; 2 wrong usage, or a file that cannot be read or written.\n"});
 } // namespace

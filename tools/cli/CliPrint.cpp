@@ -45,5 +45,13 @@ int Print(const QStringList& Args) {
 }
 
 const CliRegistrar kPrint({"print", "print FILE.tvl [--logfile N] -o OUT.pdf",
-                           "the printed page of a logfile as an A4 PDF", Print, true});
+                           "the printed page of a logfile as an A4 PDF", Print, true,
+                           "Options:\n"
+                           "  --logfile N              the logfile of FILE.tvl, counted from 0 "
+                           "(default 0)\n"
+                           "  -o OUT.pdf, --output OUT the page, an A4 PDF\n\n"
+                           "Writes the page that printing the chart gives, with its "
+                           "information header.\n\n"
+                           "Exit codes: 0 success; 2 wrong usage, or a file that cannot be "
+                           "read or written.\n"});
 } // namespace

@@ -35,5 +35,13 @@ int Props(const QStringList& Args) {
 }
 
 const CliRegistrar kProps({"props", "props FILE.tvl [--logfile N]",
-                           "the file properties list and the five custom entries", Props});
+                           "the file properties list and the five custom entries", Props, false,
+                           "Options:\n"
+                           "  --logfile N   the logfile of FILE.tvl, counted from 0 (default "
+                           "0)\n\n"
+                           "Writes the properties as KEY=VALUE lines, then \"Custom File "
+                           "Information\" and the\nfive entries: \"[x] \" or \"[ ] \", "
+                           "the name, a tab and the value.\n\n"
+                           "Exit codes: 0 success; 2 wrong usage, or a file that cannot be "
+                           "read.\n"});
 } // namespace

@@ -6,22 +6,52 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
+#ifndef TARVO_VERSION
+#error "TARVO_VERSION comes from the build's project version"
+#endif
+
 namespace {
+const char* const kExitCodes =
+    "Exit codes: 0 success, 1 instrument or link failure, 2 wrong usage or a file "
+    "that cannot be read or written.\n";
+
 void PrintHelp() {
-    std::printf("Usage: tarvo-cli COMMAND [ARGUMENTS]\n\nCommands:\n");
+    std::printf("Usage: tarvo-cli COMMAND [ARGUMENTS]\n"
+                "       tarvo-cli COMMAND --help | help COMMAND | --version\n\nCommands:\n");
     std::vector<CliCommand> commands = CliCommandList();
     std::sort(commands.begin(), commands.end(),
               [](const CliCommand& a, const CliCommand& b) { return qstrcmp(a.Name, b.Name) < 0; });
     for (const CliCommand& c : commands)
         std::printf("  %-40s %s\n", c.Usage, c.Summary);
-    std::printf("\nExit codes: 0 success, 1 instrument or link failure, 2 wrong usage or a file "
-                "that cannot be read or written.\n");
+    std::printf("\nEvery option with a value also takes the form --name=value. \"export ... -o -\" "
+                "writes to standard output.\n%s",
+                kExitCodes);
+}
+
+void PrintCommandHelp(const CliCommand& C) {
+    std::printf("Usage: tarvo-cli %s\n\n%s.\n\n%s", C.Usage, C.Summary, C.Help);
+}
+
+const CliCommand* FindCommand(const QString& Name) {
+    for (const CliCommand& c : CliCommandList())
+        if (Name == QLatin1String(c.Name)) return &c;
+    return nullptr;
+}
+
+// Scripts read the tool's own lines only: Qt's diagnostics (a missing runtime folder under
+// cron, a painter warning before an error the tool reports itself) are no part of them.
+void QuietMessages(QtMsgType Type, const QMessageLogContext&, const QString& Text) {
+    if (Type != QtFatalMsg) return;
+    std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(Text));
+    std::abort();
 }
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("TARVO_CLI_QT_MESSAGES")) qInstallMessageHandler(QuietMessages);
     // Only the commands that draw the chart pay for a widget application; it needs no display.
     bool widgets = false;
     for (const CliCommand& c : CliCommandList())
@@ -35,14 +65,35 @@ int main(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args.first() == QLatin1String("--help") ||
-        args.first() == QLatin1String("-h") || args.first() == QLatin1String("help")) {
+        args.first() == QLatin1String("-h") ||
+        (args.first() == QLatin1String("help") && args.size() == 1)) {
         PrintHelp();
         return CliEndOutput(args.isEmpty() ? ExitUsage : ExitOk);
     }
+    if (args.first() == QLatin1String("--version") && args.size() == 1) {
+        std::printf("tarvo-cli %s\n", TARVO_VERSION);
+        return CliEndOutput(ExitOk);
+    }
+    if (args.first() == QLatin1String("help")) {
+        const CliCommand* c = args.size() == 2 ? FindCommand(args[1]) : nullptr;
+        if (!c)
+            return CliFail(ExitUsage, QStringLiteral("unknown command \"%1\"; see tarvo-cli --help")
+                                          .arg(args.mid(1).join(u' ')));
+        PrintCommandHelp(*c);
+        return CliEndOutput(ExitOk);
+    }
     InstallConsoleResponder();
     const QString name = args.takeFirst();
-    for (const CliCommand& c : CliCommandList())
-        if (name == QLatin1String(c.Name)) return CliEndOutput(c.Run(args));
-    CliFail(ExitUsage, QStringLiteral("unknown command \"%1\"; see tarvo-cli --help").arg(name));
-    return ExitUsage;
+    const CliCommand* c = FindCommand(name);
+    if (!c) {
+        CliFail(ExitUsage,
+                QStringLiteral("unknown command \"%1\"; see tarvo-cli --help").arg(name));
+        return ExitUsage;
+    }
+    args = SplitCliOptionValues(args);
+    if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
+        PrintCommandHelp(*c);
+        return CliEndOutput(ExitOk);
+    }
+    return CliEndOutput(c->Run(args));
 }

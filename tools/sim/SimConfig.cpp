@@ -353,6 +353,11 @@ bool ReadSimConfigFile(const QString& FileName, TSimConfig& Config, QString& Err
         Error = QStringLiteral("%1: %2").arg(FileName, File.errorString());
         return false;
     }
+    return ReadSimConfigDevice(File, FileName, Config, Error);
+}
+
+bool ReadSimConfigDevice(QIODevice& File, const QString& FileName, TSimConfig& Config,
+                         QString& Error) {
     // Lines that begin with "#" are comments (JSON itself has none).
     QByteArray Json;
     while (!File.atEnd()) {

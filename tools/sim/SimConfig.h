@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QIODevice>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -108,6 +109,9 @@ bool ParseRevision(const QString& Text, bool& Logger, int& MainVersion, int& Min
 bool ReadSimConfig(const QJsonObject& Json, TSimConfig& Config, QString& Error);
 // A file may hold comment lines that begin with "#".
 bool ReadSimConfigFile(const QString& FileName, TSimConfig& Config, QString& Error);
+// The same from an open device; FileName names it in the messages.
+bool ReadSimConfigDevice(QIODevice& File, const QString& FileName, TSimConfig& Config,
+                         QString& Error);
 // "ramp", "sine", "noise", "steps".
 bool ParseWaveform(const QString& Text, TWaveform& Waveform);
 // A fault from its command-line form KIND:WHEN[:VALUE], WHEN a number (the n-th command)
