@@ -19,7 +19,8 @@
 
 TAsciiExpForm::TAsciiExpForm(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("AsciiExpForm"));
-    setWindowTitle(QStringLiteral("AsciiExpForm"));
+    // The button that opens it says "Export Data"; the class name is no title for a user.
+    setWindowTitle(QStringLiteral("Export Data"));
     const auto named = [](QWidget* W, const char* Name) {
         W->setObjectName(QString::fromLatin1(Name));
         return W;

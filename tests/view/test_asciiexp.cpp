@@ -57,7 +57,7 @@ private slots:
 
 void TestAsciiExp::defaultsAndEnabling() {
     TAsciiExpForm f;
-    QCOMPARE(f.windowTitle(), QStringLiteral("AsciiExpForm"));
+    QCOMPARE(f.windowTitle(), QStringLiteral("Export Data"));
     QCOMPARE(f.size(), QSize(635, 382));
     QVERIFY(f.CsvCheck->isChecked());
     QVERIFY(!f.CustomCheck->isChecked());
