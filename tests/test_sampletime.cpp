@@ -118,6 +118,13 @@ private slots:
         QCOMPARE(ms, DateTimeToMSecs(time));
         QCOMPARE(IsoDateTimeText(ms), written);
     }
+
+    // A sample after the last day of 9999 (a logfile that starts at its end) keeps its date.
+    void isoTextAfterTheYear9999() {
+        const std::int64_t last = DateTimeToMSecs(Make(9999, 12, 31, 23, 59, 59));
+        QCOMPARE(IsoDateTimeText(last), QStringLiteral("9999-12-31T23:59:59.000"));
+        QCOMPARE(IsoDateTimeText(last + 2000), QStringLiteral("10000-01-01T00:00:01.000"));
+    }
 };
 
 QTEST_APPLESS_MAIN(TestSampleTime)

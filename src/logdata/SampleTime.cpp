@@ -68,7 +68,13 @@ const QDate& DayZero() {
 } // namespace
 
 QString IsoDateText(std::int64_t MSecs) {
-    return DayZero().addDays(FloorDays(MSecs)).toString(Qt::ISODate);
+    // By hand: Qt writes no ISO date after the year 9999, which the samples of a logfile that
+    // starts at its end may reach.
+    const QDate d = DayZero().addDays(FloorDays(MSecs));
+    return QStringLiteral("%1-%2-%3")
+        .arg(d.year(), 4, 10, QLatin1Char('0'))
+        .arg(d.month(), 2, 10, QLatin1Char('0'))
+        .arg(d.day(), 2, 10, QLatin1Char('0'));
 }
 
 void AppendIsoTimeOfDay(std::int64_t MSecs, QString& Out) {
