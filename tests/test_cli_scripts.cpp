@@ -182,7 +182,12 @@ void TestCliScripts::isoStreams() {
     QVERIFY2(tail.contains("T17:39:59.950,"), tail.constData());
     rusage usage{};
     QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer keeps freed memory in its quarantine: the peak then measures that.
+    QVERIFY(usage.ru_maxrss > 0);
+#else
     QVERIFY2(usage.ru_maxrss < 60 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
+#endif
 }
 
 void TestCliScripts::version() {
