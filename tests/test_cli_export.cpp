@@ -20,11 +20,6 @@ using Run = TCliRun;
 Run Cli(const QStringList& Args) {
     return RunCli(QStringLiteral(TARVO_CLI), Args, GermanCliEnvironment());
 }
-
-QByteArray ReadAll(const QString& Name) {
-    QFile f(Name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
-}
 } // namespace
 
 class TestCliExport : public QObject {

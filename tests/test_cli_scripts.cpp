@@ -25,11 +25,6 @@ Run Cli(const QStringList& Args) {
     return RunCli(QStringLiteral(TARVO_CLI), Args, GermanCliEnvironment());
 }
 
-QByteArray ReadAll(const QString& Name) {
-    QFile f(Name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
-}
-
 QJsonObject ParseObject(const QByteArray& Bytes) {
     QJsonParseError e{};
     const QJsonDocument d = QJsonDocument::fromJson(Bytes, &e);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -62,6 +63,12 @@ inline TCliRun RunCli(const QString& Exe, const QStringList& Args,
 
 // The tool's own lines on stderr ("tarvo-cli: ..." without that prefix); Qt may add warnings
 // of its own there.
+// The bytes of a file the tool wrote; "unreadable" when it cannot be read.
+inline QByteArray ReadAll(const QString& Name) {
+    QFile f(Name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
+}
+
 inline QStringList CliMessages(const QString& Err) {
     QStringList lines;
     for (const QString& l : Err.split(u'\n', Qt::SkipEmptyParts))

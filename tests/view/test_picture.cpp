@@ -42,7 +42,7 @@
 
 namespace {
 
-QByteArray ReadAll(const QString& Name) {
+QByteArray ReadOrEmpty(const QString& Name) {
     QFile f(Name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
@@ -266,7 +266,7 @@ void TestPicture::exportFormats() {
              int(QDialog::Accepted));
     QCOMPARE(fSaved, QStringList{fAnswer});
     QCOMPARE(StateOf(screen), before);
-    const QByteArray data = ReadAll(fAnswer);
+    const QByteArray data = ReadOrEmpty(fAnswer);
     QVERIFY(!data.isEmpty());
     const QSize want = bitmap ? QSize(640, 480) : screen.size();
     const QStringList legend{QStringLiteral("Pressure [bar]"), QStringLiteral("Temperature [°C]")};
@@ -407,7 +407,7 @@ void TestPicture::failedSaveKeepsOldFile() {
     fAnswer = old;
     RunExport([](TPicExportForm& F) { F.Button1->click(); });
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QCOMPARE(ReadAll(old), QByteArray("old picture"));
+    QCOMPARE(ReadOrEmpty(old), QByteArray("old picture"));
 }
 
 void TestPicture::everyFormatKeepsOldFile_data() {
@@ -439,7 +439,7 @@ void TestPicture::everyFormatKeepsOldFile() {
         f.write(before);
     } else {
         old = QStringLiteral("/proc/version");
-        before = ReadAll(old);
+        before = ReadOrEmpty(old);
         if (before.isEmpty()) QSKIP("no /proc/version");
     }
     const QString prefix = QStringLiteral("Error writing file ") + old + QStringLiteral(": ");
@@ -464,7 +464,7 @@ void TestPicture::everyFormatKeepsOldFile() {
         QVERIFY(!picture.Save(old, format, QSize(1000, 600), error));
     }
     QVERIFY2(error.startsWith(prefix) && error.size() > prefix.size(), qPrintable(error));
-    QCOMPARE(ReadAll(old), before);
+    QCOMPARE(ReadOrEmpty(old), before);
     if (fullDisk) {
         QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
         left.removeAll(QStringLiteral("demo.tvl"));
@@ -574,7 +574,7 @@ void TestPicture::cli() {
         QVERIFY(err.contains("tarvo-cli: "));
         return;
     }
-    const QByteArray data = ReadAll(out);
+    const QByteArray data = ReadOrEmpty(out);
     TPictureFormat fmt;
     QVERIFY(PictureFormatFromName(out, fmt));
     if (fmt == TPictureFormat::Bmp || fmt == TPictureFormat::Png)

@@ -322,11 +322,6 @@ void TestPrint::printFailure() {
 }
 
 namespace {
-QByteArray ReadAll(const QString& Name) {
-    QFile f(Name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("unreadable");
-}
-
 // Where a page cannot be written whole: a full disk, a folder that takes no new file (its
 // mode, which root ignores), a folder that takes no file even for root.
 enum class TFailure { FullDisk, ReadOnlyFolder, ProcFolder };
