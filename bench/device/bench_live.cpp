@@ -38,7 +38,7 @@ void Record(benchmark::State& State, int RateIndex, int TurnaroundMs, int Durati
     }
     qputenv("TARVO_PORT_DIR", QFile::encodeName(config.PortDir));
     TConsoleHost host;
-    TSerialUnitLink link;
+    TSerialConnection link;
     TTarvo tarvo;
     TDeviceOps ops(host, link, tarvo);
     if (ops.Connect(std::uint8_t(sim.ComNumber())) != seNone) {

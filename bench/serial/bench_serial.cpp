@@ -2,7 +2,7 @@
 // The link with the simulated instrument on a pseudo-terminal: one live-value exchange,
 // and a logger download unpaced and at the line rate.
 #include "protocol/Tarvo.h"
-#include "serial/SerialUnit.h"
+#include "serial/Connection.h"
 #include "sim/SimEngine.h"
 
 #include <QCoreApplication>
@@ -15,8 +15,14 @@ namespace {
 
 QTemporaryDir* gPortDir = nullptr;
 
+// A simulated instrument and the connection to it.
+struct TBenchLink {
+    std::unique_ptr<TSimEngine> Sim;
+    TSerialConnection Link;
+};
+
 // An instrument with one logfile of Samples pressure samples in blocks of 256.
-std::unique_ptr<TSimEngine> Connect(benchmark::State& State, std::int64_t Samples, bool Paced) {
+std::unique_ptr<TBenchLink> Connect(benchmark::State& State, std::int64_t Samples, bool Paced) {
     TSimConfig Config;
     Config.PortDir = gPortDir->path();
     Config.Paced = Paced;
@@ -26,22 +32,23 @@ std::unique_ptr<TSimEngine> Connect(benchmark::State& State, std::int64_t Sample
     File.Length = Samples;
     File.Waveform = TWaveform::Noise;
     Config.Logfiles = {File};
-    auto Sim = std::make_unique<TSimEngine>(Config);
+    auto Bench = std::make_unique<TBenchLink>();
+    Bench->Sim = std::make_unique<TSimEngine>(Config);
     QString Error;
-    if (!Sim->Start(&Error)) {
+    if (!Bench->Sim->Start(&Error)) {
         State.SkipWithError(qPrintable(Error));
         return nullptr;
     }
-    if (!OpenComPort(std::uint8_t(Sim->ComNumber()))) {
-        State.SkipWithError("OpenComPort failed");
+    if (!Bench->Link.Open(std::uint8_t(Bench->Sim->ComNumber()))) {
+        State.SkipWithError("opening the port failed");
         return nullptr;
     }
-    return Sim;
+    return Bench;
 }
 
-bool Download(TTarvo& Tarvo, benchmark::State& State) {
+bool Download(TSerialConnection& Link, TTarvo& Tarvo, benchmark::State& State) {
     QString Reply;
-    if (SendCommand(QStringLiteral("GDI\r"), Reply) != seNone ||
+    if (Link.SendCommand(QStringLiteral("GDI\r"), Reply) != seNone ||
         Tarvo.DecodeParamStr(Reply) != seNone) {
         State.SkipWithError("GDI failed");
         return false;
@@ -51,7 +58,7 @@ bool Download(TTarvo& Tarvo, benchmark::State& State) {
     bool Eof = false;
     QString Command = QStringLiteral("GLF0\r");
     while (!Eof) {
-        if (SendCommand(Command, Reply) != seNone ||
+        if (Link.SendCommand(Command, Reply) != seNone ||
             Tarvo.DecodeMemData(Reply, 0, Address, Eof) != seNone) {
             State.SkipWithError("download failed");
             return false;
@@ -66,21 +73,20 @@ void BM_ExchangeGCV(benchmark::State& State) {
     if (!Sim) return;
     TTarvo Tarvo; // the live form follows the firmware that GDI reports
     QString Reply;
-    if (SendCommand(QStringLiteral("GDI\r"), Reply) != seNone ||
+    if (Sim->Link.SendCommand(QStringLiteral("GDI\r"), Reply) != seNone ||
         Tarvo.DecodeParamStr(Reply) != seNone) {
         State.SkipWithError("GDI failed");
         return;
     }
     std::uint16_t Press = 0, Temp = 0;
     for (auto _ : State) {
-        if (SendCommand(QStringLiteral("GCV\r"), Reply) != seNone ||
+        if (Sim->Link.SendCommand(QStringLiteral("GCV\r"), Reply) != seNone ||
             Tarvo.DecodeLiveDataRaw(Reply, Press, Temp) != seNone) {
             State.SkipWithError("GCV failed");
             break;
         }
         benchmark::DoNotOptimize(Press);
     }
-    CloseComPort();
 }
 BENCHMARK(BM_ExchangeGCV)
     ->Unit(benchmark::kMicrosecond)
@@ -93,7 +99,7 @@ void BM_DownloadUnpaced(benchmark::State& State) {
     if (!Sim) return;
     for (auto _ : State) {
         TTarvo Tarvo;
-        if (!Download(Tarvo, State)) break;
+        if (!Download(Sim->Link, Tarvo, State)) break;
         if (Tarvo.GetFile(0)->Count() != Samples) {
             State.SkipWithError("sample count differs");
             break;
@@ -101,7 +107,6 @@ void BM_DownloadUnpaced(benchmark::State& State) {
     }
     State.counters["samples/s"] = benchmark::Counter(double(Samples) * double(State.iterations()),
                                                      benchmark::Counter::kIsRate);
-    CloseComPort();
 }
 BENCHMARK(BM_DownloadUnpaced)
     ->Arg(1000000)
@@ -119,19 +124,18 @@ void BM_DownloadPaced(benchmark::State& State) {
     if (!Sim) return;
     double LineSeconds = 0, WallSeconds = 0;
     for (auto _ : State) {
-        const std::int64_t Before = Sim->BytesSent() + Sim->BytesReceived();
+        const std::int64_t Before = Sim->Sim->BytesSent() + Sim->Sim->BytesReceived();
         QElapsedTimer Clock;
         Clock.start();
         TTarvo Tarvo;
-        if (!Download(Tarvo, State)) break;
+        if (!Download(Sim->Link, Tarvo, State)) break;
         WallSeconds += double(Clock.nsecsElapsed()) / 1e9;
-        const std::int64_t Bytes = Sim->BytesSent() + Sim->BytesReceived() - Before;
+        const std::int64_t Bytes = Sim->Sim->BytesSent() + Sim->Sim->BytesReceived() - Before;
         LineSeconds += double(Bytes) * 10.0 / 57600.0;
     }
     State.counters["line_use"] = LineSeconds / WallSeconds;
     State.counters["samples/s"] = benchmark::Counter(double(Samples) * double(State.iterations()),
                                                      benchmark::Counter::kIsRate);
-    CloseComPort();
 }
 BENCHMARK(BM_DownloadPaced)
     ->Arg(8192)

@@ -6,7 +6,6 @@
 #include "protocol/Tarvo.h"
 #include "protocol/Units.h"
 #include "serial/PortList.h"
-#include "serial/SerialUnit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -85,11 +84,6 @@ TDevicePage::TDevicePage(QWidget* Parent) : QWidget(Parent) {
     PortListBox->setObjectName(QStringLiteral("PortListBox"));
     // The longest port name sets the least width, so that no window size cuts it.
     PortListBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    connect(PortListBox, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-        bool ok = false;
-        const int n = GetPortNumber(PortListBox->itemText(i), &ok);
-        if (ok) SetPortNumber(std::uint8_t(n));
-    });
     ConnectButton = new QPushButton(QStringLiteral("Connect"), SerialPanel);
     ConnectButton->setObjectName(QStringLiteral("ConnectButton"));
     sl->addWidget(PortListBox, 1);

@@ -21,9 +21,9 @@
 #include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 #include "protocol/Units.h"
+#include "serial/Connection.h"
 #include "serial/DeviceWatcher.h"
 #include "serial/PortList.h"
-#include "serial/SerialUnit.h"
 #include "view/AsciiExpForm.h"
 #include "view/ChartPrinter.h"
 #include "view/ChartSettings.h"
@@ -71,7 +71,7 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     : QMainWindow(Parent), fLink(std::move(Link)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("TarvoView PC Interface[*]"));
-    if (!fLink) fLink = std::make_unique<TSerialUnitLink>();
+    if (!fLink) fLink = std::make_unique<TSerialConnection>();
 
     BuildMenus();
     auto* central = new QWidget(this);
@@ -159,12 +159,11 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
             [this](int I) { DataSet->LoadStringGrid(fTarvo->GetFile(I)); });
     fWaitForm = new TWaitForm(this);
     fDevice = std::make_unique<TDeviceOps>(*this, *fLink, *fTarvo);
+    fDevice->ComLog().SetEnabledSource([this] { return fSettingsForm->DoComLog(); });
     fRecorder = new TLiveRecorder(*this, *fDevice, *fLink, *fTarvo, this);
     connect(fRecorder, &TLiveRecorder::ValueReceived, this, &TMainForm::AddLiveData);
     connect(fRecorder, &TLiveRecorder::Finished, this, &TMainForm::LiveFinished);
     SetUpReconnection();
-    connect(SerialLink(), &TSerialLink::DeviceLost, this,
-            [this] { DevicesChanged(true, GetComPortNames()); });
     // Plugging and unplugging: the port list follows, and losing the open port ends the
     // connection.
     auto* watcher = new TDeviceWatcher(this);
@@ -517,23 +516,38 @@ void TMainForm::ShowDownloadProgress(const TDownloadProgress& Progress) {
 bool TMainForm::CancelRequested() const {
     return fWaitForm->CancelRequested();
 }
-void TMainForm::MemoryCountsChanged() {
-    fDevicePage->ShowCounts(*fTarvo);
-}
 void TMainForm::ProcessEvents() {
     QCoreApplication::processEvents();
 }
-void TMainForm::StopMeasTimer() {
-    // The connection ended: a running recording is cut off with its values.
-    if (fRecorder) fRecorder->CutOff();
-}
-bool TMainForm::DoComLog() const {
-    return fSettingsForm->DoComLog();
-}
-
-void TMainForm::Connected() {
-    UpdateControls();
-    fSettingsForm->SetLastCom(OpenPortNumber());
+void TMainForm::DeviceEvent(TDeviceEvent Event) {
+    switch (Event) {
+    case TDeviceEvent::Connected:
+        UpdateControls();
+        fSettingsForm->SetLastCom(fDevice->OpenPort());
+        break;
+    case TDeviceEvent::LogfilesLoaded:
+        fFileShown.clear(); // the logfiles now come from the instrument
+        updateFileView();
+        UpdateTitle();
+        break;
+    case TDeviceEvent::MemoryCountsChanged:
+        fDevicePage->ShowCounts(*fTarvo);
+        break;
+    case TDeviceEvent::Ending:
+        // A running recording is cut off with its values.
+        if (fRecorder) fRecorder->CutOff();
+        break;
+    case TDeviceEvent::DataDropped:
+        Clear();
+        break;
+    case TDeviceEvent::Ended:
+        if (fDevice->LastEnd() != TConnectionEnd::Removed) break;
+        UpdatePortList();
+        // Wait for the instrument to come back.
+        if (fSettingsForm->AutoReconnect())
+            fReconnector->Arm({fSettingsForm->LastCom(), fTarvo->DeviceId(), fTarvo->Serial()});
+        break;
+    }
 }
 
 // ---------------------------------------------------------------- ports
@@ -557,7 +571,7 @@ void TMainForm::UpdatePortList() {
 void TMainForm::DevicesChanged(bool Removal, const QStringList& PresentPorts) {
     UpdatePortList();
     if (!Removal || !fDevice->PortOpen()) return;
-    const int open = OpenPortNumber();
+    const int open = fDevice->OpenPort();
     if (fLink->DeviceLost() || !PresentPorts.contains(QStringLiteral("COM%1").arg(open)))
         fDevice->DeviceRemoved();
 }
@@ -584,7 +598,6 @@ void TMainForm::ConnectButtonClick() {
     bool ok = false;
     const int number = GetPortNumber(CurrentPortName(), &ok);
     if (!ok) return; // an item without a port number opens nothing
-    SetPortNumber(std::uint8_t(number));
     fDevice->Connect(std::uint8_t(number));
 }
 
@@ -614,18 +627,12 @@ void TMainForm::SetUpReconnection() {
         const TCommandScope scope(fCommandRunning);
         // A port that does not answer yet is tried again later, without a message each time.
         TQuietMessages quiet;
-        SetPortNumber(std::uint8_t(Port));
         if (fDevice->Connect(std::uint8_t(Port)) != seNone) return std::nullopt;
         return fTarvo->Serial();
     };
     fReconnector->Refuse = [this] { fDevice->Disconnect(); };
     connect(fReconnector, &TReconnector::Status, this,
             [this](const QString& Text) { statusBar()->showMessage(Text); });
-}
-
-void TMainForm::ConnectionRemoved() {
-    if (fSettingsForm->AutoReconnect())
-        fReconnector->Arm({fSettingsForm->LastCom(), fTarvo->DeviceId(), fTarvo->Serial()});
 }
 
 void TMainForm::ReadButtonClick() {

@@ -48,7 +48,7 @@ class TPortList;
 class TMainForm : public QMainWindow, public IDeviceHost, public IFileHost {
     Q_OBJECT
 public:
-    // Link may be given by tests; without one the serial library's link is used.
+    // Link may be given by tests; without one the window makes its serial connection.
     explicit TMainForm(std::unique_ptr<IDeviceLink> Link = nullptr, QWidget* Parent = nullptr);
     ~TMainForm() override;
 
@@ -56,6 +56,7 @@ public:
     TSettingsForm& SettingsForm() { return *fSettingsForm; }
     TWaitForm& WaitForm() { return *fWaitForm; }
     TDeviceOps& Device() { return *fDevice; }
+    IDeviceLink& Link() { return *fLink; }
     TFileCommands& Files() { return *fFiles; }
     const QStringList& ComLog() const { return fDevice->ComLog().Lines(); }
 
@@ -72,17 +73,7 @@ public:
     void ShowDownloadProgress(const TDownloadProgress& Progress) override;
     bool CancelRequested() const override;
     void ProcessEvents() override;
-    void StopMeasTimer() override;
-    bool DoComLog() const override;
-    void Connected() override;
-    void LogfilesLoaded() override {
-        fFileShown.clear(); // the logfiles now come from the instrument
-        updateFileView();
-        UpdateTitle();
-    }
-    void MemoryCountsChanged() override;
-    void ClearData() override { Clear(); }
-    void ConnectionRemoved() override;
+    void DeviceEvent(TDeviceEvent Event) override;
 
     // ---- IFileHost ----
     int GetIndex() const override;

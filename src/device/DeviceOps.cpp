@@ -6,7 +6,6 @@
 #include "protocol/HexText.h"
 #include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
-#include "serial/SerialUnit.h"
 
 #include <QCoreApplication>
 
@@ -28,9 +27,6 @@ QStringList LostValueTexts(const TTarvo& Tarvo) {
                      .arg(Tarvo.GetFile(i)->Count());
     return lines;
 }
-
-// The operations object whose handler the process-wide receiver holds, if any.
-const TDeviceOps* gReceiverOwner = nullptr;
 } // namespace
 
 void TConsoleHost::ProcessEvents() {
@@ -38,21 +34,32 @@ void TConsoleHost::ProcessEvents() {
 }
 
 TDeviceOps::TDeviceOps(IDeviceHost& Host, IDeviceLink& Link, TTarvo& Tarvo)
-    : fHost(Host), fLink(Link), fTarvo(Tarvo), fComLog([this] { return fHost.DoComLog(); }) {}
-
-TDeviceOps::~TDeviceOps() {
-    if (gReceiverOwner != this) return;
-    fLink.StopReceiver();
-    gReceiverOwner = nullptr;
+    : fHost(Host), fLink(Link), fTarvo(Tarvo) {
+    // The link tells of its device's loss outside the device's notifications; the removal
+    // ends the connection like the port watcher's.
+    const std::weak_ptr<int> alive = fAlive;
+    fLink.SetLossHandler([this, alive] {
+        if (!alive.expired()) DeviceRemoved();
+    });
 }
 
-void TDeviceOps::ApplyDisconnectMask() {
-    fHost.State().Change(0, DisconnectMask);
+TDeviceOps::~TDeviceOps() {
+    fLink.SetLossHandler(nullptr);
+    if (fReceiverStarted) fLink.StopReceiver();
+}
+
+TConnectionPhase TDeviceOps::Phase() const {
+    if (!fLink.IsOpen()) return TConnectionPhase::Idle;
+    if (fLink.DeviceLost()) return TConnectionPhase::Lost;
+    const std::uint8_t flags = fHost.State().Flags();
+    if (flags & asMeasuring) return TConnectionPhase::Measuring;
+    if (flags & asBusy) return TConnectionPhase::Busy;
+    return TConnectionPhase::Connected;
 }
 
 void TDeviceOps::WriteCommand(const QString& Command) {
     fLink.WriteString(Command);
-    fComLog.AddLastCommand();
+    fComLog.AddSent(fLink.LastExchange());
 }
 
 void TDeviceOps::BeginExchange(const QString& Title, const QString& Action) {
@@ -77,7 +84,7 @@ void TDeviceOps::StartReceiver() {
     fLink.StartReceiver([this, alive] {
         if (!alive.expired()) OnEventChar();
     });
-    gReceiverOwner = this;
+    fReceiverStarted = true;
 }
 
 TSerialError TDeviceOps::Connect(std::uint8_t Port) {
@@ -129,90 +136,120 @@ TSerialError TDeviceOps::Connect(std::uint8_t Port) {
     fHost.HideProgress();
     const std::uint8_t logger = fTarvo.HasLogger() ? asHasLogger : 0;
     fHost.State().Change(asConnected | logger, std::uint8_t(asBusy | (asHasLogger & ~logger)));
-    fHost.Connected();
+    fHost.DeviceEvent(TDeviceEvent::Connected);
     StartReceiver();
     return seNone;
 }
 
 void TDeviceOps::Disconnect() {
-    const TEndingScope ending(fEnding);
-    if (!ending) return;
-    fHost.StopMeasTimer();
-    ApplyDisconnectMask();
-    if (fLink.IsOpen()) WriteCommand(QStringLiteral("ESC\r"));
-    SaveComLog();
-    fLink.Close();
+    End(TConnectionEnd::User);
 }
 
 void TDeviceOps::CloseSerial() {
-    const TEndingScope ending(fEnding);
-    if (!ending) return;
-    fHost.StopMeasTimer();
-    if (fLink.IsOpen()) WriteCommand(QStringLiteral("ESC\r"));
-    fLink.Close();
-    fHost.ClearData();
-    ApplyDisconnectMask();
-    SaveComLog();
+    End(TConnectionEnd::FileOpened);
 }
 
 void TDeviceOps::OnEventChar() {
     if (!fLink.IsOpen()) return;
     const QString text = TrimText(fLink.ReadInput());
     // Any other line is consumed; the receiver has ended with this notification.
-    if (text != QLatin1String("ESC")) return;
-    const TEndingScope ending(fEnding);
-    if (!ending) return;
-    fHost.StopMeasTimer();
-    ApplyDisconnectMask();
-    SaveComLog();
-    fLink.Close();
+    if (text == QLatin1String("ESC")) End(TConnectionEnd::Instrument);
 }
 
 void TDeviceOps::RaiseComError(TSerialError ErrType) {
-    fHost.HideProgress();
-    if (ErrType == seNone) return;
-    // An exchange that failed because the device went away is that removal, not a fault of
-    // the instrument: the user gets the removal message once.
-    if (fLink.DeviceLost()) {
-        DeviceRemoved();
-        return;
-    }
-    const TEndingScope ending(fEnding);
-    if (!ending) return;
-    const QString message = SerialErrorMessage(ErrType);
-    fHost.StopMeasTimer();
-    ApplyDisconnectMask();
-    if (fLink.IsOpen()) {
-        WriteCommand(QStringLiteral("ESC\r"));
-        fComLog.AddMessage(message);
-        SaveComLog();
-        fLink.Close();
-    }
-    MessageDlg(message, mtError, mbOKOnly);
+    End(TConnectionEnd::Error, ErrType);
 }
 
 void TDeviceOps::DeviceRemoved() {
-    if (!fLink.IsOpen()) return;
-    const TEndingScope ending(fEnding);
-    if (!ending) return;
-    // Closed first: the port is gone, and a second notice of the removal that arrives while
-    // the recording stops finds the connection ended.
-    fLink.Close();
-    // The flags say so before a stopping recording lets events run, in which a click on
-    // Connect must find the connection ended.
-    ApplyDisconnectMask();
-    fHost.StopMeasTimer();
-    SaveComLog();
-    fHost.HideProgress();
-    MessageDlg(QStringLiteral("Device Removed. Closing Connection!"), mtInformation, mbOKOnly);
-    fHost.ConnectionRemoved();
+    End(TConnectionEnd::Removed);
 }
 
 void TDeviceOps::CloseForExit() {
-    if (!fLink.IsOpen()) return;
-    WriteCommand(QStringLiteral("ESC\r"));
-    fLink.Close();
-    SaveComLog();
+    End(TConnectionEnd::Exit);
+}
+
+void TDeviceOps::End(TConnectionEnd How, TSerialError Error) {
+    if (How == TConnectionEnd::Error) {
+        fHost.HideProgress();
+        if (Error == seNone) return;
+        // An exchange that failed because the device went away is that removal, not a fault
+        // of the instrument: the user gets the removal message once.
+        if (fLink.DeviceLost()) How = TConnectionEnd::Removed;
+    }
+    const bool open = fLink.IsOpen();
+    // Only the user's disconnect, the error reaction and the file's opening end what is
+    // already closed (they bring the flags and the log in order all the same).
+    if (!open && (How == TConnectionEnd::Instrument || How == TConnectionEnd::Removed ||
+                  How == TConnectionEnd::Exit))
+        return;
+    const TEndingScope ending(fEnding);
+    if (!ending) return;
+    auto clearFlags = [this] { fHost.State().Change(0, DisconnectMask); };
+    auto sendEsc = [this] {
+        if (fLink.IsOpen()) WriteCommand(QStringLiteral("ESC\r"));
+    };
+    auto stopRecording = [this] { fHost.DeviceEvent(TDeviceEvent::Ending); };
+
+    // The order of the steps differs by the way the connection ends.
+    switch (How) {
+    case TConnectionEnd::User:
+        stopRecording();
+        clearFlags();
+        sendEsc();
+        SaveComLog();
+        fLink.Close();
+        break;
+    case TConnectionEnd::FileOpened:
+        stopRecording();
+        sendEsc();
+        fLink.Close();
+        fHost.DeviceEvent(TDeviceEvent::DataDropped);
+        clearFlags();
+        SaveComLog();
+        break;
+    case TConnectionEnd::Instrument:
+        stopRecording();
+        clearFlags();
+        SaveComLog();
+        fLink.Close();
+        break;
+    case TConnectionEnd::Error: {
+        const QString message = SerialErrorMessage(Error);
+        stopRecording();
+        clearFlags();
+        if (open) {
+            sendEsc();
+            fComLog.AddMessage(message);
+            SaveComLog();
+            fLink.Close();
+        }
+        fLastEnd = How;
+        MessageDlg(message, mtError, mbOKOnly);
+        break;
+    }
+    case TConnectionEnd::Removed:
+        // Closed first: the port is gone, and a second notice of the removal that arrives
+        // while the recording stops finds the connection ended. The flags say so before a
+        // stopping recording lets events run, in which a click on Connect must find the
+        // connection ended.
+        fLink.Close();
+        clearFlags();
+        stopRecording();
+        SaveComLog();
+        fHost.HideProgress();
+        fLastEnd = How;
+        MessageDlg(QStringLiteral("Device Removed. Closing Connection!"), mtInformation, mbOKOnly);
+        break;
+    case TConnectionEnd::Exit:
+        sendEsc();
+        fLink.Close();
+        SaveComLog();
+        break;
+    case TConnectionEnd::None:
+        return;
+    }
+    fLastEnd = How;
+    fHost.DeviceEvent(TDeviceEvent::Ended);
 }
 
 TSerialError TDeviceOps::ReadSettings() {
@@ -269,14 +306,14 @@ TDownloadResult TDeviceOps::ReadLoggerMemory() {
             KeepLogfiles(staged, result);
             fHost.HideProgress();
             fHost.State().Change(result.Complete > 0 ? asLogData : 0, asBusy);
-            if (result.Complete > 0) fHost.LogfilesLoaded();
+            if (result.Complete > 0) fHost.DeviceEvent(TDeviceEvent::LogfilesLoaded);
             fLink.ClearBuffers();
             StartReceiver();
         } else {
             KeepLogfiles(staged, result);
             if (result.Complete > 0) {
                 fHost.State().Change(asLogData);
-                fHost.LogfilesLoaded();
+                fHost.DeviceEvent(TDeviceEvent::LogfilesLoaded);
             }
             // A removal seen between blocks has ended the connection and told the user.
             if (!LinkLost()) RaiseComError(Error);
@@ -327,7 +364,7 @@ TDownloadResult TDeviceOps::ReadLoggerMemory() {
     KeepLogfiles(staged, result);
     fHost.HideProgress();
     fHost.State().Change(asLogData, asBusy);
-    fHost.LogfilesLoaded();
+    fHost.DeviceEvent(TDeviceEvent::LogfilesLoaded);
     fLink.ClearBuffers();
     StartReceiver();
     if (reported > count)
@@ -409,7 +446,7 @@ TSerialError TDeviceOps::ClearLoggerMemory() {
             // The memory is empty now: nothing is left to read out.
             fTarvo.SetValueCount(0);
             fTarvo.SetMemoryFileCount(0);
-            fHost.MemoryCountsChanged();
+            fHost.DeviceEvent(TDeviceEvent::MemoryCountsChanged);
             fHost.State().Change(0); // the logger commands follow the counts
         }
         if (fTarvo.MainVersion() > 0) {

@@ -5,10 +5,10 @@
 #include <QStringList>
 
 #include "device/AppState.h"
-#include "device/DeviceLink.h"
 #include "device/DownloadProgress.h"
 #include "protocol/SerialError.h"
 #include "serial/ComLog.h"
+#include "serial/Connection.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,8 +19,35 @@
 class TLogfile;
 class TTarvo;
 
-// What the instrument operations need from the window that runs them. The operations change
-// the state flags and ask the host to apply them; they never touch a control.
+// What happened to the connection, for the host to show. The host answers after the step
+// it names: the operation goes on from there.
+enum class TDeviceEvent {
+    Connected,           // a connect succeeded: the controls show the instrument
+    LogfilesLoaded,      // logfiles of a download were put into the slots
+    MemoryCountsChanged, // the instrument's value and logfile counts changed (memory cleared)
+    Ending,              // the connection is ending: a running recording is cut off now
+    DataDropped,         // the loaded data is to be dropped (before a log file is opened)
+    Ended,               // the connection has ended; TDeviceOps::LastEnd says how
+};
+
+// How a connection ended. Each way has its order of steps (see TDeviceOps::End).
+enum class TConnectionEnd {
+    None,       // no connection has ended yet
+    User,       // the user disconnected ("ESC" sent)
+    FileOpened, // a log file is opened: "ESC" sent, the loaded data dropped
+    Instrument, // the instrument sent "ESC" on its own
+    Error,      // an exchange failed; the user was told why
+    Removed,    // the device was unplugged; the user was told
+    Exit,       // the window closes
+};
+
+// The connection's phase: what a command may do with it now.
+enum class TConnectionPhase { Idle, Connected, Busy, Measuring, Lost };
+
+// What the instrument operations need from the window (or tool) that runs them: the state
+// flags, a progress display with a cancel request, event processing between exchanges, and a
+// place to show what happened. The operations never touch a control; messages go through
+// the message seam.
 class IDeviceHost {
 public:
     virtual ~IDeviceHost() = default;
@@ -37,18 +64,8 @@ public:
     virtual bool CancelRequested() const = 0;
     // Lets pending window events run between exchanges.
     virtual void ProcessEvents() = 0;
-    virtual void StopMeasTimer() = 0;
-    virtual bool DoComLog() const = 0;
-    // A connect succeeded: the controls show the instrument.
-    virtual void Connected() = 0;
-    // Logfiles of a download were put into the slots: the logfile list is rebuilt.
-    virtual void LogfilesLoaded() = 0;
-    // The instrument's value and logfile counts changed (its memory was cleared).
-    virtual void MemoryCountsChanged() = 0;
-    // The loaded data is dropped (the window's Clear).
-    virtual void ClearData() = 0;
-    // The instrument was unplugged and the user told (a window may wait for it to come back).
-    virtual void ConnectionRemoved() {}
+    // Something happened to the connection (see TDeviceEvent).
+    virtual void DeviceEvent(TDeviceEvent Event) = 0;
 };
 
 // A host without a window, for the command-line tool: it keeps the flags and nothing else.
@@ -65,12 +82,7 @@ public:
     void ShowDownloadProgress(const TDownloadProgress&) override {}
     bool CancelRequested() const override { return false; }
     void ProcessEvents() override;
-    void StopMeasTimer() override {}
-    bool DoComLog() const override { return false; } // the tool keeps no communication log
-    void Connected() override {}
-    void LogfilesLoaded() override {}
-    void MemoryCountsChanged() override {}
-    void ClearData() override {}
+    void DeviceEvent(TDeviceEvent) override {}
 
 private:
     TAppState fState{[this] { StateChanged(); }};
@@ -92,8 +104,9 @@ struct TDownloadResult {
 QList<int> LogfilesWithLostValue(const TTarvo& Tarvo);
 
 // The user-level operations on a connected instrument: connect, identify and disconnect,
-// read and transfer the settings, download and clear the logger memory. Every failure of
-// an exchange ends the connection through RaiseComError, which tells the user.
+// read and transfer the settings, download and clear the logger memory. This is the one
+// owner of the connection's life: every way a connection ends runs through End, which the
+// entry points below (the user's Disconnect, an error, an unplug, ...) name.
 class TDeviceOps {
 public:
     TDeviceOps(IDeviceHost& Host, IDeviceLink& Link, TTarvo& Tarvo);
@@ -105,6 +118,11 @@ public:
     static constexpr int IdentifyAttempts = 3;
 
     bool PortOpen() const { return fLink.IsOpen(); }
+    TConnectionPhase Phase() const;
+    // How the last connection ended.
+    TConnectionEnd LastEnd() const { return fLastEnd; }
+    // The port of the open link; 0 = none.
+    std::uint8_t OpenPort() const { return fLink.OpenPort(); }
 
     // Opens COM<Port> (0: none selected), identifies the instrument and reads its sensors. seNone
     // when connected; any other code has been reported already.
@@ -121,6 +139,9 @@ public:
     void DeviceRemoved();
     // The device part of closing the window.
     void CloseForExit();
+    // Ends the connection in the way How names (Error for an error reaction, with its code).
+    // Once at a time: an end that arrives while one runs does nothing.
+    void End(TConnectionEnd How, TSerialError Error = seNone);
 
     TSerialError ReadSettings();
     // Sends the settings command (from EncodeParamStr) and expects "ACKSDP".
@@ -136,7 +157,7 @@ public:
     // The communication log of the current connection.
     TComLog& ComLog() { return fComLog; }
     const TComLog& ComLog() const { return fComLog; }
-    void WriteComLog() { fComLog.WriteComLog(); }
+    void WriteComLog() { fComLog.WriteComLog(fLink.LastExchange()); }
     // Writes the log to a new file when recording is on and empties it.
     void SaveComLog();
     // The file of the last save (empty before the first).
@@ -146,7 +167,6 @@ public:
     void StartReceiver();
 
 private:
-    void ApplyDisconnectMask();
     // Writes a command that awaits no reply and logs it.
     void WriteCommand(const QString& Command);
     // A single blocking exchange: busy flag on, progress shown, receiver stopped ...
@@ -163,6 +183,8 @@ private:
     IDeviceHost& fHost;
     IDeviceLink& fLink;
     bool fEnding = false; // the connection is being ended (see TEndingScope)
+    TConnectionEnd fLastEnd = TConnectionEnd::None;
+    bool fReceiverStarted = false; // the link's receiver holds a handler of this object
     TTarvo& fTarvo;
     TComLog fComLog;
     QString fLastComLogFile;

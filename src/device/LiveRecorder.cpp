@@ -7,7 +7,7 @@
 #include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 #include "protocol/Units.h"
-#include "serial/SerialUnit.h"
+#include "serial/Connection.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/ComLog.h"
 
-#include "serial/SerialUnit.h"
+#include "serial/Connection.h"
 
 #include <QDir>
 #include <QFile>
@@ -186,15 +186,15 @@ QString OpenPrivateLogFolder() {
 
 TComLog::TComLog(std::function<bool()> Enabled) : fEnabled(std::move(Enabled)) {}
 
-void TComLog::WriteComLog() {
+void TComLog::WriteComLog(TExchange& Exchange) {
     if (!Enabled()) return;
-    if (LastSendFailure().isEmpty()) {
-        WriteExchange(LastCommand(), LastReply());
+    if (Exchange.SendFailure.isEmpty()) {
+        WriteExchange(Exchange.Command, Exchange.Reply);
     } else {
         // Nothing can have been received for a command that did not go out.
-        AddLastCommand();
+        AddSent(Exchange);
     }
-    ClearLastExchange();
+    Exchange.Clear();
 }
 
 void TComLog::WriteExchange(const QString& Command, const QString& Reply) {
@@ -202,9 +202,9 @@ void TComLog::WriteExchange(const QString& Command, const QString& Reply) {
     Add("RxD < " + EscapeControlChars(Reply));
 }
 
-void TComLog::AddLastCommand() {
-    AddCommand(LastCommand());
-    if (!LastSendFailure().isEmpty()) Add("ERR > Not sent: " + LastSendFailure());
+void TComLog::AddSent(const TExchange& Exchange) {
+    AddCommand(Exchange.Command);
+    if (!Exchange.SendFailure.isEmpty()) Add("ERR > Not sent: " + Exchange.SendFailure);
 }
 
 void TComLog::Add(const QString& Line) {

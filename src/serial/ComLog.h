@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <functional>
 
+struct TExchange;
+
 // Text and folder helpers of the communication log.
 
 // Control characters as <NAME>, DEL as <DEL>, bytes 128..255 as <XX>; only the low 8 bits
@@ -43,17 +45,17 @@ public:
     void SetEnabledSource(std::function<bool()> Enabled) { fEnabled = std::move(Enabled); }
     bool Enabled() const { return fEnabled && fEnabled(); }
 
-    // Records the last exchange of the link (LastCommand, LastReply) and empties both.
-    // A command that was not sent is recorded as by AddLastCommand, without a reply line.
-    // Does nothing while logging is off, so the two texts stay.
-    void WriteComLog();
+    // Records a link's last exchange and empties the record. A command that was not sent is
+    // recorded as by AddSent, without a reply line. Does nothing while logging is off, so the
+    // record stays.
+    void WriteComLog(TExchange& Exchange);
     // Records one exchange given explicitly (logging must be on).
     void WriteExchange(const QString& Command, const QString& Reply);
     // Lines added by the connection operations whether or not logging is on.
     void AddCommand(const QString& Command) { Add("TxD > " + EscapeControlChars(Command)); }
-    // The link's LastCommand as AddCommand does, followed by "ERR > Not sent: " and the
-    // reason when it did not go out (LastSendFailure).
-    void AddLastCommand();
+    // The exchange's command as AddCommand does, followed by "ERR > Not sent: " and the
+    // reason when it did not go out (its SendFailure).
+    void AddSent(const TExchange& Exchange);
     void AddMessage(const QString& Message) { Add("MSG > " + Message); }
     void Add(const QString& Line);
 

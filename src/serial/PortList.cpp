@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "serial/PortList.h"
 
-#include "serial/SerialUnit.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
@@ -224,13 +222,13 @@ void TPortList::ReadPorts(std::uint8_t LastCom) {
 void TPortList::UpdatePortList(std::uint8_t LastCom) {
     ReadPorts(LastCom);
     fSelected = fItems.isEmpty() ? -1 : 0;
-    SetPortNumber(0);
+    fPortNumber = 0;
     for (int i = 0; i < fItems.size(); ++i) {
         bool Ok = false;
         const int Number = GetPortNumber(fItems[i], &Ok);
         if (Ok && std::uint8_t(Number) == LastCom) {
             fSelected = i;
-            SetPortNumber(std::uint8_t(Number));
+            fPortNumber = std::uint8_t(Number);
         }
     }
 }
@@ -238,7 +236,7 @@ void TPortList::UpdatePortList(std::uint8_t LastCom) {
 void TPortList::DropDown(std::uint8_t LastCom) {
     ReadPorts(LastCom);
     fSelected = fItems.isEmpty() ? -1 : 0;
-    SetPortNumber(0);
+    fPortNumber = 0;
 }
 
 bool TPortList::Change(int Index) {
@@ -247,6 +245,6 @@ bool TPortList::Change(int Index) {
     bool Ok = false;
     const int Number = GetPortNumber(fItems[Index], &Ok);
     if (!Ok) return false;
-    SetPortNumber(std::uint8_t(Number));
+    fPortNumber = std::uint8_t(Number);
     return true;
 }

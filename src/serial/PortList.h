@@ -61,12 +61,14 @@ bool PortTextLess(const QString& A, const QString& B);
 int GetPortNumber(const QString& Text, bool* Ok = nullptr);
 
 // Widget-free model of the port drop-down list: its items and selection. The window shows
-// Items() and Selected() and forwards the user's actions. Each action updates the link's
-// PortNumber as the serial panel requires.
+// Items() and Selected() and forwards the user's actions. Each action updates PortNumber as the
+// serial panel requires.
 class TPortList {
 public:
     const QStringList& Items() const { return fItems; }
     int Selected() const { return fSelected; } // -1: none
+    // The port chosen in the list: the number of the item last picked; 0 = none.
+    std::uint8_t PortNumber() const { return fPortNumber; }
     QString SelectedText() const;
 
     // Refills the items from the present ports; preselects the last item of LastCom.
@@ -87,5 +89,6 @@ public:
 private:
     QStringList fItems;
     int fSelected = -1;
+    std::uint8_t fPortNumber = 0;
     TSource fSource = &GetSerialDevices;
 };

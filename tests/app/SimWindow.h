@@ -4,7 +4,7 @@
 #include "ScriptedDialogs.h"
 #include "app/MainForm.h"
 #include "app/SettingsForm.h"
-#include "serial/SerialUnit.h"
+#include "serial/Connection.h"
 #include "sim/SimEngine.h"
 
 #include <QComboBox>
@@ -37,12 +37,14 @@ protected:
         QVERIFY(fForm->AppState() & asConnected);
         QCOMPARE(fForm->ConnectButton->text(), QStringLiteral("Disconnect"));
     }
-    // The window first, then the port, then the instrument.
+    // The window (and its connection) first, then the instrument.
     void Release() {
         fForm.reset();
-        CloseComPort();
         fSim.reset();
     }
+
+    // The window's connection.
+    IDeviceLink& Link() { return fForm->Link(); }
 
     QTemporaryDir fTemp;
     std::unique_ptr<TSimEngine> fSim;

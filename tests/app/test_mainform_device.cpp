@@ -10,7 +10,7 @@
 #include "device/Reconnector.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
-#include "serial/SerialUnit.h"
+#include "serial/Connection.h"
 #include "sim/SimEngine.h"
 #include "support/ScriptedResponder.h"
 #include "support/TestLocale.h"
@@ -276,7 +276,7 @@ private slots:
         dialogs.Expect(QStringLiteral("Open TarvoView file"), file);
         fForm->OpenMenuItemClick();
         QVERIFY(!(fForm->AppState() & asConnected));
-        QCOMPARE(LastCommand(), QStringLiteral("ESC\r"));
+        QCOMPARE(Link().LastExchange().Command, QStringLiteral("ESC\r"));
         QCOMPARE(fForm->fileView->topLevelItemCount(), 2);
         QVERIFY(fForm->PageControl1->isTabVisible(1));
     }
@@ -298,14 +298,14 @@ private slots:
             QVERIFY(QFile::remove(other));
             QTRY_VERIFY(!listed(QStringLiteral("COM230")));
             QVERIFY(fForm->AppState() & asConnected);
-            QVERIFY(PortOpen());
+            QVERIFY(Link().IsOpen());
             QVERIFY(fForm->PortListBox->currentText().endsWith(fSim->ComName() + u')'));
         }
         ScriptedResponder messages;
         messages.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
         QVERIFY(QFile::remove(fSim->EntryPath()));
         QTRY_VERIFY(!(fForm->AppState() & asConnected));
-        QVERIFY(!PortOpen());
+        QVERIFY(!Link().IsOpen());
         QVERIFY(!listed(fSim->ComName()));
         QCOMPARE(fForm->ConnectButton->text(), QStringLiteral("Connect"));
     }
@@ -321,7 +321,7 @@ private slots:
         for (int i = 0; i < 50; ++i)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
         QCOMPARE(messages.Messages().size(), 1);
-        QVERIFY(!PortOpen());
+        QVERIFY(!Link().IsOpen());
     }
 
     // An unplugged instrument that comes back on its port is connected again; one with another
@@ -363,7 +363,6 @@ private slots:
                  reconnected);
         if (reconnected) QCOMPARE(fForm->SerialLabel->text(), QStringLiteral("4242"));
         fForm.reset();
-        CloseComPort();
         again.reset();
     }
 };

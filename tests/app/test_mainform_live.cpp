@@ -7,7 +7,7 @@
 #include "device/LiveRecorder.h"
 #include "logdata/SampleTime.h"
 #include "protocol/Tarvo.h"
-#include "serial/SerialUnit.h"
+#include "serial/Connection.h"
 #include "sim/SimEngine.h"
 #include "support/ScriptedResponder.h"
 #include "view/DataSet.h"

@@ -3,7 +3,7 @@
 // error reaction, settings transfer, logger download and clearing.
 #include "device/DeviceOps.h"
 #include "protocol/Tarvo.h"
-#include "serial/SerialUnit.h"
+#include "serial/Connection.h"
 #include "sim/SimEngine.h"
 #include "support/ScriptedResponder.h"
 
@@ -34,10 +34,13 @@ public:
         return CancelAfterBlocks >= 0 && Percents.size() > CancelAfterBlocks;
     }
     void StateChanged() override { ++Switches; }
-    bool DoComLog() const override { return true; }
-    void Connected() override { ++ConnectedCalls; }
-    void LogfilesLoaded() override { ++Loaded; }
-    void MemoryCountsChanged() override { ++CountChanges; }
+    void DeviceEvent(TDeviceEvent Event) override {
+        ConnectedCalls += Event == TDeviceEvent::Connected;
+        Loaded += Event == TDeviceEvent::LogfilesLoaded;
+        CountChanges += Event == TDeviceEvent::MemoryCountsChanged;
+        Events << Event;
+    }
+    QList<TDeviceEvent> Events;
 
     QStringList Titles, Actions;
     QList<int> Percents, SecondsLeft; // one entry at the start, then one per block
@@ -92,7 +95,7 @@ class TestDeviceOps : public QObject {
     QTemporaryDir fTemp;
     std::unique_ptr<TSimEngine> fSim;
     std::unique_ptr<TRecordingHost> fHost;
-    std::unique_ptr<TSerialUnitLink> fLink;
+    std::unique_ptr<TSerialConnection> fLink;
     std::unique_ptr<TTarvo> fTarvo;
     std::unique_ptr<TDeviceOps> fOps;
 
@@ -103,13 +106,12 @@ class TestDeviceOps : public QObject {
         QString error;
         QVERIFY2(fSim->Start(&error), qPrintable(error));
         fHost = std::make_unique<TRecordingHost>();
-        fLink = std::make_unique<TSerialUnitLink>();
+        fLink = std::make_unique<TSerialConnection>();
         fTarvo = std::make_unique<TTarvo>();
         fOps = std::make_unique<TDeviceOps>(*fHost, *fLink, *fTarvo);
-        QObject::connect(SerialLink(), &TSerialLink::DeviceLost, fOps.get() ? this : this, [this] {
-            if (fOps) fOps->DeviceRemoved();
-        });
+        fOps->ComLog().SetEnabledSource([] { return true; });
     }
+    TSerialConnection& Link() { return *fLink; }
     bool Connected() const { return fHost->AppState() & asConnected; }
 
 private slots:
@@ -121,7 +123,6 @@ private slots:
 
     void cleanup() {
         if (fOps && fOps->PortOpen()) fOps->CloseForExit();
-        QObject::disconnect(SerialLink(), nullptr, this, nullptr);
         fOps.reset();
         fSim.reset();
     }
@@ -165,7 +166,7 @@ private slots:
         fOps->Disconnect();
         QVERIFY(!fOps->PortOpen());
         QVERIFY(!Connected());
-        QCOMPARE(LastCommand(), QStringLiteral("ESC\r"));
+        QCOMPARE(Link().LastExchange().Command, QStringLiteral("ESC\r"));
         // The log of the connection: the exchanges and the final escape line.
         const QStringList log = ReadLines(fOps->LastComLogFile());
         QCOMPARE(log.first(), QStringLiteral("TxD > GDI<CR>"));
@@ -265,7 +266,7 @@ private slots:
         QVERIFY(!fHost->Shown);
         QCOMPARE(messages.Texts(), QStringList{message});
         QCOMPARE(CommandsLike(*fSim, "GDI").size(), gdiCount);
-        QCOMPARE(LastCommand(), QStringLiteral("ESC\r"));
+        QCOMPARE(Link().LastExchange().Command, QStringLiteral("ESC\r"));
         // The log ends with the escape command and the message.
         const QStringList log = ReadLines(fOps->LastComLogFile());
         const int esc = log.lastIndexOf(QStringLiteral("TxD > ESC<CR>"));
@@ -322,7 +323,7 @@ private slots:
         Start(TSimConfig{});
         ScriptedResponder messages;
         QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
-        QSignalSpy lines(SerialLink(), &TSerialLink::LineReceived);
+        QSignalSpy lines(&Link(), &TSerialConnection::LineReceived);
         fSim->SendLine("HELLO");
         QVERIFY(lines.wait(3000));
         fSim->SendLine("ESC");
@@ -383,7 +384,7 @@ private slots:
         messages.Expect(mtError, QStringLiteral("Device refused parameter control string"));
         QCOMPARE(fOps->TransferSettings(fTarvo->EncodeParamStr(false, false, 0)), seSetParams);
         QVERIFY(!Connected());
-        QCOMPARE(LastCommand(), QStringLiteral("ESC\r"));
+        QCOMPARE(Link().LastExchange().Command, QStringLiteral("ESC\r"));
     }
 
     void downloadProgressAndRefill() {
@@ -492,7 +493,7 @@ private slots:
         QCOMPARE(messages.Messages().at(0).Kind, mtError);
         QVERIFY(!Connected());
         QVERIFY(!fHost->Shown);
-        QCOMPARE(LastCommand(), QStringLiteral("ESC\r"));
+        QCOMPARE(Link().LastExchange().Command, QStringLiteral("ESC\r"));
         if (complete == 0) {
             // Nothing replaced: the earlier download as it was.
             QCOMPARE(int(fTarvo->LoadedFileCount()), 3);
@@ -609,15 +610,15 @@ private slots:
         Start(TSimConfig{});
         ScriptedResponder messages;
         QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
-        QVERIFY(ReceiverRunning());
+        QVERIFY(Link().ReceiverRunning());
         fOps.reset();
-        QVERIFY(!ReceiverRunning());
-        QSignalSpy lines(SerialLink(), &TSerialLink::LineReceived);
+        QVERIFY(!Link().ReceiverRunning());
+        QSignalSpy lines(&Link(), &TSerialConnection::LineReceived);
         fSim->SendLine("ESC");
         QTest::qWait(300);
         QCOMPARE(lines.size(), 0);
-        QVERIFY(PortOpen()); // nobody took the line for its own
-        CloseComPort();
+        QVERIFY(Link().IsOpen()); // nobody took the line for its own
+        Link().Close();
     }
 
     void moreThanSixteenLogfiles() {

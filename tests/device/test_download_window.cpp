@@ -6,7 +6,7 @@
 #include "app/SimWindow.h"
 #include "app/WaitForm.h"
 #include "protocol/Tarvo.h"
-#include "serial/SerialUnit.h"
+#include "serial/Connection.h"
 #include "sim/SimEngine.h"
 #include "support/ScriptedResponder.h"
 

@@ -6,7 +6,7 @@
 #include "logdata/SampleTime.h"
 #include "protocol/Tarvo.h"
 #include "protocol/Units.h"
-#include "serial/SerialUnit.h"
+#include "serial/Connection.h"
 #include "sim/SimEngine.h"
 #include "support/ScriptedResponder.h"
 
@@ -26,8 +26,8 @@ namespace {
 class TLiveTestHost : public TConsoleHost {
 public:
     void StateChanged() override { ++Switches; }
-    bool DoComLog() const override { return true; }
-    void StopMeasTimer() override {
+    void DeviceEvent(TDeviceEvent Event) override {
+        if (Event != TDeviceEvent::Ending) return;
         ++TimerStops;
         if (Recorder) Recorder->CutOff();
     }
@@ -98,7 +98,7 @@ class TestLive : public QObject {
     QTemporaryDir fTemp;
     std::unique_ptr<TSimEngine> fSim;
     std::unique_ptr<TLiveTestHost> fHost;
-    std::unique_ptr<TSerialUnitLink> fLink;
+    std::unique_ptr<TSerialConnection> fLink;
     std::unique_ptr<TTarvo> fTarvo;
     std::unique_ptr<TDeviceOps> fOps;
     std::unique_ptr<TLiveRecorder> fRecorder;
@@ -107,6 +107,7 @@ class TestLive : public QObject {
     // Of each answer: the sample it was stored in, and its arrival in milliseconds since the
     // first request, both on the recorder's clock.
     QList<std::int64_t> fSlots, fArrivals;
+    TSerialConnection& Link() { return *fLink; }
 
     // Starts a simulator with Config, connects and prepares a recording at rate entry Index.
     bool Connect(TSimConfig Config, int Index, TMonotonicClock Clock = {}) {
@@ -118,12 +119,10 @@ class TestLive : public QObject {
             return false;
         }
         fHost = std::make_unique<TLiveTestHost>();
-        fLink = std::make_unique<TSerialUnitLink>();
+        fLink = std::make_unique<TSerialConnection>();
         fTarvo = std::make_unique<TTarvo>();
         fOps = std::make_unique<TDeviceOps>(*fHost, *fLink, *fTarvo);
-        QObject::connect(SerialLink(), &TSerialLink::DeviceLost, this, [this] {
-            if (fOps) fOps->DeviceRemoved();
-        });
+        fOps->ComLog().SetEnabledSource([] { return true; });
         if (fOps->Connect(std::uint8_t(fSim->ComNumber())) != seNone) return false;
         UpdateLiveFile(*fTarvo, Index);
         fRecorder = std::make_unique<TLiveRecorder>(*fHost, *fOps, *fLink, *fTarvo);
@@ -205,7 +204,6 @@ private slots:
         if (fHost) fHost->Recorder = nullptr;
         fRecorder.reset();
         if (fOps && fOps->PortOpen()) fOps->CloseForExit();
-        QObject::disconnect(SerialLink(), nullptr, this, nullptr);
         fOps.reset();
         fSim.reset();
     }
@@ -344,7 +342,7 @@ private slots:
         fStopAfter = answers;
         QVERIFY(fRecorder->Start());
         QVERIFY(Flag(asMeasuring));
-        QVERIFY(!ReceiverRunning());
+        QVERIFY(!Link().ReceiverRunning());
         QVERIFY(QTest::qWaitFor([this] { return !fEnds.isEmpty(); }, 5000));
 
         QCOMPARE(fEnds, QList<TLiveEnd>{kept ? TLiveEnd::Stopped : TLiveEnd::TooFew});
@@ -358,7 +356,7 @@ private slots:
         const std::int64_t samples = fRecorder->Answers() + fRecorder->HeldSamples();
         QCOMPARE(Live().Count(), kept ? int(2 * samples) : 0);
         QCOMPARE(Live().Changed(), kept);
-        QVERIFY(ReceiverRunning());
+        QVERIFY(Link().ReceiverRunning());
         // One log entry per exchange.
         QCOMPARE(LogLines("TxD > GCV").size(), answers);
         if (kept) {
@@ -410,7 +408,7 @@ private slots:
             QCOMPARE(box.Texts.size(), 2);
             QCOMPARE(box.Texts.last(), QStringLiteral("Device Removed. Closing Connection!"));
             QVERIFY(!fOps->PortOpen());
-            QVERIFY(!ReceiverRunning());
+            QVERIFY(!Link().ReceiverRunning());
         }
     }
 
@@ -581,7 +579,7 @@ private slots:
         if (f.Kind == TSimFault::NonHex) f.Length = 2;
         c.Faults << f;
         QVERIFY(Connect(c, 0));
-        const int errorsBefore = SerialLink()->ErrorReports();
+        const int errorsBefore = Link().ErrorReports();
         fHost->State().Change(asLiveData); // an earlier recording is held
         QVERIFY(fRecorder->Start());
         QVERIFY(QTest::qWaitFor([this] { return !fEnds.isEmpty(); }, 5000));
@@ -602,10 +600,10 @@ private slots:
         QVERIFY(!Live().CurrentZoom().PressAssigned());
 
         // No busy loop: nothing more is tried, nothing more is reported.
-        const int errors = SerialLink()->ErrorReports();
+        const int errors = Link().ErrorReports();
         QTest::qWait(300);
         QCOMPARE(fEnds.size(), 1);
-        QCOMPARE(SerialLink()->ErrorReports(), errors);
+        QCOMPARE(Link().ErrorReports(), errors);
         QVERIFY(errors - errorsBefore <= 2);
         QCOMPARE(Live().Count(), kept);
     }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "serial/SerialUnit.h"
+#include "serial/Connection.h"
 #include "sim/SimEngine.h"
 
 #include <QTemporaryDir>
@@ -32,20 +32,23 @@ public:
     // Starts an instrument and opens the link to it.
     bool Connect(TSimConfig Config = {}) {
         if (!Start(std::move(Config))) return false;
-        if (!OpenComPort(std::uint8_t(fSim->ComNumber()))) {
-            QTest::qFail("OpenComPort failed", __FILE__, __LINE__);
+        if (!fLink.Open(std::uint8_t(fSim->ComNumber()))) {
+            QTest::qFail("opening the port failed", __FILE__, __LINE__);
             return false;
         }
         return true;
     }
     void Reset() {
-        CloseComPort();
+        fLink.Close();
         fSim.reset();
-        ClearLastExchange();
+        fLink.LastExchange().Clear();
     }
     TSimEngine& Sim() { return *fSim; }
+    // The connection that Connect opens.
+    TSerialConnection& Link() { return fLink; }
 
 private:
     QTemporaryDir fDir;
+    TSerialConnection fLink;
     std::unique_ptr<TSimEngine> fSim;
 };

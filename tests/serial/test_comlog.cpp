@@ -2,7 +2,7 @@
 // The communication log: escaping, file names, the file form and the failure paths.
 #include "protocol/SerialError.h"
 #include "serial/ComLog.h"
-#include "serial/SerialUnit.h"
+#include "serial/Connection.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,6 +39,8 @@ private:
     std::unique_ptr<QTemporaryDir> fTemp;
     QByteArray fOldTmp;
     bool fEnabled = true;
+    TSerialConnection fLink; // never opened: what is sent fails
+    TSerialConnection& Link() { return fLink; }
 };
 
 void TestComLog::init() {
@@ -48,7 +50,7 @@ void TestComLog::init() {
     qputenv("TMPDIR", fTemp->path().toLocal8Bit());
     QCOMPARE(TempFolder(), fTemp->path() + QLatin1Char('/'));
     fEnabled = true;
-    ClearLastExchange();
+    Link().LastExchange().Clear();
 }
 
 void TestComLog::cleanup() {
@@ -170,35 +172,35 @@ void TestComLog::writeComLogConsumesTheLastExchange_data() {
 void TestComLog::writeComLogConsumesTheLastExchange() {
     QFETCH(QString, action);
     TComLog Log([this] { return fEnabled; });
-    SetLastCommand(QStringLiteral("GSI0\r"));
-    SetLastReply(QStringLiteral("Bad\r\n"));
+    Link().LastExchange().Command = QStringLiteral("GSI0\r");
+    Link().LastExchange().Reply = QStringLiteral("Bad\r\n");
     if (action == QLatin1String("send")) {
         QString Reply;
-        QCOMPARE(SendCommand(QStringLiteral("GDI\r"), Reply), seTxError);
+        QCOMPARE(Link().SendCommand(QStringLiteral("GDI\r"), Reply), seTxError);
     }
     if (action == QLatin1String("write")) {
-        QVERIFY(!WriteComString(QStringLiteral("ESC\r")));
-        Log.AddLastCommand(); // how the connection ends record their "ESC"
+        QVERIFY(!Link().WriteString(QStringLiteral("ESC\r")));
+        Log.AddSent(Link().LastExchange()); // how the connection ends record their "ESC"
     } else {
-        Log.WriteComLog();
+        Log.WriteComLog(Link().LastExchange());
     }
     QTEST(Log.Lines(), "lines");
     if (action != QLatin1String("write")) {
-        QCOMPARE(LastCommand(), QString());
-        QCOMPARE(LastReply(), QString());
-        QCOMPARE(LastSendFailure(), QString());
+        QCOMPARE(Link().LastExchange().Command, QString());
+        QCOMPARE(Link().LastExchange().Reply, QString());
+        QCOMPARE(Link().LastExchange().SendFailure, QString());
     }
 }
 
 void TestComLog::loggingOffKeepsLinesForTheNextSave() {
     fEnabled = false;
     TComLog Log([this] { return fEnabled; });
-    SetLastCommand(QStringLiteral("GDI\r"));
-    SetLastReply(QStringLiteral("X\r\n"));
-    Log.WriteComLog(); // off: nothing recorded, the texts stay
+    Link().LastExchange().Command = QStringLiteral("GDI\r");
+    Link().LastExchange().Reply = QStringLiteral("X\r\n");
+    Log.WriteComLog(Link().LastExchange()); // off: nothing recorded, the texts stay
     QVERIFY(Log.Lines().isEmpty());
-    QCOMPARE(LastCommand(), QStringLiteral("GDI\r"));
-    QCOMPARE(LastReply(), QStringLiteral("X\r\n"));
+    QCOMPARE(Link().LastExchange().Command, QStringLiteral("GDI\r"));
+    QCOMPARE(Link().LastExchange().Reply, QStringLiteral("X\r\n"));
 
     Log.AddCommand(QStringLiteral("ESC\r")); // connection ends add their line anyway
     QVERIFY(Log.SaveComLog());
@@ -206,7 +208,7 @@ void TestComLog::loggingOffKeepsLinesForTheNextSave() {
     QCOMPARE(Log.Lines(), QStringList{"TxD > ESC<CR>"});
 
     fEnabled = true;
-    Log.WriteComLog();
+    Log.WriteComLog(Link().LastExchange());
     QVERIFY(Log.SaveComLog());
     const QStringList Files = SavedFiles();
     QCOMPARE(Files.size(), 1);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Port discovery: COM numbers, list order and selection, and virtual ports coming and going.
 #include "SimFixture.h"
+#include "serial/Connection.h"
 #include "serial/DeviceWatcher.h"
 #include "serial/PortList.h"
-#include "serial/SerialUnit.h"
 
 #include <QDir>
 #include <QFile>
@@ -166,7 +166,7 @@ void TestPorts::updatePortListSelectsTheLastPort() {
                 Device(5, "A adapter", "/dev/ttyUSB0")});
     TPortList List;
     List.SetSource(&FakeDevices);
-    SetPortNumber(99);
+    List.UpdatePortList(2); // a port chosen before
     List.UpdatePortList(std::uint8_t(lastCom));
     QCOMPARE(List.Items().size(), 5);
     QVERIFY(List.Items()[0].endsWith("(COM10)"));
@@ -174,7 +174,7 @@ void TestPorts::updatePortListSelectsTheLastPort() {
     QVERIFY(List.Items()[2].endsWith("(COM3)"));
     QVERIFY(List.Items()[3].startsWith("A adapter"));
     QTEST(List.Selected(), "selected");
-    QTEST(int(PortNumber()), "portNumber");
+    QTEST(int(List.PortNumber()), "portNumber");
 }
 
 void TestPorts::readPortsAndDropDown() {
@@ -183,19 +183,19 @@ void TestPorts::readPortsAndDropDown() {
     List.SetSource(&FakeDevices);
     List.ReadPorts(4);
     QCOMPARE(List.Selected(), 1); // preselection only; PortNumber is the caller's
-    SetPortNumber(4);
+    QVERIFY(List.Change(1));
     List.DropDown(4); // the user opens the list: fresh items, the first one selected
     QCOMPARE(List.Selected(), 0);
-    QCOMPARE(int(PortNumber()), 0);
+    QCOMPARE(int(List.PortNumber()), 0);
     QVERIFY(List.Change(1));
     QCOMPARE(List.SelectedText(), QStringLiteral("Y - /dev/ttyS3 (COM4)"));
-    QCOMPARE(int(PortNumber()), 4);
+    QCOMPARE(int(List.PortNumber()), 4);
     QVERIFY(!List.Change(5));
 
     SetDevices({});
     List.UpdatePortList(4);
     QCOMPARE(List.Selected(), -1);
-    QCOMPARE(int(PortNumber()), 0);
+    QCOMPARE(int(List.PortNumber()), 0);
 }
 
 void TestPorts::virtualPortsAreListedInTextOrder() {
@@ -251,16 +251,17 @@ void TestPorts::oneNumberOnePort() {
     List.UpdatePortList(150);
     QCOMPARE(List.Items().filter(QStringLiteral("(COM150)")).size(), 1);
     QCOMPARE(List.SelectedText(), "Real adapter - " + RealPort.DevicePath() + " (COM150)");
-    QCOMPARE(int(PortNumber()), 150);
+    QCOMPARE(int(List.PortNumber()), 150);
 
     // ...and when opening.
     QCOMPARE(ComPortLocation(150), RealPort.DevicePath());
-    QVERIFY(OpenComPort(150));
+    TSerialConnection Connection;
+    QVERIFY(Connection.Open(150));
     QString Reply;
-    QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
+    QCOMPARE(Connection.SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
     QCOMPARE(RealPort.Commands(), QList<QByteArray>{"GCV"});
     QCOMPARE(fFixture.Sim().Commands(), QList<QByteArray>());
-    CloseComPort();
+    Connection.Close();
 
     // Without the real port the virtual one has its number again.
     gRealPorts.clear();
@@ -283,14 +284,14 @@ void TestPorts::virtualPortComingAndGoing() {
     List.UpdatePortList(211);
     QVERIFY(ListHas(List, 211));
     QCOMPARE(List.SelectedText().right(8), QStringLiteral("(COM211)"));
-    QCOMPARE(int(PortNumber()), 211);
+    QCOMPARE(int(List.PortNumber()), 211);
 
     QVERIFY(QFile::remove(fFixture.Folder() + "/COM211"));
     QTRY_VERIFY(!Changes.isEmpty());
     QCOMPARE(Changes.takeFirst().value(0).toInt(), DeviceRemoveComplete);
     List.UpdatePortList(211);
     QVERIFY(!ListHas(List, 211));
-    QCOMPARE(int(PortNumber()), 0);
+    QCOMPARE(int(List.PortNumber()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPorts)

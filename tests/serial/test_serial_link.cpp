@@ -4,7 +4,7 @@
 #include "SimFixture.h"
 #include "serial/ComLog.h"
 #include "serial/ComPort.h"
-#include "serial/SerialUnit.h"
+#include "serial/Connection.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -114,6 +114,7 @@ private slots:
 
 private:
     SimFixture fFixture;
+    TSerialConnection& Link() { return fFixture.Link(); }
 };
 
 void TestSerialLink::replyCodes_data() {
@@ -152,10 +153,10 @@ void TestSerialLink::replyCodes() {
     Config.Faults << fault;
     QVERIFY(fFixture.Connect(Config));
     QString Reply = QStringLiteral("unchanged");
-    QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply), code);
+    QCOMPARE(Link().SendCommand(QStringLiteral("GCV\r"), Reply), code);
     QTEST(Reply, "reply");
-    QTEST(LastReply(), "raw");
-    QCOMPARE(LastCommand(), QStringLiteral("GCV\r"));
+    QTEST(Link().LastExchange().Reply, "raw");
+    QCOMPARE(Link().LastExchange().Command, QStringLiteral("GCV\r"));
 }
 
 void TestSerialLink::twoLinesBeforeTheRead() {
@@ -163,7 +164,7 @@ void TestSerialLink::twoLinesBeforeTheRead() {
     Config.Faults << Fault(TSimFault::Double, 1);
     QVERIFY(fFixture.Connect(Config));
     QString Reply;
-    QCOMPARE(SendCommand(QStringLiteral("DLM\r"), Reply), seNone);
+    QCOMPARE(Link().SendCommand(QStringLiteral("DLM\r"), Reply), seNone);
     QCOMPARE(Reply, QStringLiteral("ACKDLM\r\nACKDLM"));
 }
 
@@ -171,7 +172,7 @@ void TestSerialLink::commandIsSentAsLowBytes() {
     QVERIFY(fFixture.Connect());
     // U+0147 has the low byte 0x47, "G".
     QString Reply;
-    QCOMPARE(SendCommand(QString(QChar(0x0147)) + QStringLiteral("CV\r"), Reply), seNone);
+    QCOMPARE(Link().SendCommand(QString(QChar(0x0147)) + QStringLiteral("CV\r"), Reply), seNone);
     QCOMPARE(fFixture.Sim().Commands(), QList<QByteArray>{"GCV"});
     QCOMPARE(Reply.size(), 8);
 }
@@ -188,23 +189,23 @@ void TestSerialLink::timeouts() {
     Config.Faults << Fault(TSimFault::NoReply, 2);
     QVERIFY(fFixture.Connect(Config));
     QString Reply;
-    QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
+    QCOMPARE(Link().SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
     const QString Before = Reply;
-    const QString RawBefore = LastReply();
+    const QString RawBefore = Link().LastExchange().Reply;
 
     QElapsedTimer Clock;
     Clock.start();
     const TSerialError Code = timeout == DefaultTimeout
-                                  ? SendCommand(QStringLiteral("DLM\r"), Reply)
-                                  : SendCommand(QStringLiteral("DLM\r"), Reply, timeout);
+                                  ? Link().SendCommand(QStringLiteral("DLM\r"), Reply)
+                                  : Link().SendCommand(QStringLiteral("DLM\r"), Reply, timeout);
     const qint64 Elapsed = Clock.elapsed();
     QCOMPARE(Code, seComTimeout);
     QVERIFY2(Elapsed >= timeout - 5 && Elapsed < timeout + 700,
              qPrintable(QString::number(Elapsed)));
     // A time-out leaves the previous reply in place.
     QCOMPARE(Reply, Before);
-    QCOMPARE(LastReply(), RawBefore);
-    QCOMPARE(LastCommand(), QStringLiteral("DLM\r"));
+    QCOMPARE(Link().LastExchange().Reply, RawBefore);
+    QCOMPARE(Link().LastExchange().Command, QStringLiteral("DLM\r"));
 }
 
 void TestSerialLink::lateReplyIsDiscardedByTheNextExchange() {
@@ -214,12 +215,12 @@ void TestSerialLink::lateReplyIsDiscardedByTheNextExchange() {
     Config.Faults << Late;
     QVERIFY(fFixture.Connect(Config));
     QString Reply;
-    QCOMPARE(SendCommand(QStringLiteral("DLM\r"), Reply, 300), seComTimeout);
+    QCOMPARE(Link().SendCommand(QStringLiteral("DLM\r"), Reply, 300), seComTimeout);
     // The late "ACKDLM" arrives while the link is idle and waits in the input...
     QTRY_COMPARE_WITH_TIMEOUT(fFixture.Sim().LinesSent(), 1, 5000);
-    QTRY_VERIFY(ComInputCount() >= 8);
+    QTRY_VERIFY(Link().InputCount() >= 8);
     // ...until the next exchange throws it away.
-    QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
+    QCOMPARE(Link().SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
     QCOMPARE(Reply.size(), 8);
     QVERIFY(!Reply.contains(QLatin1String("ACK")));
 }
@@ -236,10 +237,11 @@ void TestSerialLink::tailOfALateReplyIsDiscarded() {
     Config.Faults << Split;
     QVERIFY(fFixture.Connect(Config));
     QString Reply;
-    QCOMPARE(SendCommand(QStringLiteral("DLM\r"), Reply, 300), seComTimeout);
-    QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
+    QCOMPARE(Link().SendCommand(QStringLiteral("DLM\r"), Reply, 300), seComTimeout);
+    QCOMPARE(Link().SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
     QCOMPARE(Reply.size(), 8);
-    QVERIFY2(!LastReply().contains(QLatin1String("DLM")), qPrintable(LastReply()));
+    QVERIFY2(!Link().LastExchange().Reply.contains(QLatin1String("DLM")),
+             qPrintable(Link().LastExchange().Reply));
     // The tail went before the command: the instrument saw nothing else.
     QCOMPARE(fFixture.Sim().Commands(), (QList<QByteArray>{"DLM", "GCV"}));
 }
@@ -250,7 +252,7 @@ void TestSerialLink::quietWaitIsBounded() {
     Config.Faults << Fault(TSimFault::NoReply, 1);
     QVERIFY(fFixture.Connect(Config));
     QString Reply;
-    QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply, 200), seComTimeout);
+    QCOMPARE(Link().SendCommand(QStringLiteral("GCV\r"), Reply, 200), seComTimeout);
     std::atomic<bool> Stop{false};
     std::thread Chatter([&] {
         while (!Stop) {
@@ -260,7 +262,7 @@ void TestSerialLink::quietWaitIsBounded() {
     });
     QElapsedTimer Clock;
     Clock.start();
-    SendCommand(QStringLiteral("GCV\r"), Reply);
+    Link().SendCommand(QStringLiteral("GCV\r"), Reply);
     const qint64 Elapsed = Clock.elapsed();
     Stop = true;
     Chatter.join();
@@ -272,10 +274,10 @@ void TestSerialLink::quietWaitIsBounded() {
 void TestSerialLink::absentPortDoesNotOpen() {
     QVERIFY(fFixture.Start());
     const int Absent = fFixture.Sim().ComNumber() + 1;
-    QVERIFY(!OpenComPort(std::uint8_t(Absent)));
-    QVERIFY(!PortOpen());
-    QVERIFY(!IsComPortOpen());
-    QCOMPARE(OpenPortNumber(), std::uint8_t(0));
+    QVERIFY(!Link().Open(std::uint8_t(Absent)));
+    QVERIFY(!Link().IsOpen());
+    QVERIFY(!Link().DeviceOpen());
+    QCOMPARE(Link().OpenPort(), std::uint8_t(0));
 }
 
 void TestSerialLink::portHeldByAnotherProcess() {
@@ -287,86 +289,86 @@ void TestSerialLink::portHeldByAnotherProcess() {
     QVERIFY(Holder.waitForReadyRead(10000));
     QCOMPARE(Holder.readLine().trimmed(), QByteArray("held"));
 
-    QVERIFY(!OpenComPort(std::uint8_t(fFixture.Sim().ComNumber())));
-    QVERIFY(!PortOpen());
-    QVERIFY(!IsComPortOpen());
+    QVERIFY(!Link().Open(std::uint8_t(fFixture.Sim().ComNumber())));
+    QVERIFY(!Link().IsOpen());
+    QVERIFY(!Link().DeviceOpen());
 
     Holder.closeWriteChannel(); // the holder lets go
     QVERIFY(Holder.waitForFinished(10000));
     QCOMPARE(Holder.exitCode(), 0);
-    QVERIFY(OpenComPort(std::uint8_t(fFixture.Sim().ComNumber())));
+    QVERIFY(Link().Open(std::uint8_t(fFixture.Sim().ComNumber())));
     QString Reply;
-    QCOMPARE(SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
+    QCOMPARE(Link().SendCommand(QStringLiteral("GCV\r"), Reply), seNone);
 }
 
 void TestSerialLink::noLinkNoExchange() {
     QString Reply = QStringLiteral("kept");
-    QCOMPARE(SendCommand(QStringLiteral("GDI\r"), Reply), seTxError);
+    QCOMPARE(Link().SendCommand(QStringLiteral("GDI\r"), Reply), seTxError);
     QCOMPARE(Reply, QStringLiteral("kept"));
-    QVERIFY(!WriteComString(QStringLiteral("ESC\r")));
-    QCOMPARE(LastCommand(), QStringLiteral("ESC\r"));
-    QCOMPARE(LastSendFailure(), QStringLiteral("no open port"));
-    QCOMPARE(ReadComInput(), QString());
-    StartReceiver([] { QFAIL("no receiver without a link"); });
-    QVERIFY(!ReceiverRunning());
+    QVERIFY(!Link().WriteString(QStringLiteral("ESC\r")));
+    QCOMPARE(Link().LastExchange().Command, QStringLiteral("ESC\r"));
+    QCOMPARE(Link().LastExchange().SendFailure, QStringLiteral("no open port"));
+    QCOMPARE(Link().ReadInput(), QString());
+    Link().StartReceiver([] { QFAIL("no receiver without a link"); });
+    QVERIFY(!Link().ReceiverRunning());
 }
 
 void TestSerialLink::lastCommandReachesTheInstrumentBeforeClose() {
     QVERIFY(fFixture.Connect());
-    QVERIFY(WriteComString(QStringLiteral("ESC\r")));
-    CloseComPort();
-    QVERIFY(!PortOpen());
+    QVERIFY(Link().WriteString(QStringLiteral("ESC\r")));
+    Link().Close();
+    QVERIFY(!Link().IsOpen());
     QTRY_COMPARE(fFixture.Sim().Commands(), QList<QByteArray>{"ESC"});
 }
 
 void TestSerialLink::writeTimeOutOnAStoppedLine() {
     StoppableLine Line(fFixture.Folder(), 150);
     QVERIFY(Line.Ok());
-    QVERIFY(OpenComPort(150));
+    QVERIFY(Link().Open(150));
     QVERIFY(Line.Stop());
 
     // A write gives up after its time-out, 100 ms per character plus one second.
     QElapsedTimer Clock;
     Clock.start();
-    QVERIFY(!WriteComString(QStringLiteral("\r")));
+    QVERIFY(!Link().WriteString(QStringLiteral("\r")));
     qint64 Elapsed = Clock.elapsed();
     QVERIFY2(Elapsed >= TComPort::WriteTimeout(1) - 50 && Elapsed < TComPort::WriteTimeout(1) + 500,
              qPrintable(QString::number(Elapsed)));
-    QCOMPARE(LastSendFailure(), QStringLiteral("write time-out"));
-    QVERIFY(IsComPortOpen()); // a slow line is no lost device
+    QCOMPARE(Link().LastExchange().SendFailure, QStringLiteral("write time-out"));
+    QVERIFY(Link().DeviceOpen()); // a slow line is no lost device
 
     // An exchange whose command cannot go out ends with the write time-out as a
     // transmission error; no reply is waited for on top of it.
     QString Reply = QStringLiteral("kept");
     Clock.restart();
-    QCOMPARE(SendCommand(QStringLiteral("GDI\r"), Reply), seTxError);
+    QCOMPARE(Link().SendCommand(QStringLiteral("GDI\r"), Reply), seTxError);
     Elapsed = Clock.elapsed();
     QVERIFY2(Elapsed >= TComPort::WriteTimeout(4) - 50 && Elapsed < TComPort::WriteTimeout(4) + 500,
              qPrintable(QString::number(Elapsed)));
     QCOMPARE(Reply, QStringLiteral("kept"));
     TComLog Log([] { return true; });
-    Log.WriteComLog();
+    Log.WriteComLog(Link().LastExchange());
     QCOMPARE(Log.Lines(), (QStringList{"TxD > GDI<CR>", "ERR > Not sent: write time-out"}));
 
     // Once the line moves again, what timed out is gone: the next command goes out alone.
     QVERIFY(Line.Resume());
-    QVERIFY(WriteComString(QStringLiteral("ESC\r")));
-    QCOMPARE(LastSendFailure(), QString());
+    QVERIFY(Link().WriteString(QStringLiteral("ESC\r")));
+    QCOMPARE(Link().LastExchange().SendFailure, QString());
     QTRY_VERIFY(Line.Received().endsWith("ESC\r"));
     QCOMPARE(Line.Received(), QByteArray("ESC\r"));
 }
 
 void TestSerialLink::receiverReportsOneLineThenStops() {
     QVERIFY(fFixture.Connect());
-    QSignalSpy Lines(SerialLink(), &TSerialLink::LineReceived);
+    QSignalSpy Lines(&Link(), &TSerialConnection::LineReceived);
     QString Seen;
     int Calls = 0;
-    StartReceiver([&] {
+    Link().StartReceiver([&] {
         ++Calls;
-        Seen = ReadComInput();
-        QVERIFY(!ReceiverRunning()); // it has stopped before the handler runs
+        Seen = Link().ReadInput();
+        QVERIFY(!Link().ReceiverRunning()); // it has stopped before the handler runs
     });
-    QVERIFY(ReceiverRunning());
+    QVERIFY(Link().ReceiverRunning());
     fFixture.Sim().SendLine("ESC");
     QVERIFY(Lines.wait(5000));
     QCOMPARE(Calls, 1);
@@ -374,7 +376,7 @@ void TestSerialLink::receiverReportsOneLineThenStops() {
 
     // A second line is not reported: the receiver watches for one line per start.
     fFixture.Sim().SendLine("ESC");
-    QTRY_VERIFY(ComInputCount() == 5);
+    QTRY_VERIFY(Link().InputCount() == 5);
     QCoreApplication::processEvents();
     QCOMPARE(Lines.count(), 1);
     QCOMPARE(Calls, 1);
@@ -383,60 +385,60 @@ void TestSerialLink::receiverReportsOneLineThenStops() {
 void TestSerialLink::stoppedReceiverDropsItsNotification() {
     QVERIFY(fFixture.Connect());
     fFixture.Sim().SendLine("ESC");
-    QTRY_VERIFY(ComInputCount() == 5);
+    QTRY_VERIFY(Link().InputCount() == 5);
     int Calls = 0;
     // The waiting line is reported through the event loop; a stop before that drops it.
-    StartReceiver([&] { ++Calls; });
-    StopReceiver();
-    QVERIFY(!ReceiverRunning());
+    Link().StartReceiver([&] { ++Calls; });
+    Link().StopReceiver();
+    QVERIFY(!Link().ReceiverRunning());
     QCoreApplication::processEvents();
     QCOMPARE(Calls, 0);
     // A line that came while nobody watched is reported by the next receiver.
-    StartReceiver([&] { ++Calls; });
+    Link().StartReceiver([&] { ++Calls; });
     QTRY_COMPARE(Calls, 1);
 }
 
 void TestSerialLink::unplugWhileIdle() {
     QVERIFY(fFixture.Connect());
-    QSignalSpy Lost(SerialLink(), &TSerialLink::DeviceLost);
-    QSignalSpy Lines(SerialLink(), &TSerialLink::LineReceived);
-    const int ReportsBefore = SerialLink()->ErrorReports();
-    StartReceiver();
+    QSignalSpy Lost(&Link(), &TSerialConnection::Lost);
+    QSignalSpy Lines(&Link(), &TSerialConnection::LineReceived);
+    const int ReportsBefore = Link().ErrorReports();
+    Link().StartReceiver();
     fFixture.Sim().Unplug();
     QVERIFY(Lost.wait(5000));
     QCOMPARE(Lost.count(), 1);
-    QVERIFY(!IsComPortOpen());
-    QVERIFY(PortOpen()); // the removal path ends the connection
-    QVERIFY(!ReceiverRunning());
+    QVERIFY(!Link().DeviceOpen());
+    QVERIFY(Link().IsOpen()); // the removal path ends the connection
+    QVERIFY(!Link().ReceiverRunning());
     // The hung-up device is closed: running the event loop reports nothing more.
-    const int Reports = SerialLink()->ErrorReports();
+    const int Reports = Link().ErrorReports();
     QVERIFY(Reports - ReportsBefore <= 3);
     for (int i = 0; i < 200; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    QCOMPARE(SerialLink()->ErrorReports(), Reports);
+    QCOMPARE(Link().ErrorReports(), Reports);
     QCOMPARE(Lost.count(), 1);
     QCOMPARE(Lines.count(), 0);
     QString Reply;
-    QCOMPARE(SendCommand(QStringLiteral("GDI\r"), Reply), seTxError);
+    QCOMPARE(Link().SendCommand(QStringLiteral("GDI\r"), Reply), seTxError);
 }
 
 void TestSerialLink::unplugDuringExchange() {
     TSimConfig Config;
     Config.Faults << Fault(TSimFault::Unplug, 1, QStringLiteral("GLF"));
     QVERIFY(fFixture.Connect(Config));
-    QSignalSpy Lost(SerialLink(), &TSerialLink::DeviceLost);
+    QSignalSpy Lost(&Link(), &TSerialConnection::Lost);
     QString Reply;
-    QCOMPARE(SendCommand(QStringLiteral("GDI\r"), Reply), seNone);
+    QCOMPARE(Link().SendCommand(QStringLiteral("GDI\r"), Reply), seNone);
     QElapsedTimer Clock;
     Clock.start();
-    QCOMPARE(SendCommand(QStringLiteral("GLF0\r"), Reply, MemoryClearTimeout), seTxError);
+    QCOMPARE(Link().SendCommand(QStringLiteral("GLF0\r"), Reply, MemoryClearTimeout), seTxError);
     QVERIFY2(Clock.elapsed() < 1500, "the loss must end the exchange, not its time-out");
-    QVERIFY(!IsComPortOpen());
+    QVERIFY(!Link().DeviceOpen());
     // The connection is still the caller's to end; without that the removal path does.
     QVERIFY(Lost.wait(5000));
-    QVERIFY(PortOpen());
-    CloseComPort();
-    QVERIFY(!PortOpen());
+    QVERIFY(Link().IsOpen());
+    Link().Close();
+    QVERIFY(!Link().IsOpen());
 }
 
 void TestSerialLink::lossOfANewLinkAfterAnEarlierLoss() {
@@ -444,12 +446,12 @@ void TestSerialLink::lossOfANewLinkAfterAnEarlierLoss() {
     Config.Faults << Fault(TSimFault::Unplug, 1, QStringLiteral("GLF"));
     QVERIFY(fFixture.Connect(Config));
     QString Reply;
-    QCOMPARE(SendCommand(QStringLiteral("GLF0\r"), Reply), seTxError);
+    QCOMPARE(Link().SendCommand(QStringLiteral("GLF0\r"), Reply), seTxError);
     // Before the event loop has delivered that loss, another instrument is connected and
     // lost as well: its loss must still be reported.
     QVERIFY(fFixture.Connect(Config));
-    QSignalSpy Lost(SerialLink(), &TSerialLink::DeviceLost);
-    QCOMPARE(SendCommand(QStringLiteral("GLF0\r"), Reply), seTxError);
+    QSignalSpy Lost(&Link(), &TSerialConnection::Lost);
+    QCOMPARE(Link().SendCommand(QStringLiteral("GLF0\r"), Reply), seTxError);
     QVERIFY(Lost.wait(5000));
     QCOMPARE(Lost.count(), 1);
 }

@@ -4,8 +4,8 @@
 #include "SimFixture.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
+#include "serial/Connection.h"
 #include "serial/PortList.h"
-#include "serial/SerialUnit.h"
 #include "sim/SimConfig.h"
 #include "sim/SimInstrument.h"
 
@@ -76,9 +76,10 @@ private slots:
 
 private:
     TSerialError Ask(const QString& Command, QString& Reply, int Timeout = DefaultTimeout) {
-        return SendCommand(Command, Reply, Timeout);
+        return Link().SendCommand(Command, Reply, Timeout);
     }
     SimFixture fFixture;
+    TSerialConnection& Link() { return fFixture.Link(); }
 };
 
 void TestSim::deviceInfo_data() {
@@ -410,7 +411,7 @@ void TestSim::rejectsAndIdle() {
     QCOMPARE(Ask(QStringLiteral("GLF0\r"), Reply), seNone);
     QCOMPARE(Reply.size(), 40);
     QCOMPARE(Ask(QStringLiteral("GNP\r"), Reply), seNone);
-    QVERIFY(WriteComString(QStringLiteral("ESC\r"))); // idle: the download is forgotten
+    QVERIFY(Link().WriteString(QStringLiteral("ESC\r"))); // idle: the download is forgotten
     QTRY_COMPARE(fFixture.Sim().CommandCount(), 3);
     QCOMPARE(Ask(QStringLiteral("GNP\r"), Reply), seBadCommand);
     QCOMPARE(Ask(QStringLiteral("XYZ\r"), Reply), seBadCommand);
@@ -484,8 +485,8 @@ void TestSim::spontaneousEsc() {
     C.EscAfterMs = 100;
     QVERIFY(fFixture.Connect(C));
     QString Line;
-    StartReceiver([&] { Line = ReadComInput(); });
-    QSignalSpy Lines(SerialLink(), &TSerialLink::LineReceived);
+    Link().StartReceiver([&] { Line = Link().ReadInput(); });
+    QSignalSpy Lines(&Link(), &TSerialConnection::LineReceived);
     QVERIFY(Lines.wait(5000));
     QCOMPARE(Line, QStringLiteral("ESC\r\n"));
 }
@@ -603,13 +604,13 @@ void TestSim::runsAsAProcess() {
     QVERIFY(Entry.isSymLink());
     QCOMPARE(Entry.symLinkTarget(), Match.captured(1));
 
-    QVERIFY(OpenComPort(201));
+    QVERIFY(Link().Open(201));
     QString Reply;
     QCOMPARE(Ask(QStringLiteral("GDI\r"), Reply), seNone);
     TTarvo T;
     QCOMPARE(T.DecodeParamStr(Reply), seNone);
     QVERIFY(!T.HasLogger());
-    CloseComPort();
+    Link().Close();
 
     Sim.terminate();
     QVERIFY(Sim.waitForFinished(10000));

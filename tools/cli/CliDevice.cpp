@@ -6,8 +6,8 @@
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "protocol/Units.h"
+#include "serial/Connection.h"
 #include "serial/PortList.h"
-#include "serial/SerialUnit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -175,7 +175,7 @@ void PrintIdentity(const TTarvo& t) {
 struct TCliSession {
     TPortResolver Resolver;
     TCliHost Host;
-    TSerialUnitLink Link;
+    TSerialConnection Link;
     TTarvo Tarvo;
     TDeviceOps Ops{Host, Link, Tarvo};
 
@@ -186,7 +186,6 @@ struct TCliSession {
         bool usage = false;
         const int number = Resolver.Resolve(Options.Port, error, usage);
         if (number == 0) return CliFail(usage ? ExitUsage : ExitDeviceError, error);
-        SetPortNumber(std::uint8_t(number));
         return Ops.Connect(std::uint8_t(number)) == seNone ? ExitOk : ExitDeviceError;
     }
 };

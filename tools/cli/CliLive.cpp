@@ -8,7 +8,7 @@
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "protocol/Units.h"
-#include "serial/SerialUnit.h"
+#include "serial/Connection.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -111,8 +111,8 @@ extern "C" void OnStopSignal(int) {
 // The host of the operations: keeps the flags; the end of a connection stops the recording.
 class TLiveHost : public TConsoleHost {
 public:
-    void StopMeasTimer() override {
-        if (Recorder) Recorder->CutOff();
+    void DeviceEvent(TDeviceEvent Event) override {
+        if (Event == TDeviceEvent::Ending && Recorder) Recorder->CutOff();
     }
     TLiveRecorder* Recorder = nullptr;
 };
@@ -136,12 +136,9 @@ int Live(const QStringList& Args) {
     if (port.Number == 0) return CliFail(usage ? ExitUsage : ExitDeviceError, error);
 
     TLiveHost host;
-    TSerialUnitLink link;
+    TSerialConnection link;
     TTarvo tarvo;
     TDeviceOps ops(host, link, tarvo);
-    QObject::connect(SerialLink(), &TSerialLink::DeviceLost, SerialLink(),
-                     [&ops] { ops.DeviceRemoved(); });
-    SetPortNumber(std::uint8_t(port.Number));
     if (ops.Connect(std::uint8_t(port.Number)) != seNone) return ExitDeviceError;
 
     UpdateLiveFile(tarvo, options.RateIndex);
