@@ -31,16 +31,6 @@ public:
 
     // The next dialog must be named Name; Script works its controls.
     void Expect(const QString& Name, TScript Script) { fSteps.append({Name, std::move(Script)}); }
-    // The next dialog must be named Name and is closed with OK (its own accept(), which may
-    // refuse and stay open) or Cancel.
-    void Expect(const QString& Name, QDialog::DialogCode Result) {
-        Expect(Name, [Result](QDialog& D) {
-            if (Result == QDialog::Accepted)
-                D.accept();
-            else
-                D.reject();
-        });
-    }
 
     int Run(QDialog& Dialog) override {
         Shown << Dialog.objectName();
