@@ -7,7 +7,6 @@
 class QPageLayout;
 class QPagedPaintDevice;
 class QPrinter;
-class QWidget;
 class TLogChart;
 class TLogfile;
 class TTarvo;
