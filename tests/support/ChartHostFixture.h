@@ -30,7 +30,7 @@ struct TTestChartHost : IChartHost {
     void PictureSaved(const QString& FileName) override { Saved << FileName; }
 };
 
-// Fixed chart settings without a dialog: showing it counts and gives Accept.
+// Fixed chart settings without a dialog (showing it gives Cancel).
 struct TTestChartSettings : IChartSettings {
     int Press = 16711680, Temp = 255;
     bool Smooth = true;
@@ -38,8 +38,6 @@ struct TTestChartSettings : IChartSettings {
     TPictureType Clipboard = ptBitmap;
     TZoom ZoomValue{nullptr};
     std::function<void()> OnApply;
-    bool Accept = false;
-    int Shown = 0;
 
     int PressColor() const override { return Press; }
     int TempColor() const override { return Temp; }
@@ -52,8 +50,5 @@ struct TTestChartSettings : IChartSettings {
     void RestoreSettings() override {}
     const TZoom& Zoom() const override { return ZoomValue; }
     void SetOnApply(std::function<void()> Handler) override { OnApply = std::move(Handler); }
-    bool ShowModal(bool) override {
-        ++Shown;
-        return Accept;
-    }
+    bool ShowModal(bool) override { return false; }
 };
