@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FileCommands.h"
 
+#include "app/AppSettings.h"
 #include "app/DialogSeam.h"
-#include "app/SettingsForm.h"
 #include "device/DeviceOps.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
@@ -18,7 +18,7 @@ QString FolderOf(const QString& File) {
     return dir;
 }
 
-TFileCommands::TFileCommands(IFileHost& Host, TTarvo& Tarvo, TSettingsForm& Settings)
+TFileCommands::TFileCommands(IFileHost& Host, TTarvo& Tarvo, TAppSettings& Settings)
     : fHost(Host), fTarvo(Tarvo), fSettings(Settings) {}
 
 QString ProposedFileName(const TTarvo& Tarvo, const TLogfile* Logfile) {
@@ -47,7 +47,7 @@ QString TFileCommands::SaveFileName(const QString& Title, const TLogfile* Logfil
     TFileDialogRequest r;
     r.Kind = fdSave;
     r.Title = Title;
-    r.Directory = fSettings.LastDir();
+    r.Directory = fSettings.LastDir;
     r.DefaultExt = QStringLiteral("tvl");
     r.Filter = QStringLiteral("TVL files (*.tvl)|*.TVL");
     const QString proposal = ProposedFileName(fTarvo, Logfile);
@@ -73,7 +73,7 @@ bool TFileCommands::SaveLogdata(bool All) {
     // A write that failed once the file was open has been reported by the writer.
     if (result == frOpenError) ReportSaveError(file, error);
     if (result != frOk) return false;
-    fSettings.SetLastDir(FolderOf(file));
+    fSettings.LastDir = FolderOf(file);
     fHost.FileShown(file);
     return true;
 }
@@ -87,7 +87,7 @@ bool TFileCommands::SaveLiveData() {
     // A write that failed once the file was open has been reported by the writer.
     if (result == frOpenError) ReportSaveError(file, error);
     if (result != frOk) return false;
-    fSettings.SetLastDir(FolderOf(file));
+    fSettings.LastDir = FolderOf(file);
     fHost.FileShown(file);
     return true;
 }
@@ -138,7 +138,7 @@ void TFileCommands::Open() {
     TFileDialogRequest r;
     r.Kind = fdOpen;
     r.Title = QStringLiteral("Open TarvoView file");
-    r.Directory = fSettings.LastDir();
+    r.Directory = fSettings.LastDir;
     r.Filter = QStringLiteral("TVL files (*.tvl)|*.TVL");
     const QString file = FileDialog(r);
     if (file.isEmpty()) return;
@@ -150,7 +150,7 @@ void TFileCommands::Open() {
         ShowError(error);
         return;
     }
-    fSettings.SetLastDir(FolderOf(file));
+    fSettings.LastDir = FolderOf(file);
     // A refused file has been reported by the reader and leaves nothing loaded.
     if (result == frOk) {
         fHost.FileShown(file);
@@ -211,7 +211,7 @@ void TFileCommands::Delete() {
 }
 
 void TFileCommands::OnLogfileLoad(TLogfile& Logfile) {
-    if (!fSettings.AddUserInfo()) return;
+    if (!fSettings.AddUserInfo) return;
     for (int i = 0; i < FileInfoCount; ++i)
-        Logfile.SetFileInfo(i, fSettings.GetUserInfo(i));
+        Logfile.SetFileInfo(i, fSettings.UserInfoLine(i));
 }

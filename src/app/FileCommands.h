@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class TLogfile;
-class TSettingsForm;
+struct TAppSettings;
 class TTarvo;
 
 // The folder of File with a trailing separator, as the last-folder setting keeps it.
@@ -49,7 +49,7 @@ public:
 // the dialog and message seams.
 class TFileCommands {
 public:
-    TFileCommands(IFileHost& Host, TTarvo& Tarvo, TSettingsForm& Settings);
+    TFileCommands(IFileHost& Host, TTarvo& Tarvo, TAppSettings& Settings);
 
     // "Open": asks about unsaved logger data, then replaces everything held by the file.
     void Open();
@@ -85,7 +85,7 @@ private:
 
     IFileHost& fHost;
     TTarvo& fTarvo;
-    TSettingsForm& fSettings;
+    TAppSettings& fSettings;
     QString fSaveName;
     QString fSaveProposal; // the proposal that fSaveName answered
 };

@@ -10,6 +10,7 @@
 #include "app/LogfileList.h"
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
+#include "app/WindowChartHost.h"
 #include "app/ZoomCursor.h"
 #include "device/LiveRecorder.h"
 #include "device/OnceGuard.h"
@@ -134,26 +135,10 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     fTarvo = std::make_unique<TTarvo>();
     fTarvo->SetOnFileLoad([this](TLogfile& Logfile) { OnLogfileLoad(Logfile); });
     fSettingsForm = new TSettingsForm(this);
-    fFiles = std::make_unique<TFileCommands>(*this, *fTarvo, *fSettingsForm);
-    DataSet->Chart().Attach({[this] { return GetIndex(); },
-                             [this](int I) { return fTarvo->GetFile(I); },
-                             [this] { return (fState.Flags() & (asLogData | asLiveData)) != 0; }},
-                            std::make_unique<TChartSettingsOf<TSettingsForm>>(*fSettingsForm));
-    DataSet->Chart().AttachPrinting({[this]() -> const TTarvo* { return fTarvo.get(); },
-                                     [this] { return fSettingsForm->PrintResolution(); }});
+    fFiles = std::make_unique<TFileCommands>(*this, *fTarvo, fSettingsForm->Settings());
+    fChartHost = std::make_unique<TWindowChartHost>(*this, *fTarvo, fSettingsForm->Settings());
+    DataSet->Chart().Attach(*fChartHost, *fSettingsForm);
     DataSet->Chart().SetZoomCursor(CustomCursor(crZoom));
-    // The text export asks for its file in the settings' last folder, which it leaves as is.
-    DataSet->Chart().AsciiExpForm()->AskFileName =
-        [this](const QString& Title, const QString& Filter, const QString& Ext) {
-            return FileDialog({fdSave, Title, fSettingsForm->LastDir(), QString(), Filter, Ext});
-        };
-    // A picture is asked for in the last folder, which then becomes the picture's folder.
-    DataSet->Chart().AttachPictures(
-        {[this](const QString& Title, const QString& Filter, const QString& Ext) {
-             return FileDialog({fdSave, Title, fSettingsForm->LastDir(), QString(), Filter, Ext});
-         },
-         [this](const QString& File) { fSettingsForm->SetLastDir(FolderOf(File)); },
-         [this] { return fSettingsForm->ClipboardFormat() == ptMetafile; }});
     connect(this, &TMainForm::LoadDataView, &DataSet->Chart(), &TChartPage::LoadLogChart);
     connect(this, &TMainForm::LoadDataView, this,
             [this](int I) { DataSet->LoadStringGrid(fTarvo->GetFile(I)); });

@@ -39,6 +39,7 @@ class TSettingsForm;
 class TTarvo;
 class TLogfile;
 class TWaitForm;
+class TWindowChartHost;
 
 // The program's main window. The state byte AppState drives every command's enabled state
 // and caption through SwitchAppState; the instrument operations run in TDeviceOps, the
@@ -180,6 +181,7 @@ private:
     // a click among them must not start a second command inside the first.
     bool fCommandRunning = false;
     std::unique_ptr<TFileCommands> fFiles;
+    std::unique_ptr<TWindowChartHost> fChartHost;
     TLiveRecorder* fRecorder = nullptr;
 
 public:

@@ -9,6 +9,7 @@
 #include "protocol/Messages.h"
 #include "view/ChartPage.h"
 #include "view/DataSet.h"
+#include "view/ModalDialog.h"
 #include "view/PicExportForm.h"
 
 #include <QApplication>
@@ -62,16 +63,19 @@ void GrabScreens(TMainForm& Form, const QString& Folder) {
     }
     Form.SetPage(0);
     // The picture dialog as "Export Chart" opens it, with the size it proposes.
-    TPicExportForm& pic = *Form.DataSet->Chart().PicExportForm();
-    const auto showModal = pic.ShowModal;
-    pic.ShowModal = [&Folder](TPicExportForm& F) {
-        F.show();
-        Save(&F, Folder, QStringLiteral("picexport"));
-        F.hide();
-        return int(QDialog::Rejected);
-    };
+    struct TGrabDialog : IModalResponder {
+        const QString& Folder;
+        explicit TGrabDialog(const QString& F) : Folder(F) {}
+        int Run(QDialog& Dialog) override {
+            Dialog.show();
+            Save(&Dialog, Folder, QStringLiteral("picexport"));
+            Dialog.hide();
+            return QDialog::Rejected;
+        }
+    } grab(Folder);
+    IModalResponder* previousModal = SetModalResponder(&grab);
     Form.DataSet->Chart().ExpBmpButtonClick();
-    pic.ShowModal = showModal;
+    SetModalResponder(previousModal);
     TSettingsForm& s = Form.SettingsForm();
     auto* pages = s.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
     s.PrepareShow();

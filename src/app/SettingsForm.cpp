@@ -1,65 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SettingsForm.h"
 
-#include "view/FilePropForm.h"
-
 #include "app/Controls.h"
 #include "app/DialogSeam.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
 #include "serial/ComLog.h"
 #include "view/FilePropForm.h"
+#include "view/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QSlider>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <cmath>
 
-QString DocumentsFolder() {
-    return QDir::toNativeSeparators(
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-}
-
-namespace {
-const char* const DefaultNames[] = {"Serial No.", "Batch No.", "Job No.", "Inspector", "Comments"};
-
-// Values are strings; a missing or non-decimal value gives the default.
-int ReadInt(const QSettings& s, const QString& Name, int Default) {
-    const QVariant v = s.value(Name);
-    if (!v.isValid()) return Default;
-    bool ok = false;
-    const int i = v.toString().trimmed().toInt(&ok, 10);
-    return ok ? i : Default;
-}
-bool ReadBool(const QSettings& s, const QString& Name, bool Default) {
-    return ReadInt(s, Name, Default ? 1 : 0) != 0;
-}
-QString ReadString(const QSettings& s, const QString& Name, const QString& Default) {
-    const QVariant v = s.value(Name);
-    return v.isValid() ? v.toString() : Default;
-}
-QString BoolStr(bool Value) {
-    return Value ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-} // namespace
-
 TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr), oldZoom(nullptr) {
     setObjectName(QStringLiteral("SettingsForm"));
     setWindowTitle(QStringLiteral("Settings"));
-    fLastDir = DocumentsFolder();
     auto* main = new QVBoxLayout(this);
     fPages = new QTabWidget(this);
     fPages->setObjectName(QStringLiteral("PageControl1"));
@@ -73,7 +39,7 @@ TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr),
                                       {QStringLiteral("Bitmap"), QStringLiteral("Metafile")});
     ClipboardSelect->setObjectName(QStringLiteral("ClipboardSelect"));
     connect(ClipboardSelect, &TRadioGroup::Clicked, this,
-            [this](int i) { fClipboardFormat = i == 1 ? ptMetafile : ptBitmap; });
+            [this](int i) { fSettings.ClipboardFormat = i == 1 ? ptMetafile : ptBitmap; });
     gl->addWidget(ClipboardSelect);
     auto* folderBox = new QGroupBox(QStringLiteral("Change Standard Folder"));
     folderBox->setObjectName(QStringLiteral("FolderBox"));
@@ -106,8 +72,9 @@ TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr),
     sl->addWidget(ShowComLogBtn, 0, 1);
     sl->addWidget(ReconnectCheck, 1, 0, 1, 2);
     sl->setColumnStretch(0, 1);
-    connect(ReconnectCheck, &QCheckBox::clicked, this, [this](bool on) { fReconnect = on; });
-    connect(ComLogCheck, &QCheckBox::clicked, this, [this](bool on) { fDoLog = on; });
+    connect(ReconnectCheck, &QCheckBox::clicked, this,
+            [this](bool on) { fSettings.AutoReconnect = on; });
+    connect(ComLogCheck, &QCheckBox::clicked, this, [this](bool on) { fSettings.DoComLog = on; });
     connect(ShowComLogBtn, &QPushButton::clicked, this, &TSettingsForm::ShowComLogBtnClick);
     gl->addWidget(serialBox);
     gl->addStretch();
@@ -120,7 +87,7 @@ TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr),
     AddInfoCheck = new QCheckBox(QStringLiteral("Always add Values below to new Logger Files"));
     AddInfoCheck->setObjectName(QStringLiteral("AddInfoCheck"));
     connect(AddInfoCheck, &QCheckBox::clicked, this, [this](bool on) {
-        fAddUserInfo = on;
+        fSettings.AddUserInfo = on;
         AddInfoCheckClick();
     });
     il->addWidget(AddInfoCheck);
@@ -136,15 +103,22 @@ TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr),
     for (int i = 0; i < UserInfoRows; ++i) {
         fEnabled[i] = new QCheckBox(UserInfoPanel);
         fEnabled[i]->setObjectName(QStringLiteral("Enabled%1").arg(i));
-        fName[i] = new QLineEdit(QString::fromLatin1(DefaultNames[i]), UserInfoPanel);
+        fName[i] = new QLineEdit(fSettings.UserInfo[std::size_t(i)].Name, UserInfoPanel);
         fName[i]->setObjectName(QStringLiteral("Name%1").arg(i));
-        fValue[i] = new QLineEdit(QStringLiteral("NA"), UserInfoPanel);
+        fValue[i] = new QLineEdit(fSettings.UserInfo[std::size_t(i)].Value, UserInfoPanel);
         fValue[i]->setObjectName(QStringLiteral("Value%1").arg(i));
         RefuseSemicolon(fName[i], QStringLiteral("the name of entry %1").arg(i + 1));
         RefuseSemicolon(fValue[i], QStringLiteral("the value of entry %1").arg(i + 1));
         ul->addWidget(fEnabled[i], i + 1, 0);
         ul->addWidget(fName[i], i + 1, 1);
         ul->addWidget(fValue[i], i + 1, 2);
+        // The entries have no field of the dialog: each edit goes straight into the object.
+        TUserInfoRow& row = fSettings.UserInfo[std::size_t(i)];
+        connect(fEnabled[i], &QCheckBox::toggled, this, [&row](bool on) { row.Enabled = on; });
+        connect(fName[i], &QLineEdit::textChanged, this,
+                [&row](const QString& t) { row.Name = t; });
+        connect(fValue[i], &QLineEdit::textChanged, this,
+                [&row](const QString& t) { row.Value = t; });
         connect(fEnabled[i], &QCheckBox::clicked, this, &TSettingsForm::UpdateRowStates);
     }
     ul->setColumnStretch(1, 1);
@@ -164,16 +138,17 @@ TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr),
     ColorsTemp = new TColorList;
     ColorsTemp->setObjectName(QStringLiteral("ColorsTemp"));
     connect(ColorsPress, qOverload<int>(&QComboBox::activated), this,
-            [this](int) { fPColor = ColorsPress->SelectedColor(); });
+            [this](int) { fSettings.PressColor = ColorsPress->SelectedColor(); });
     connect(ColorsTemp, qOverload<int>(&QComboBox::activated), this,
-            [this](int) { fTColor = ColorsTemp->SelectedColor(); });
+            [this](int) { fSettings.TempColor = ColorsTemp->SelectedColor(); });
     cl->addWidget(pressColorLabel, 0, 0);
     cl->addWidget(ColorsPress, 1, 0);
     cl->addWidget(tempColorLabel, 0, 1);
     cl->addWidget(ColorsTemp, 1, 1);
     SmoothCheck = new QCheckBox(QStringLiteral("Smooth Scale edges"));
     SmoothCheck->setObjectName(QStringLiteral("SmoothCheck"));
-    connect(SmoothCheck, &QCheckBox::clicked, this, [this](bool on) { fSmooth = on; });
+    connect(SmoothCheck, &QCheckBox::clicked, this,
+            [this](bool on) { fSettings.SmoothScales = on; });
     cl->addWidget(SmoothCheck, 2, 0);
     auto* printBox = new QGroupBox(QStringLiteral("Print Details"));
     printBox->setObjectName(QStringLiteral("PrintBox"));
@@ -184,7 +159,7 @@ TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr),
     PrintDetailBar->setTickInterval(10);
     PrintDetailBar->setTickPosition(QSlider::TicksBelow);
     connect(PrintDetailBar, &QSlider::valueChanged, this,
-            [this](int pos) { fPrintRes = 50 - pos; });
+            [this](int pos) { fSettings.PrintResolution = 50 - pos; });
     pl->addWidget(new QLabel(QStringLiteral("Low"), printBox));
     pl->addWidget(PrintDetailBar, 1);
     pl->addWidget(new QLabel(QStringLiteral("High"), printBox));
@@ -258,74 +233,21 @@ TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr),
 TSettingsForm::~TSettingsForm() = default;
 
 void TSettingsForm::LoadDefaults() {
-    QSettings s(QStringLiteral("QUENOR"), QStringLiteral("TarvoView"));
-    // A store that cannot be read counts as empty: every field takes its default and the
-    // user information rows stay as they are.
-    const bool readable = s.status() == QSettings::NoError;
-    QSettings empty(QString(), QSettings::IniFormat); // no file: every value is missing
-    const QSettings& from = readable ? s : empty;
-    fLastCom = ReadInt(from, QStringLiteral("LastComPort"), -1);
-    fLastDir = ReadString(from, QStringLiteral("LastSaveDir"), DocumentsFolder());
-    fMeasFreq = ReadInt(from, QStringLiteral("MeasFrequency"), 500);
-    fTColor = ReadInt(from, QStringLiteral("TempColor"), 255);
-    fPColor = ReadInt(from, QStringLiteral("PressColor"), 16711680);
-    fPrintRes = ReadInt(from, QStringLiteral("PrintRes"), 25);
-    fClipboardFormat =
-        ReadInt(from, QStringLiteral("ClipboardFormat"), 0) == 1 ? ptMetafile : ptBitmap;
-    fDoLog = ReadBool(from, QStringLiteral("ComLog"), false);
-    fReconnect = ReadBool(from, QStringLiteral("AutoReconnect"), true);
-    fSmooth = ReadBool(from, QStringLiteral("SmoothScales"), true);
-    fRememberDir = ReadBool(from, QStringLiteral("RememberDir"), true);
-    fAddUserInfo = ReadBool(from, QStringLiteral("AddUserInfo"), false);
-    if (!readable) return;
-    for (int i = 0; i < UserInfoRows; ++i) {
-        const bool on = ReadBool(s, QStringLiteral("UserEnabled%1").arg(i), false);
-        fEnabled[i]->setChecked(on);
-        if (on) {
-            // An entry stored by an earlier version may hold a ";", which would split it in
-            // each logfile: it reads as ",".
-            fName[i]->setText(
-                ReadString(s, QStringLiteral("UserName%1").arg(i), QStringLiteral("Name%1").arg(i))
-                    .replace(u';', u','));
-            fValue[i]->setText(ReadString(s, QStringLiteral("UserValue%1").arg(i),
-                                          QStringLiteral("Value%1").arg(i))
-                                   .replace(u';', u','));
-        }
-    }
+    fSettings.Load();
+    ShowUserRows();
 }
 
 void TSettingsForm::SaveDefaults() {
-    QSettings s(QStringLiteral("QUENOR"), QStringLiteral("TarvoView"));
-    if (s.status() != QSettings::NoError || !s.isWritable()) return;
-    s.setValue(QStringLiteral("LastComPort"), QString::number(fLastCom));
-    s.setValue(QStringLiteral("LastSaveDir"), fLastDir);
-    s.setValue(QStringLiteral("MeasFrequency"), QString::number(fMeasFreq));
-    s.setValue(QStringLiteral("TempColor"), QString::number(fTColor));
-    s.setValue(QStringLiteral("PressColor"), QString::number(fPColor));
-    s.setValue(QStringLiteral("PrintRes"), QString::number(fPrintRes));
-    s.setValue(QStringLiteral("ClipboardFormat"), QString::number(int(fClipboardFormat)));
-    s.setValue(QStringLiteral("ComLog"), BoolStr(fDoLog));
-    s.setValue(QStringLiteral("AutoReconnect"), BoolStr(fReconnect));
-    s.setValue(QStringLiteral("SmoothScales"), BoolStr(fSmooth));
-    s.setValue(QStringLiteral("RememberDir"), BoolStr(fRememberDir));
-    s.setValue(QStringLiteral("AddUserInfo"), BoolStr(fAddUserInfo));
-    if (fAddUserInfo) {
-        for (int i = 0; i < UserInfoRows; ++i) {
-            s.setValue(QStringLiteral("UserEnabled%1").arg(i), BoolStr(fEnabled[i]->isChecked()));
-            if (fEnabled[i]->isChecked()) {
-                s.setValue(QStringLiteral("UserName%1").arg(i), fName[i]->text());
-                s.setValue(QStringLiteral("UserValue%1").arg(i), fValue[i]->text());
-            }
-        }
-    }
-    s.sync();
+    fSettings.Save(); // a store that cannot be written is left as it is, silently
 }
 
-QString TSettingsForm::GetUserInfo(int Index) const {
-    if (Index < 0 || Index >= UserInfoRows) return QString();
-    if (fEnabled[Index]->isChecked())
-        return QStringLiteral("1;") + fName[Index]->text() + u';' + fValue[Index]->text();
-    return QStringLiteral("0;Name;Value");
+void TSettingsForm::ShowUserRows() {
+    for (int i = 0; i < UserInfoRows; ++i) {
+        const TUserInfoRow row = fSettings.UserInfo[std::size_t(i)];
+        fEnabled[i]->setChecked(row.Enabled);
+        fName[i]->setText(row.Name);
+        fValue[i]->setText(row.Value);
+    }
 }
 
 void TSettingsForm::UpdateRowStates() {
@@ -336,28 +258,28 @@ void TSettingsForm::UpdateRowStates() {
 }
 
 void TSettingsForm::AddInfoCheckClick() {
-    fAddUserInfo = AddInfoCheck->isChecked();
-    UserInfoPanel->setEnabled(fAddUserInfo);
+    fSettings.AddUserInfo = AddInfoCheck->isChecked();
+    UserInfoPanel->setEnabled(fSettings.AddUserInfo);
     EnableChildren(UserInfoPanel);
     UpdateRowStates();
 }
 
 void TSettingsForm::RememberDirCheckClick() {
-    fRememberDir = RememberDirCheck->isChecked();
-    StdFolderEdit->setEnabled(!fRememberDir);
-    ChangeDirButton->setEnabled(!fRememberDir);
-    if (!fRememberDir) StdFolderEdit->setText(fLastDir);
+    fSettings.RememberDir = RememberDirCheck->isChecked();
+    StdFolderEdit->setEnabled(!fSettings.RememberDir);
+    ChangeDirButton->setEnabled(!fSettings.RememberDir);
+    if (!fSettings.RememberDir) StdFolderEdit->setText(fSettings.LastDir);
 }
 
 void TSettingsForm::ChangeDirButtonClick() {
     TFileDialogRequest r;
     r.Kind = fdFolder;
     r.Title = QStringLiteral("Select a directory");
-    r.Directory = fLastDir;
+    r.Directory = fSettings.LastDir;
     const QString folder = FileDialog(r);
     if (folder.isEmpty()) return;
-    fLastDir = folder;
-    StdFolderEdit->setText(fLastDir);
+    fSettings.LastDir = folder;
+    StdFolderEdit->setText(folder);
 }
 
 void TSettingsForm::ShowComLogBtnClick() {
@@ -381,36 +303,30 @@ void TSettingsForm::ShowComLogBtnClick() {
 }
 
 void TSettingsForm::PrepareShow() {
-    oldTColor = fTColor;
-    oldPColor = fPColor;
-    oldSmooth = fSmooth;
-    oldPrintRes = fPrintRes;
-    oldDoLog = fDoLog;
-    oldReconnect = fReconnect;
-    oldRememberDir = fRememberDir;
-    oldAddUserInfo = fAddUserInfo;
-    oldClipboardFormat = fClipboardFormat;
+    fOld = fSettings;
     oldZoom.AssignBounds(fZoom);
+    const TAppSettings& v = fSettings;
+    ShowUserRows();
     UpdateRowStates();
     ColorsPress->Fill();
     ColorsTemp->Fill();
-    ColorsTemp->SelectColor(fTColor);
-    ColorsPress->SelectColor(fPColor);
-    AddInfoCheck->setChecked(fAddUserInfo);
+    ColorsTemp->SelectColor(v.TempColor);
+    ColorsPress->SelectColor(v.PressColor);
+    AddInfoCheck->setChecked(v.AddUserInfo);
     AddInfoCheckClick();
-    StdFolderEdit->setText(fLastDir);
-    RememberDirCheck->setChecked(fRememberDir);
-    StdFolderEdit->setEnabled(!fRememberDir);
-    ChangeDirButton->setEnabled(!fRememberDir);
-    SmoothCheck->setChecked(fSmooth);
+    StdFolderEdit->setText(v.LastDir);
+    RememberDirCheck->setChecked(v.RememberDir);
+    StdFolderEdit->setEnabled(!v.RememberDir);
+    ChangeDirButton->setEnabled(!v.RememberDir);
+    SmoothCheck->setChecked(v.SmoothScales);
     {
-        const int res = fPrintRes;
+        const int res = v.PrintResolution;
         PrintDetailBar->setValue(50 - res);
-        fPrintRes = res; // the slider's own clamp must not change the setting
+        fSettings.PrintResolution = res; // the slider's own clamp must not change the setting
     }
-    ComLogCheck->setChecked(fDoLog);
-    ReconnectCheck->setChecked(fReconnect);
-    ClipboardSelect->SetItemIndex(int(fClipboardFormat));
+    ComLogCheck->setChecked(v.DoComLog);
+    ReconnectCheck->setChecked(v.AutoReconnect);
+    ClipboardSelect->SetItemIndex(int(v.ClipboardFormat));
     CancelBtn->setFocus();
 }
 
@@ -418,19 +334,15 @@ int TSettingsForm::ShowModalOn(TPage Page) {
     fPages->setCurrentIndex(int(Page));
     PrepareShow();
     CancelBtn->setDefault(false);
-    return exec();
+    return ExecModal(*this);
+}
+
+bool TSettingsForm::ShowModal(bool ChartPage) {
+    return ShowModalOn(ChartPage ? pgChart : pgGeneral) == QDialog::Accepted;
 }
 
 void TSettingsForm::RestoreSettings() {
-    fTColor = oldTColor;
-    fPColor = oldPColor;
-    fSmooth = oldSmooth;
-    fPrintRes = oldPrintRes;
-    fDoLog = oldDoLog;
-    fReconnect = oldReconnect;
-    fRememberDir = oldRememberDir;
-    fAddUserInfo = oldAddUserInfo;
-    fClipboardFormat = oldClipboardFormat;
+    fSettings.RestoreFrom(fOld);
     fZoom.AssignBounds(oldZoom);
 }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/AppSettings.h"
 #include "logdata/Logfile.h"
-#include "view/ChartPicture.h"
+#include "view/ChartSettings.h"
 
 #include <QDialog>
 #include <array>
@@ -19,52 +20,61 @@ class QTimeEdit;
 class TColorList;
 class TRadioGroup;
 
-// The program's preferences for the whole run, and the dialog that edits them. Each control
-// writes its setting at once; Cancel restores the snapshot taken when the dialog opened.
-class TSettingsForm : public QDialog {
+// The dialog that edits the program's preferences (a TAppSettings it holds for the whole
+// run) and the chart's manual zoom. Each control writes its setting at once, so the chart
+// shows a colour while the dialog is still open; Cancel restores the snapshot taken when the
+// dialog was shown.
+class TSettingsForm : public QDialog, public IChartSettings {
     Q_OBJECT
 public:
     explicit TSettingsForm(QWidget* Parent = nullptr);
     ~TSettingsForm() override;
 
-    static constexpr int UserInfoRows = 5;
+    static constexpr int UserInfoRows = TAppSettings::UserInfoRows;
     enum TPage { pgGeneral = 0, pgUserInfo = 1, pgChart = 2 };
 
-    int LastCom() const { return fLastCom; }
-    void SetLastCom(int Value) { fLastCom = Value; }
-    QString LastDir() const { return fLastDir; }
-    void SetLastDir(const QString& Value) { fLastDir = Value; }
-    int MeasFreq() const { return fMeasFreq; }
-    void SetMeasFreq(int Value) { fMeasFreq = Value; }
-    int TempColor() const { return fTColor; }
-    void SetTempColor(int Value) { fTColor = Value; }
-    int PressColor() const { return fPColor; }
-    void SetPressColor(int Value) { fPColor = Value; }
-    bool SmoothScales() const { return fSmooth; }
-    void SetSmoothScales(bool Value) { fSmooth = Value; }
-    int PrintResolution() const { return fPrintRes; }
-    void SetPrintResolution(int Value) { fPrintRes = Value; }
-    bool DoComLog() const { return fDoLog; }
-    void SetDoComLog(bool Value) { fDoLog = Value; }
-    // After an instrument was unplugged, connect to it again when it comes back.
-    bool AutoReconnect() const { return fReconnect; }
-    void SetAutoReconnect(bool Value) { fReconnect = Value; }
-    bool RememberDir() const { return fRememberDir; }
-    bool AddUserInfo() const { return fAddUserInfo; }
-    TPictureType ClipboardFormat() const { return fClipboardFormat; }
-    const TZoom& Zoom() const { return fZoom; }
-    void SetZoom(const TZoom& Value);
+    // The settings themselves; changing them here shows at the dialog's next showing.
+    TAppSettings& Settings() { return fSettings; }
+    const TAppSettings& Settings() const { return fSettings; }
+
+    int LastCom() const { return fSettings.LastCom; }
+    void SetLastCom(int Value) { fSettings.LastCom = Value; }
+    QString LastDir() const { return fSettings.LastDir; }
+    void SetLastDir(const QString& Value) { fSettings.LastDir = Value; }
+    int MeasFreq() const { return fSettings.MeasFreq; }
+    void SetMeasFreq(int Value) { fSettings.MeasFreq = Value; }
+    void SetTempColor(int Value) { fSettings.TempColor = Value; }
+    void SetPressColor(int Value) { fSettings.PressColor = Value; }
+    void SetSmoothScales(bool Value) { fSettings.SmoothScales = Value; }
+    void SetPrintResolution(int Value) { fSettings.PrintResolution = Value; }
+    bool DoComLog() const { return fSettings.DoComLog; }
+    void SetDoComLog(bool Value) { fSettings.DoComLog = Value; }
+    bool AutoReconnect() const { return fSettings.AutoReconnect; }
+    void SetAutoReconnect(bool Value) { fSettings.AutoReconnect = Value; }
+    bool RememberDir() const { return fSettings.RememberDir; }
+    bool AddUserInfo() const { return fSettings.AddUserInfo; }
     std::function<void()> OnApply;
+
+    // ---- IChartSettings ----
+    int TempColor() const override { return fSettings.TempColor; }
+    int PressColor() const override { return fSettings.PressColor; }
+    bool SmoothScales() const override { return fSettings.SmoothScales; }
+    int PrintResolution() const override { return fSettings.PrintResolution; }
+    TPictureType ClipboardFormat() const override { return fSettings.ClipboardFormat; }
+    const TZoom& Zoom() const override { return fZoom; }
+    void SetZoom(const TZoom& Value) override;
+    void DisableZoom() override;
+    bool CheckForm() override;
+    void RestoreSettings() override;
+    void SetOnApply(std::function<void()> Handler) override { OnApply = std::move(Handler); }
+    bool ShowModal(bool ChartPage) override;
 
     // The settings store (per-user registry on Windows, QSettings elsewhere).
     void LoadDefaults();
     void SaveDefaults();
     // The user information line Index in the logfile encoding ("1;name;value" or "0;Name;Value").
-    QString GetUserInfo(int Index) const;
-    void DisableZoom();
-    bool CheckForm();
-    void RestoreSettings();
-    // Shows the dialog on Page; the result of the dialog.
+    QString GetUserInfo(int Index) const { return fSettings.UserInfoLine(Index); }
+    // Shows the dialog on Page through the modal seam; the result of the dialog.
     int ShowModalOn(TPage Page);
     // Prepares the controls as each showing does (for ShowModalOn and tests).
     void PrepareShow();
@@ -83,30 +93,12 @@ private:
     void ShowZoomValue(QLineEdit* Edit, double Value);
     void ShowZoomTime(QTimeEdit* Time, QDateEdit* Date, double Value);
 
-    // settings
-    int fLastCom = -1;
-    QString fLastDir;
-    int fMeasFreq = 500;
-    int fTColor = 255;
-    int fPColor = 16711680;
-    bool fSmooth = true;
-    int fPrintRes = 25;
-    bool fDoLog = false;
-    bool fReconnect = true;
-    bool oldReconnect = true;
-    bool fRememberDir = true;
-    bool fAddUserInfo = false;
-    TPictureType fClipboardFormat = ptBitmap;
+    // The information entries as the object holds them, in their controls.
+    void ShowUserRows();
+
+    TAppSettings fSettings;
+    TAppSettings fOld; // the snapshot for RestoreSettings
     TZoom fZoom;
-    // snapshot for RestoreSettings
-    int oldTColor = 255;
-    int oldPColor = 16711680;
-    bool oldSmooth = true;
-    int oldPrintRes = 25;
-    bool oldDoLog = false;
-    bool oldRememberDir = true;
-    bool oldAddUserInfo = false;
-    TPictureType oldClipboardFormat = ptBitmap;
     TZoom oldZoom;
 
     QTabWidget* fPages;
@@ -134,6 +126,3 @@ private:
     QPushButton* OkBtn;
     QPushButton* CancelBtn;
 };
-
-// The user's documents folder, the default of LastDir.
-QString DocumentsFolder();

@@ -5,7 +5,7 @@
 #include "app/MessageBoxResponder.h"
 #include "app/ScreenGrab.h"
 #include "app/SettingsForm.h"
-#include "view/ChartPrinter.h"
+#include "view/ModalDialog.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -51,8 +51,8 @@ int main(int argc, char* argv[]) {
     TQtFileDialogResponder dialogs(&form);
     SetMessageResponder(&messages);
     SetFileDialogResponder(&dialogs);
-    TQtPrintDialogResponder printDialog(&form);
-    SetPrintDialogResponder(&printDialog);
+    TQtModalResponder modalDialogs;
+    SetModalResponder(&modalDialogs);
     form.show();
     QTimer::singleShot(0, &form, [&] {
         form.FormShow(args);
@@ -68,6 +68,6 @@ int main(int argc, char* argv[]) {
     const int rc = app.exec();
     SetMessageResponder(nullptr);
     SetFileDialogResponder(nullptr);
-    SetPrintDialogResponder(nullptr);
+    SetModalResponder(nullptr);
     return rc;
 }

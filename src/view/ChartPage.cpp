@@ -7,10 +7,12 @@
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
 #include "view/AsciiExpForm.h"
+#include "view/ChartHost.h"
 #include "view/ChartPicture.h"
 #include "view/ChartPrinter.h"
 #include "view/ChartSettings.h"
 #include "view/LogChart.h"
+#include "view/ModalDialog.h"
 #include "view/PicExportForm.h"
 
 #include <QClipboard>
@@ -18,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QToolBar>
 #include <QToolButton>
@@ -170,22 +173,24 @@ TChartPage::~TChartPage() {
     if (fMeasurePanel && !fMeasurePanel->parent()) delete fMeasurePanel.data();
 }
 
-void TChartPage::Attach(TChartContext Context, std::unique_ptr<IChartSettings> Settings) {
-    fContext = std::move(Context);
-    fSettings = std::move(Settings);
-}
-
-void TChartPage::AttachPrinting(const TPrintContext& Context) {
-    fPrint = std::make_unique<TPrintContext>(Context);
+void TChartPage::Attach(IChartHost& Host, IChartSettings& Settings) {
+    fHost = &Host;
+    fSettings = &Settings;
+    fAsciiExpForm->AskFileName = [this](const QString& Title, const QString& Filter,
+                                        const QString& Ext) {
+        return fHost->AskSaveFileName(Title, Filter, Ext);
+    };
 }
 
 void TChartPage::PrintButtonClick() {
     const TLogfile* L = Current();
-    const TTarvo* device = fPrint && fPrint->Device ? fPrint->Device() : nullptr;
-    if (!L || !device) return;
+    const TTarvo* device = fHost ? fHost->Device() : nullptr;
+    if (!L || !device || !fSettings) return;
     QPrinter printer(QPrinter::HighResolution);
-    if (!ExecPrintDialog(printer)) return;
-    TChartPrinter page(*L, *device, fPrint->PrintResolution ? fPrint->PrintResolution() : 0);
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    if (ExecModal(dialog) != QDialog::Accepted) return;
+    TChartPrinter page(*L, *device, fSettings->PrintResolution());
     page.SetScreenChart(fLogChart);
     QString error;
     if (!page.Print(printer, error)) ShowError(error);
@@ -196,9 +201,8 @@ void TChartPage::ExpBmpButtonClick() {
     const QSize proposed = TChartPicture(*fLogChart).ProposedSize();
     fPicExportForm->SetBmpWidth(proposed.width());
     fPicExportForm->SetBmpHeight(proposed.height());
-    if (fPicExportForm->ShowModal(*fPicExportForm) != QDialog::Accepted || !fPictures.AskFileName)
-        return;
-    const QString file = fPictures.AskFileName(
+    if (ExecModal(*fPicExportForm) != QDialog::Accepted || !fHost) return;
+    const QString file = fHost->AskSaveFileName(
         fPicExportForm->DialogTitle(), fPicExportForm->Filter(), fPicExportForm->Extension());
     if (file.isEmpty()) return;
     const TPictureType type = fPicExportForm->PictureType();
@@ -212,12 +216,12 @@ void TChartPage::ExpBmpButtonClick() {
         ShowError(error);
         return;
     }
-    if (fPictures.PictureSaved) fPictures.PictureSaved(file);
+    fHost->PictureSaved(file);
 }
 
 void TChartPage::CopyButtonClick() {
     const TChartPicture picture(*fLogChart);
-    const bool metafile = fPictures.ClipboardMetafile && fPictures.ClipboardMetafile();
+    const bool metafile = fSettings && fSettings->ClipboardFormat() == ptMetafile;
     QMimeData* data = picture.ClipboardData(picture.ProposedSize(), metafile);
     if (!data) {
         ShowError(QStringLiteral("Not enough memory for a picture of the chart"));
@@ -227,13 +231,14 @@ void TChartPage::CopyButtonClick() {
 }
 
 TLogfile* TChartPage::Current() const {
-    const int i = fContext.GetIndex ? fContext.GetIndex() : -1;
-    return i >= 0 && fContext.GetFile ? fContext.GetFile(i) : nullptr;
+    const int i = fHost ? fHost->CurrentIndex() : -1;
+    return i >= 0 ? fHost->File(i) : nullptr;
 }
 
 void TChartPage::TakeSettingsLook() {
     if (!fSettings) return;
-    fLogChart->SetColors(fSettings->PressColor(), fSettings->TempColor());
+    fLogChart->SetColors(ColorFromSetting(fSettings->PressColor()),
+                         ColorFromSetting(fSettings->TempColor()));
     fLogChart->SetSmoothScales(fSettings->SmoothScales());
 }
 
@@ -249,7 +254,7 @@ void TChartPage::resizeEvent(QResizeEvent* Event) {
 
 void TChartPage::LoadLogChart(int Index) {
     TakeSettingsLook();
-    TLogfile* L = Index >= 0 && fContext.GetFile ? fContext.GetFile(Index) : nullptr;
+    TLogfile* L = Index >= 0 && fHost ? fHost->File(Index) : nullptr;
     fLogChart->LoadLogChart(L, PointsButton->isChecked());
 }
 
@@ -365,7 +370,7 @@ void TChartPage::SettingsClick(bool FromChartButton) {
     if (!fSettings) return;
     fSettings->SetOnApply([this] { OnApplyZoom(); });
     TLogfile* L = Current();
-    const bool offered = L && fContext.DataHeld && fContext.DataHeld();
+    const bool offered = L && fHost->DataHeld();
     if (offered)
         fSettings->SetZoom(L->CurrentZoom());
     else
@@ -391,7 +396,7 @@ void TChartPage::OnApplyZoom() {
     if (!fSettings) return;
     TLogfile* L = Current();
     ApplyTo(fSettings->Zoom(), *fLogChart, L ? L->Measurands() : fLogChart->Measurands());
-    if (L && fContext.DataHeld && fContext.DataHeld() && fSettings->CheckForm()) {
+    if (L && fHost->DataHeld() && fSettings->CheckForm()) {
         L->CurrentZoom().AssignBounds(fSettings->Zoom());
         TakeSettingsLook();
         fLogChart->Recolor();
@@ -403,5 +408,5 @@ void TChartPage::ExportAsciiBtnClick() {
     TLogfile* L = Current();
     if (!L) return;
     fAsciiExpForm->SetFile(L);
-    fAsciiExpForm->exec();
+    ExecModal(*fAsciiExpForm);
 }

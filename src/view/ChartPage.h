@@ -5,13 +5,11 @@
 #include <QFrame>
 #include <QPointer>
 #include <cstdint>
-#include <functional>
-#include <memory>
 
+class IChartHost;
 class IChartSettings;
 class TAsciiExpForm;
 class TPicExportForm;
-struct TPrintContext;
 class QLabel;
 class QToolBar;
 class QToolButton;
@@ -25,23 +23,6 @@ class TMeasurePanel : public QFrame {
 public:
     explicit TMeasurePanel(QWidget* Parent = nullptr);
     QLabel *XLabel, *YLabelPress, *YLabelTemp;
-};
-
-// What the chart needs to know of the window around it.
-struct TChartContext {
-    std::function<int()> GetIndex;         // the current logfile, -1 for none
-    std::function<TLogfile*(int)> GetFile; // logfile of a slot (16: the live recording)
-    std::function<bool()> DataHeld;        // logger data or a live recording is held
-};
-
-// What the picture commands need of the window: the save dialog (title, filter as
-// "Description|pattern" pairs and default extension in, the chosen path out, empty for
-// Cancel), where the last picture went, and whether the clipboard also gets a metafile.
-struct TPictureContext {
-    std::function<QString(const QString& Title, const QString& Filter, const QString& Ext)>
-        AskFileName;
-    std::function<void(const QString& FileName)> PictureSaved;
-    std::function<bool()> ClipboardMetafile;
 };
 
 // Sets the chart's axes from a zoom record of a logfile with the given measurands code: the
@@ -59,12 +40,8 @@ public:
     explicit TChartPage(QWidget* Parent = nullptr);
     ~TChartPage() override;
 
-    // The window's context and its settings dialog (taken over).
-    void Attach(TChartContext Context, std::unique_ptr<IChartSettings> Settings);
-    // The instrument record and print settings for "Print Chart".
-    void AttachPrinting(const TPrintContext& Context);
-    // The save dialog and settings of "Export Chart" and "Copy Chart".
-    void AttachPictures(TPictureContext Context) { fPictures = std::move(Context); }
+    // The window around the page and the settings dialog; both outlive the page's use.
+    void Attach(IChartHost& Host, IChartSettings& Settings);
     void SetZoomCursor(const QCursor& Cursor) { fZoomCursor = Cursor; }
     QCursor ZoomCursor() const { return fZoomCursor; }
 
@@ -73,7 +50,7 @@ public:
     QWidget* ToolBtnPanel() const { return fToolBtnPanel; }
     // Not a child of this page: the data view shows it beside its tabs.
     TMeasurePanel* MeasurePanel() const { return fMeasurePanel.data(); }
-    // The logfile of GetIndex, or null.
+    // The logfile of the host's current index, or null.
     TLogfile* Current() const;
 
     // The chart for logfile Index (-1: empty), in the colours of the settings.
@@ -125,11 +102,9 @@ private:
     QWidget* fToolBtnPanel;
     QToolBar* fChartToolBar;
     QPointer<TMeasurePanel> fMeasurePanel;
-    TChartContext fContext;
-    std::unique_ptr<IChartSettings> fSettings;
+    IChartHost* fHost = nullptr;
+    IChartSettings* fSettings = nullptr;
     TAsciiExpForm* fAsciiExpForm;
     TPicExportForm* fPicExportForm;
-    TPictureContext fPictures;
-    std::unique_ptr<TPrintContext> fPrint;
     QCursor fZoomCursor{Qt::CrossCursor};
 };

@@ -10,14 +10,12 @@
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPdfWriter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
 namespace {
-IPrintDialogResponder* gPrintDialog = nullptr;
 
 // Halves to the even neighbour (the default rounding mode).
 int RoundEven(double Value) {
@@ -222,21 +220,4 @@ bool TChartPrinter::Paint(QPagedPaintDevice& Device, const QPageLayout& Layout,
     }
 
     return painter.end();
-}
-
-// ---------------------------------------------------------------- print dialog seam
-
-IPrintDialogResponder* SetPrintDialogResponder(IPrintDialogResponder* Responder) {
-    IPrintDialogResponder* previous = gPrintDialog;
-    gPrintDialog = Responder;
-    return previous;
-}
-
-bool ExecPrintDialog(QPrinter& Printer) {
-    return gPrintDialog && gPrintDialog->Execute(Printer);
-}
-
-bool TQtPrintDialogResponder::Execute(QPrinter& Printer) {
-    QPrintDialog dialog(&Printer, fParent);
-    return dialog.exec() == QDialog::Accepted;
 }

@@ -3,12 +3,10 @@
 
 #include <QSize>
 #include <QString>
-#include <functional>
 
 class QPageLayout;
 class QPagedPaintDevice;
 class QPrinter;
-class QWidget;
 class TLogChart;
 class TLogfile;
 class TTarvo;
@@ -80,31 +78,4 @@ private:
     const TTarvo& fDevice;
     int fPrintResolution;
     const TLogChart* fScreen = nullptr;
-};
-
-// The print dialog seam: the program installs the Qt dialog, tests a script.
-class IPrintDialogResponder {
-public:
-    virtual ~IPrintDialogResponder() = default;
-    // Shows the dialog for Printer; true when the user chose to print.
-    virtual bool Execute(QPrinter& Printer) = 0;
-};
-// Installs a responder (not owned); returns the previous one.
-IPrintDialogResponder* SetPrintDialogResponder(IPrintDialogResponder* Responder);
-// Runs the installed responder; without one nothing is printed.
-bool ExecPrintDialog(QPrinter& Printer);
-
-class TQtPrintDialogResponder : public IPrintDialogResponder {
-public:
-    explicit TQtPrintDialogResponder(QWidget* Parent) : fParent(Parent) {}
-    bool Execute(QPrinter& Printer) override;
-
-private:
-    QWidget* fParent;
-};
-
-// What printing needs of the window: the instrument record and the "Print Details" setting.
-struct TPrintContext {
-    std::function<const TTarvo*()> Device;
-    std::function<int()> PrintResolution;
 };

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "logdata/Logfile.h"
+#include "view/ChartPicture.h"
 
 #include <QColor>
-#include <QDialog>
 #include <functional>
 
 // A colour as the settings store it: red in the low byte, blue in the high byte.
@@ -12,14 +12,18 @@ inline QColor ColorFromSetting(int Value) {
     return QColor(Value & 0xFF, (Value >> 8) & 0xFF, (Value >> 16) & 0xFF);
 }
 
-// What the chart asks of the settings dialog: curve colours, scale smoothing and the manual
-// zoom with its Apply, OK and Cancel.
+// What the chart page asks of the settings dialog: curve colours (in the stored layout),
+// scale smoothing, print detail, the clipboard picture format and the manual zoom with its
+// Apply, OK and Cancel.
 class IChartSettings {
 public:
     virtual ~IChartSettings() = default;
-    virtual QColor PressColor() const = 0;
-    virtual QColor TempColor() const = 0;
+    virtual int PressColor() const = 0;
+    virtual int TempColor() const = 0;
     virtual bool SmoothScales() const = 0;
+    // 0 (finest) .. 50 (coarsest).
+    virtual int PrintResolution() const = 0;
+    virtual TPictureType ClipboardFormat() const = 0;
     // The manual zoom fields show Zoom (and it becomes the snapshot for Cancel).
     virtual void SetZoom(const TZoom& Zoom) = 0;
     virtual void DisableZoom() = 0;
@@ -31,29 +35,7 @@ public:
     virtual const TZoom& Zoom() const = 0;
     // Called by "Apply" after the dialog took over valid fields.
     virtual void SetOnApply(std::function<void()> Handler) = 0;
-    // Shows the dialog on its "Chart Settings" page or its "General Settings" page; true when
-    // it was closed with OK.
+    // Shows the dialog (through the modal seam) on its "Chart Settings" page or its "General
+    // Settings" page; true when it was closed with OK.
     virtual bool ShowModal(bool ChartPage) = 0;
-};
-
-// IChartSettings over the settings dialog of the application (any class with its members).
-template <class TForm> class TChartSettingsOf : public IChartSettings {
-public:
-    explicit TChartSettingsOf(TForm& Form) : fForm(Form) {}
-    QColor PressColor() const override { return ColorFromSetting(fForm.PressColor()); }
-    QColor TempColor() const override { return ColorFromSetting(fForm.TempColor()); }
-    bool SmoothScales() const override { return fForm.SmoothScales(); }
-    void SetZoom(const TZoom& Zoom) override { fForm.SetZoom(Zoom); }
-    void DisableZoom() override { fForm.DisableZoom(); }
-    bool CheckForm() override { return fForm.CheckForm(); }
-    void RestoreSettings() override { fForm.RestoreSettings(); }
-    const TZoom& Zoom() const override { return fForm.Zoom(); }
-    void SetOnApply(std::function<void()> Handler) override { fForm.OnApply = std::move(Handler); }
-    bool ShowModal(bool ChartPage) override {
-        return fForm.ShowModalOn(ChartPage ? TForm::pgChart : TForm::pgGeneral) ==
-               QDialog::Accepted;
-    }
-
-protected:
-    TForm& fForm;
 };

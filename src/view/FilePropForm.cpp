@@ -4,6 +4,7 @@
 #include "logdata/FileProperties.h"
 #include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
+#include "view/ModalDialog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -42,7 +43,6 @@ void RefuseSemicolon(QLineEdit* Edit, const QString& Field) {
 TFilePropForm::TFilePropForm(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("FilePropForm"));
     setWindowTitle(QStringLiteral("File Properties"));
-    ShowModal = [](TFilePropForm& Form) { return Form.exec(); };
 
     FileValueList = new QTableWidget(0, 2, this);
     FileValueList->setObjectName(QStringLiteral("FileValueList"));
@@ -161,7 +161,7 @@ bool TFilePropForm::PropsButtonClick(TTarvo& aTarvo, int Index) {
     ReadFileProps(aTarvo);
     FileValueList->scrollToTop();
     NameEdit[0]->setFocus();
-    if (ShowModal(*this) != QDialog::Accepted) return false;
+    if (ExecModal(*this) != QDialog::Accepted) return false;
     WriteFileProps(aTarvo);
     return true;
 }

@@ -36,12 +36,9 @@ public:
     void ReadFileProps(const TTarvo& aTarvo);
     // Writes all five entries into logfile FileIndex, which marks it changed.
     void WriteFileProps(TTarvo& aTarvo) const;
-    // Shows the dialog for slot Index (0..15); on OK writes the entries back. True on OK.
+    // Shows the dialog (through the modal seam) for slot Index (0..15); on OK writes the
+    // entries back. True on OK.
     bool PropsButtonClick(TTarvo& aTarvo, int Index);
-
-    // Shows the dialog modally and returns its result; tests replace it so that nothing
-    // waits on a real modal dialog.
-    std::function<int(TFilePropForm&)> ShowModal;
 
     std::uint8_t FileIndex = 0;
 

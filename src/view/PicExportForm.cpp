@@ -25,7 +25,6 @@ int SideOf(const QLineEdit* Edit) {
 TPicExportForm::TPicExportForm(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("PicExportForm"));
     setWindowTitle(QStringLiteral("Export Chart as Picture"));
-    ShowModal = [](TPicExportForm& Form) { return Form.exec(); };
     const auto named = [](auto* W, const char* Name) {
         W->setObjectName(QString::fromLatin1(Name));
         return W;

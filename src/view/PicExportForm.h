@@ -4,7 +4,6 @@
 #include "view/ChartPicture.h"
 
 #include <QDialog>
-#include <functional>
 
 class QCheckBox;
 class QLabel;
@@ -29,10 +28,6 @@ public:
     int BmpHeight() const;
     void SetBmpWidth(int Value);
     void SetBmpHeight(int Value);
-
-    // Shows the dialog modally and returns its result; tests replace it so that nothing
-    // waits on a real modal dialog.
-    std::function<int(TPicExportForm&)> ShowModal;
 
     // OK: for a bitmap both sizes must be whole numbers from 1 to 16 384; otherwise the
     // message names the field and the dialog stays open on it.

@@ -72,7 +72,7 @@ private slots:
     // read, and the window is told to show what was read.
     void openOrder() {
         TTarvo tarvo;
-        TSettingsForm settings;
+        TAppSettings settings;
         TFakeHost host(tarvo);
         TFileCommands files(host, tarvo, settings);
         ScriptedDialogs dialogs;
@@ -94,7 +94,7 @@ private slots:
     // the view is told to show nothing once the slots are empty.
     void deleteTellsTheView() {
         TTarvo tarvo;
-        TSettingsForm settings;
+        TAppSettings settings;
         TFakeHost host(tarvo);
         TFileCommands files(host, tarvo, settings);
         QCOMPARE(tarvo.ReadFromFile(MakeFile(QStringLiteral("two.tvl"), 2)), frOk);
@@ -118,7 +118,7 @@ private slots:
     // Save File without a list selection writes the only data then held, the live logfile.
     void saveWithoutSelectionWritesTheLiveLogfile() {
         TTarvo tarvo;
-        TSettingsForm settings;
+        TAppSettings settings;
         TFakeHost host(tarvo);
         TFileCommands files(host, tarvo, settings);
         tarvo.LiveData().SetMeasurands(2);

@@ -150,6 +150,43 @@ private slots:
         QCOMPARE(f.LastDir(), fTemp.path()); // never restored
     }
 
+    // The dialog shows the settings object as it stands at each showing, and every control
+    // writes into it at once, the default entries included.
+    void dialogShowsAndEditsTheObject() {
+        TSettingsForm f;
+        TAppSettings& s = f.Settings();
+        s.PressColor = 0x008000; // green
+        s.ClipboardFormat = ptMetafile;
+        s.PrintResolution = 10;
+        s.AutoReconnect = false;
+        s.AddUserInfo = true;
+        s.UserInfo[1] = {true, QStringLiteral("Site"), QStringLiteral("Well")};
+        f.PrepareShow();
+        QCOMPARE(Find<QComboBox>(f, "ColorsPress")->currentText(), QStringLiteral("Green"));
+        QCOMPARE(Find<TRadioGroup>(f, "ClipboardSelect")->ItemIndex(), 1);
+        QCOMPARE(Find<QSlider>(f, "PrintDetailBar")->value(), 40);
+        QVERIFY(!Find<QCheckBox>(f, "ReconnectCheck")->isChecked());
+        QVERIFY(Find<QCheckBox>(f, "Enabled1")->isChecked());
+        QCOMPARE(Find<QLineEdit>(f, "Name1")->text(), QStringLiteral("Site"));
+        QVERIFY(Find<QLineEdit>(f, "Value1")->isEnabled());
+
+        Find<QLineEdit>(f, "Value1")->setText(QStringLiteral("Well 9"));
+        QCOMPARE(f.GetUserInfo(1), QStringLiteral("1;Site;Well 9"));
+        Find<TRadioGroup>(f, "ClipboardSelect")->Button(0)->click();
+        Find<QCheckBox>(f, "ReconnectCheck")->click();
+        QCOMPARE(s.ClipboardFormat, ptBitmap);
+        QVERIFY(s.AutoReconnect);
+        Find<QCheckBox>(f, "Enabled1")->click();
+        QVERIFY(!s.UserInfo[1].Enabled);
+        QCOMPARE(f.GetUserInfo(1), QStringLiteral("0;Name;Value"));
+        // Cancel takes back the values of this showing; the entries are never taken back.
+        f.RestoreSettings();
+        QCOMPARE(s.ClipboardFormat, ptMetafile);
+        QVERIFY(!s.AutoReconnect);
+        QCOMPARE(s.UserInfo[1].Value, QStringLiteral("Well 9"));
+        QVERIFY(!s.UserInfo[1].Enabled);
+    }
+
     void showComLogOpensTheChosenFile_data() {
         QTest::addColumn<QString>("before"); // what stands where the log folder belongs
         QTest::newRow("nothing: created private") << "none";

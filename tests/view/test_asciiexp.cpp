@@ -2,6 +2,8 @@
 // The text export dialog offscreen: defaults, enabling, preview and the save request.
 #include "logdata/Logfile.h"
 #include "protocol/DateTime.h"
+#include "support/ChartHostFixture.h"
+#include "support/ScriptedModal.h"
 #include "support/ScriptedResponder.h"
 #include "support/TestLocale.h"
 #include "view/AsciiExpForm.h"
@@ -12,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,20 +249,35 @@ void TestAsciiExp::saveRequest() {
 void TestAsciiExp::chartButtonOpensDialog() {
     TLogfile file;
     FillFile(file, 4);
+    TTestChartHost host;
+    host.Index = 0;
+    host.Files = [&file](int) { return &file; };
+    TTestChartSettings settings;
     TChartPage page;
-    page.Attach({[] { return 0; }, [&](int) { return &file; }, [] { return true; }}, nullptr);
+    page.Attach(host, settings);
     TAsciiExpForm* f = page.AsciiExpForm();
     QVERIFY(f);
-    bool shown = false;
-    QTimer::singleShot(0, f, [&] {
-        shown = f->isVisible() && f->isModal();
-        QCOMPARE(f->Preview->document()->blockCount(), 5);
+    ScriptedModal dialogs;
+    int previewLines = 0;
+    dialogs.Expect(QStringLiteral("AsciiExpForm"), [&](QDialog&) {
+        previewLines = f->Preview->document()->blockCount();
         f->CancelButton->click();
     });
     page.ToolButton1->click();
-    QVERIFY(shown);
+    QCOMPARE(dialogs.Shown, QStringList{QStringLiteral("AsciiExpForm")});
+    QCOMPARE(previewLines, 5);
     QCOMPARE(f->File(), &file);
     QCOMPARE(f->result(), int(QDialog::Rejected));
+    QVERIFY(host.Asked.isEmpty());
+
+    // "Export" asks the window for the file and writes it there.
+    QTemporaryDir dir;
+    host.Answer = dir.filePath(QStringLiteral("data.csv"));
+    dialogs.Expect(QStringLiteral("AsciiExpForm"), [&](QDialog&) { f->ExportButton->click(); });
+    page.ToolButton1->click();
+    QCOMPARE(host.Asked, QStringList({"Export as CSV file", "CSV files (*.csv)|*.CSV", "csv"}));
+    QCOMPARE(f->result(), int(QDialog::Accepted));
+    QVERIFY(QFileInfo(host.Answer).size() > 0);
 }
 
 void TestAsciiExp::failedWriteStillCloses() {

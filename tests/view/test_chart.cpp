@@ -7,10 +7,12 @@
 #include "protocol/DateTime.h"
 #include "support/ChartFixture.h"
 #include "view/ChartAxis.h"
+#include "view/ChartHost.h"
 #include "view/ChartPage.h"
 #include "view/ChartSettings.h"
 #include "view/DataSet.h"
 #include "view/LogChart.h"
+#include "view/ModalDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -46,19 +48,45 @@ double Key(TDateTime T) {
     return MSecsToChartKey(DateTimeToMSecs(T));
 }
 
-// The settings dialog with its modal showing replaced by a script.
-class TScriptedSettings : public TChartSettingsOf<TSettingsForm> {
+// Answers each showing of the settings dialog (through the modal seam) with Script: OK when
+// it returns true; records the page the dialog opened on.
+class TScriptedSettings : public IModalResponder {
 public:
-    using TChartSettingsOf::TChartSettingsOf;
+    explicit TScriptedSettings(TSettingsForm& Form)
+        : fForm(Form), fPrevious(SetModalResponder(this)) {}
+    ~TScriptedSettings() override { SetModalResponder(fPrevious); }
     std::function<bool(TSettingsForm&)> Script;
     int Shown = 0;
     bool LastChartPage = false;
-    bool ShowModal(bool ChartPage) override {
+    int Run(QDialog& Dialog) override {
+        if (&Dialog != &fForm) {
+            QTest::qFail("not the settings dialog", __FILE__, __LINE__);
+            return QDialog::Rejected;
+        }
         ++Shown;
-        LastChartPage = ChartPage;
-        fForm.PrepareShow();
-        return Script ? Script(fForm) : false;
+        const auto* pages = fForm.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+        LastChartPage = pages->currentIndex() == TSettingsForm::pgChart;
+        return Script && Script(fForm) ? QDialog::Accepted : QDialog::Rejected;
     }
+
+private:
+    TSettingsForm& fForm;
+    IModalResponder* fPrevious;
+};
+
+struct TFixture;
+// The window around the fixture's page: its index, slots and data held.
+struct TFixtureHost : IChartHost {
+    TFixture& F;
+    explicit TFixtureHost(TFixture& Fixture) : F(Fixture) {}
+    int CurrentIndex() const override;
+    TLogfile* File(int I) const override;
+    bool DataHeld() const override;
+    const TTarvo* Device() const override { return nullptr; }
+    QString AskSaveFileName(const QString&, const QString&, const QString&) override {
+        return QString();
+    }
+    void PictureSaved(const QString&) override {}
 };
 
 // A data view over four logfile slots, as the main window wires it.
@@ -67,17 +95,14 @@ struct TFixture {
     int Index = 0;
     bool Held = true;
     TSettingsForm Form;
-    TScriptedSettings* Settings;
+    TScriptedSettings Settings{Form};
+    TFixtureHost Host{*this};
     TDataSet View;
     TChartPage& Page;
     TLogChart& Chart;
 
     TFixture() : Page(View.Chart()), Chart(*View.Chart().LogChart()) {
-        auto s = std::make_unique<TScriptedSettings>(Form);
-        Settings = s.get();
-        Page.Attach({[this] { return Index; }, [this](int i) { return &Files[std::size_t(i)]; },
-                     [this] { return Held; }},
-                    std::move(s));
+        Page.Attach(Host, Form);
         Page.SetZoomCursor(QCursor(Qt::PointingHandCursor));
         View.resize(1000, 600);
         View.show();
@@ -90,6 +115,16 @@ struct TFixture {
     }
     QLineEdit* Edit(const char* Name) { return Form.findChild<QLineEdit*>(Name); }
 };
+
+int TFixtureHost::CurrentIndex() const {
+    return F.Index;
+}
+TLogfile* TFixtureHost::File(int I) const {
+    return &F.Files[std::size_t(I)];
+}
+bool TFixtureHost::DataHeld() const {
+    return F.Held;
+}
 
 QCPRange Range(QCPAxis* A) {
     return A->range();
@@ -419,7 +454,7 @@ private slots:
         Fill(f.Files[0], 2, 10);
         f.Select(0);
         QCOMPARE(f.Chart.Series(0)->pen().color(), QColor(Qt::blue));
-        f.Settings->Script = [](TSettingsForm& Form) {
+        f.Settings.Script = [](TSettingsForm& Form) {
             Form.SetPressColor(0x008000); // green
             Form.SetTempColor(0x800080);  // purple
             return true;
@@ -427,7 +462,7 @@ private slots:
         f.Page.SettingsClick(false);
         QCOMPARE(f.Chart.Series(0)->pen().color(), QColor(0, 128, 0));
         QCOMPARE(f.Chart.Series(1)->pen().color(), QColor(128, 0, 128));
-        f.Settings->Script = [](TSettingsForm& Form) {
+        f.Settings.Script = [](TSettingsForm& Form) {
             Form.SetPressColor(0x0000FF);
             return false;
         };
@@ -441,20 +476,15 @@ private slots:
     void settingsPage() {
         TFixture f;
         f.Page.ChartSettingsButton->click();
-        QCOMPARE(f.Settings->Shown, 1);
-        QVERIFY(f.Settings->LastChartPage);
+        QCOMPARE(f.Settings.Shown, 1);
+        QVERIFY(f.Settings.LastChartPage);
         f.Page.SettingsClick(false);
-        QVERIFY(!f.Settings->LastChartPage);
-        // The dialog itself opens on the page asked for.
+        QVERIFY(!f.Settings.LastChartPage);
+        // With nothing to show it (no responder), the dialog counts as cancelled.
         TSettingsForm form;
-        TChartSettingsOf<TSettingsForm> adapter(form);
-        int page = -1;
-        QTimer::singleShot(0, &form, [&] {
-            page = form.findChild<QTabWidget*>(QStringLiteral("PageControl1"))->currentIndex();
-            form.reject();
-        });
-        QVERIFY(!adapter.ShowModal(true));
-        QCOMPARE(page, int(TSettingsForm::pgChart));
+        IModalResponder* installed = SetModalResponder(nullptr);
+        QVERIFY(!form.ShowModal(true));
+        SetModalResponder(installed);
     }
 
     // A rubber band zooms all axes and is stored; the logfile shows it when selected again;
@@ -513,7 +543,7 @@ private slots:
         Fill(L, 0, 100);
         f.Select(0);
         double applied = 0;
-        f.Settings->Script = [&](TSettingsForm& Form) {
+        f.Settings.Script = [&](TSettingsForm& Form) {
             f.Edit("PressMin")->setText(QStringLiteral("2"));
             f.Edit("PressMax")->setText(QStringLiteral("4"));
             Form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
@@ -528,7 +558,7 @@ private slots:
         QCOMPARE(Range(f.Chart.yAxis), QCPRange(0, 10));
 
         // OK keeps it.
-        f.Settings->Script = [&](TSettingsForm& Form) {
+        f.Settings.Script = [&](TSettingsForm& Form) {
             f.Edit("PressMax")->setText(QStringLiteral("6"));
             Form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
             return true;
@@ -539,7 +569,7 @@ private slots:
 
         // Without data held the manual zoom is not offered and nothing is stored.
         f.Held = false;
-        f.Settings->Script = [&](TSettingsForm& Form) {
+        f.Settings.Script = [&](TSettingsForm& Form) {
             return !Form.findChild<QWidget*>(QStringLiteral("ZoomBox"))->isEnabled();
         };
         f.Page.SettingsClick(false);

@@ -7,6 +7,7 @@
 #include "support/ScriptedResponder.h"
 #include "support/TestLocale.h"
 #include "view/FilePropForm.h"
+#include "view/ModalDialog.h"
 
 #ifdef TARVO_WITH_APP
 #include "app/MainForm.h"
@@ -80,11 +81,38 @@ QStringList Entries(const TLogfile& File) {
 }
 
 const QString Dashes = QStringLiteral("- - -");
+
+// Plays the user's part in each showing of the properties dialog through the modal seam:
+// the dialog is shown (without waiting) while Script works it. Any other dialog, or one
+// without a script, fails the test.
+class TPropsDialogs : public IModalResponder {
+public:
+    TPropsDialogs() : fPrevious(SetModalResponder(this)) {}
+    ~TPropsDialogs() override { SetModalResponder(fPrevious); }
+    std::function<void(TFilePropForm&)> Script;
+    int Run(QDialog& Dialog) override {
+        auto* form = qobject_cast<TFilePropForm*>(&Dialog);
+        if (!form || !Script) {
+            QTest::qFail("unexpected dialog", __FILE__, __LINE__);
+            return QDialog::Rejected;
+        }
+        Dialog.setResult(QDialog::Rejected);
+        Dialog.show();
+        Script(*form);
+        if (Dialog.isVisible()) Dialog.reject();
+        return Dialog.result();
+    }
+
+private:
+    IModalResponder* fPrevious;
+};
 } // namespace
 
 class TestFileProps : public QObject {
     Q_OBJECT
+    TPropsDialogs fProps;
 private slots:
+    void init() { fProps.Script = nullptr; }
     void lines_data();
     void lines();
     void dialogShowsEntries();
@@ -239,7 +267,7 @@ void TestFileProps::cancelChangesNothing() {
     const QStringList before = Entries(f);
     TFilePropForm form;
     bool shown = false;
-    form.ShowModal = [&](TFilePropForm& Form) {
+    fProps.Script = [&](TFilePropForm& Form) {
         shown = true;
         for (int i = 0; i < FileInfoCount; ++i) {
             Form.EnabledCheck[std::size_t(i)]->setChecked(i % 2 == 0);
@@ -247,7 +275,6 @@ void TestFileProps::cancelChangesNothing() {
             Form.ValueEdit[std::size_t(i)]->setText(QStringLiteral("over"));
         }
         Form.CancelButton->click();
-        return Form.result();
     };
     QVERIFY(!form.PropsButtonClick(*tarvo, 0));
     QVERIFY(shown);
@@ -266,10 +293,7 @@ void TestFileProps::okWritesAllFive() {
     TFilePropForm form;
 
     // OK without editing still writes the five entries and marks the logfile changed.
-    form.ShowModal = [](TFilePropForm& Form) {
-        Form.OkButton->click();
-        return Form.result();
-    };
+    fProps.Script = [](TFilePropForm& Form) { Form.OkButton->click(); };
     QVERIFY(form.PropsButtonClick(t, 1));
     QCOMPARE(form.FileIndex, std::uint8_t(1));
     QVERIFY(f.Changed());
@@ -278,7 +302,7 @@ void TestFileProps::okWritesAllFive() {
 
     // Edited rows are encoded as shown (a ";" cannot be typed: semicolonRefused).
     f.SetChanged(false);
-    form.ShowModal = [](TFilePropForm& Form) {
+    fProps.Script = [](TFilePropForm& Form) {
         Form.EnabledCheck[0]->setChecked(true);
         Form.NameEdit[0]->setText(QStringLiteral("Operator"));
         Form.ValueEdit[0]->setText(QStringLiteral("Smith"));
@@ -286,7 +310,6 @@ void TestFileProps::okWritesAllFive() {
         Form.NameEdit[3]->setText(QStringLiteral("Site"));
         Form.ValueEdit[3]->setText(QString());
         Form.OkButton->click();
-        return Form.result();
     };
     QVERIFY(form.PropsButtonClick(t, 1));
     QVERIFY(f.Changed());
@@ -324,7 +347,7 @@ void TestFileProps::semicolonRefused() {
     ScriptedResponder messages;
     messages.Expect(mtWarning, field);
     QString shown;
-    form.ShowModal = [&](TFilePropForm& Form) {
+    fProps.Script = [&](TFilePropForm& Form) {
         edit->clear();
         if (paste) {
             QApplication::clipboard()->setText(QStringLiteral("a;b"));
@@ -334,7 +357,6 @@ void TestFileProps::semicolonRefused() {
         }
         shown = edit->text();
         Form.OkButton->click();
-        return Form.result();
     };
     QVERIFY(form.PropsButtonClick(*tarvo, 0));
     QCOMPARE(messages.Messages().size(), 1);
@@ -357,10 +379,9 @@ void TestFileProps::propsButton() {
     QCOMPARE(form->parent(), &owner);
     QCOMPARE(form->windowTitle(), QStringLiteral("File Properties"));
     int shown = 0;
-    form->ShowModal = [&](TFilePropForm& Form) {
+    fProps.Script = [&](TFilePropForm& Form) {
         ++shown;
         Form.OkButton->click();
-        return Form.result();
     };
     props.trigger();
     QCOMPARE(shown, 1);
@@ -398,11 +419,10 @@ void TestFileProps::mainWindowProperties() {
     auto* form = main.findChild<TFilePropForm*>();
     QVERIFY(form);
     QStringList shownSerials;
-    form->ShowModal = [&](TFilePropForm& Form) {
+    fProps.Script = [&](TFilePropForm& Form) {
         shownSerials << Form.FileValueList->item(0, 1)->text();
         Form.EnabledCheck[2]->setChecked(true);
         Form.OkButton->click();
-        return Form.result();
     };
     main.fileView->setCurrentItem(main.fileView->topLevelItem(1));
     QVERIFY(main.PropsButton->isEnabled());

@@ -4,8 +4,10 @@
 // untouched, and tarvo-cli picture.
 #include "logdata/Logfile.h"
 #include "support/ChartFixture.h"
+#include "support/ChartHostFixture.h"
 #include "support/CliRun.h"
 #include "support/FullDisk.h"
+#include "support/ScriptedModal.h"
 #include "support/ScriptedResponder.h"
 #include "support/SvgReader.h"
 #include "view/ChartCopy.h"
@@ -125,30 +127,23 @@ private:
     TLogfile fFile;
     std::unique_ptr<TChartPage> fPage;
     QTemporaryDir fDir;
-    QStringList fAsked; // the save dialog's title, filter and extension
-    QString fAnswer;    // its answer
-    QStringList fSaved; // files reported as saved
-    bool fMetafileClip = false;
+    TTestChartHost fHost; // the save dialog's questions and answer, the pictures saved
+    TTestChartSettings fSettings;
 };
 
 void TestPicture::init() {
     FillChartFixture(fFile);
+    fHost.Asked.clear();
+    fHost.Answer.clear();
+    fHost.Saved.clear();
+    fSettings.Clipboard = ptBitmap;
     fPage = std::make_unique<TChartPage>();
-    fPage->AttachPictures({[this](const QString& Title, const QString& Filter, const QString& Ext) {
-                               fAsked = QStringList{Title, Filter, Ext};
-                               return fAnswer;
-                           },
-                           [this](const QString& File) { fSaved << File; },
-                           [this] { return fMetafileClip; }});
+    fPage->Attach(fHost, fSettings);
     fPage->resize(1000, 600);
     fPage->show();
     QVERIFY(QTest::qWaitForWindowExposed(fPage.get()));
     fPage->LogChart()->LoadLogChart(&fFile, false);
     fPage->LogChart()->replot();
-    fAsked.clear();
-    fSaved.clear();
-    fAnswer.clear();
-    fMetafileClip = false;
 }
 
 void TestPicture::cleanup() {
@@ -156,13 +151,11 @@ void TestPicture::cleanup() {
 }
 
 int TestPicture::RunExport(const std::function<void(TPicExportForm&)>& Script) {
-    int result = -1;
-    fPage->PicExportForm()->ShowModal = [&](TPicExportForm& Form) {
-        Script(Form);
-        return result = Form.result();
-    };
+    ScriptedModal dialogs;
+    dialogs.Expect(QStringLiteral("PicExportForm"),
+                   [&Script](QDialog& D) { Script(static_cast<TPicExportForm&>(D)); });
     fPage->ExpBmpButton->click();
-    return result;
+    return fPage->PicExportForm()->result();
 }
 
 // The proposed size gives the picture's curves the screen's plot area: the legend column
@@ -216,7 +209,7 @@ void TestPicture::dialogRules() {
         F.WidthEdit->setText(QStringLiteral("123"));
         F.Button2->click();
     });
-    QVERIFY(fAsked.isEmpty()); // Cancel: no save dialog
+    QVERIFY(fHost.Asked.isEmpty()); // Cancel: no save dialog
     fPage->resize(800, 500);
     fPage->LogChart()->replot();
     const QSize second = TChartPicture(*fPage->LogChart()).ProposedSize();
@@ -256,7 +249,7 @@ void TestPicture::exportFormats() {
     const TScreenState before = StateOf(screen);
     QCOMPARE(before.CheckItems, 2);
     QVERIFY(before.LegendInColumn);
-    fAnswer = fDir.filePath(name);
+    fHost.Answer = fDir.filePath(name);
     QCOMPARE(RunExport([&](TPicExportForm& F) {
                  (bitmap ? F.BmpCheck : F.WmfCheck)->click();
                  F.WidthEdit->setText(QStringLiteral("640"));
@@ -264,9 +257,9 @@ void TestPicture::exportFormats() {
                  F.Button1->click();
              }),
              int(QDialog::Accepted));
-    QCOMPARE(fSaved, QStringList{fAnswer});
+    QCOMPARE(fHost.Saved, QStringList{fHost.Answer});
     QCOMPARE(StateOf(screen), before);
-    const QByteArray data = ReadOrEmpty(fAnswer);
+    const QByteArray data = ReadOrEmpty(fHost.Answer);
     QVERIFY(!data.isEmpty());
     const QSize want = bitmap ? QSize(640, 480) : screen.size();
     const QStringList legend{QStringLiteral("Pressure [bar]"), QStringLiteral("Temperature [°C]")};
@@ -318,12 +311,12 @@ void TestPicture::exportFormats() {
     case TPictureFormat::Pdf: {
         const QString info = Tool("pdfinfo"), totext = Tool("pdftotext");
         if (info.isEmpty() || totext.isEmpty()) QSKIP("poppler-utils not installed");
-        const QString page = RunTool(info, {fAnswer});
+        const QString page = RunTool(info, {fHost.Answer});
         QVERIFY2(page.contains(QStringLiteral("Pages:           1")), qPrintable(page));
         const QString pts =
             QStringLiteral("%1 x %2 pts").arg(want.width() * 0.75).arg(want.height() * 0.75);
         QVERIFY2(page.contains(pts), qPrintable(page + pts));
-        text = RunTool(totext, {fAnswer, QStringLiteral("-")});
+        text = RunTool(totext, {fHost.Answer, QStringLiteral("-")});
         break;
     }
     }
@@ -357,22 +350,22 @@ void TestPicture::badSizeNamesTheField() {
     QFETCH(QString, field);
     ScriptedResponder messages;
     messages.Expect(mtError, field);
-    fAnswer = fDir.filePath(QStringLiteral("bad.bmp"));
+    fHost.Answer = fDir.filePath(QStringLiteral("bad.bmp"));
     RunExport([&](TPicExportForm& F) {
         F.WidthEdit->setText(width);
         F.HeightEdit->setText(height);
         F.Button1->click();
         QCOMPARE(F.result(), int(QDialog::Rejected));
-        QVERIFY(fAsked.isEmpty());
-        QVERIFY(!QFile::exists(fAnswer));
+        QVERIFY(fHost.Asked.isEmpty());
+        QVERIFY(!QFile::exists(fHost.Answer));
         QLineEdit* bad = field.startsWith(u'W') ? F.WidthEdit : F.HeightEdit;
         QCOMPARE(F.focusWidget(), bad); // the dialog's focus waits on the field to mend
         bad->setText(QStringLiteral("16384"));
         F.Button1->click();
     });
     QCOMPARE(messages.Messages().size(), 1);
-    QVERIFY(QImage(fAnswer).width() == 16384 || QImage(fAnswer).height() == 16384);
-    QFile::remove(fAnswer);
+    QVERIFY(QImage(fHost.Answer).width() == 16384 || QImage(fHost.Answer).height() == 16384);
+    QFile::remove(fHost.Answer);
 }
 
 // A file that cannot be written gives the program's message; an old file of that name stays
@@ -381,10 +374,10 @@ void TestPicture::failedSaveKeepsOldFile() {
     ScriptedResponder messages;
     const QString missing = fDir.filePath(QStringLiteral("missing/c.png"));
     messages.Expect(mtError, QStringLiteral("Error writing file ") + missing);
-    fAnswer = missing;
+    fHost.Answer = missing;
     RunExport([](TPicExportForm& F) { F.Button1->click(); });
     QVERIFY(!QFile::exists(missing));
-    QVERIFY(fSaved.isEmpty());
+    QVERIFY(fHost.Saved.isEmpty());
 
     // Into a read-only folder the old picture survives untouched (unless the test runs with
     // rights that ignore the folder's mode).
@@ -404,7 +397,7 @@ void TestPicture::failedSaveKeepsOldFile() {
         return; // root: the folder takes files whatever its mode
     }
     messages.Expect(mtError, QStringLiteral("Error writing file ") + old);
-    fAnswer = old;
+    fHost.Answer = old;
     RunExport([](TPicExportForm& F) { F.Button1->click(); });
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(ReadOrEmpty(old), QByteArray("old picture"));
@@ -482,7 +475,7 @@ void TestPicture::clipboard_data() {
 // setting an enhanced metafile of the same picture goes beside it.
 void TestPicture::clipboard() {
     QFETCH(bool, metafile);
-    fMetafileClip = metafile;
+    fSettings.Clipboard = metafile ? ptMetafile : ptBitmap;
     TLogChart& screen = *fPage->LogChart();
     const TScreenState before = StateOf(screen);
     const QSize proposed = TChartPicture(screen).ProposedSize();
@@ -508,10 +501,10 @@ void TestPicture::lastFolderFollowsTheExport() {
     TMainForm main;
     main.FormShow({});
     TChartPage& page = main.DataSet->Chart();
-    page.PicExportForm()->ShowModal = [](TPicExportForm& F) {
-        F.Button1->click();
-        return F.result();
-    };
+    ScriptedModal pictureDialog;
+    const auto ok = [](QDialog& D) { static_cast<TPicExportForm&>(D).Button1->click(); };
+    pictureDialog.Expect(QStringLiteral("PicExportForm"), ok);
+    pictureDialog.Expect(QStringLiteral("PicExportForm"), ok);
     auto* settings = main.findChild<TSettingsForm*>();
     QVERIFY(settings);
     settings->SetLastDir(temp.path() + u'/');

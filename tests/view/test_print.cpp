@@ -5,6 +5,7 @@
 #include "logdata/Logfile.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
+#include "support/ChartHostFixture.h"
 #include "support/CliRun.h"
 #include "support/FullDisk.h"
 #include "support/ScriptedResponder.h"
@@ -13,10 +14,12 @@
 #include "view/ChartPrinter.h"
 #include "view/ChartSettings.h"
 #include "view/LogChart.h"
+#include "view/ModalDialog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -82,22 +85,41 @@ void PdfPrinter(QPrinter& P, const QString& File) {
     P.setPageSize(QPageSize(QPageSize::A4));
 }
 
-// The print dialog of a test: chooses a PDF file, or cancels.
-class TScriptedPrintDialog : public IPrintDialogResponder {
+// The print dialog of a test, through the modal seam: chooses a PDF file, or cancels. Any
+// other dialog fails the test.
+class TScriptedPrintDialog : public IModalResponder {
 public:
-    TScriptedPrintDialog() : fPrevious(SetPrintDialogResponder(this)) {}
-    ~TScriptedPrintDialog() override { SetPrintDialogResponder(fPrevious); }
+    TScriptedPrintDialog() : fPrevious(SetModalResponder(this)) {}
+    ~TScriptedPrintDialog() override { SetModalResponder(fPrevious); }
     QString File; // empty: Cancel
     int Shown = 0;
-    bool Execute(QPrinter& Printer) override {
+    int Run(QDialog& Dialog) override {
+        auto* print = qobject_cast<QPrintDialog*>(&Dialog);
+        if (!print || Dialog.objectName() != QLatin1String("PrintDialog")) {
+            QTest::qFail("not the print dialog", __FILE__, __LINE__);
+            return QDialog::Rejected;
+        }
         ++Shown;
-        if (File.isEmpty()) return false;
-        PdfPrinter(Printer, File);
-        return true;
+        if (File.isEmpty()) return QDialog::Rejected;
+        PdfPrinter(*print->printer(), File);
+        return QDialog::Accepted;
     }
 
 private:
-    IPrintDialogResponder* fPrevious;
+    IModalResponder* fPrevious;
+};
+
+// A chart page on the device's first logfile, attached as the window attaches it.
+struct TPrintPage {
+    TTestChartHost Host;
+    TTestChartSettings Settings;
+    TChartPage Page;
+    explicit TPrintPage(TTarvo& Device) {
+        Host.Index = 0;
+        Host.Files = [&Device](int I) { return Device.GetFile(I); };
+        Host.Instrument = &Device;
+        Page.Attach(Host, Settings);
+    }
 };
 } // namespace
 
@@ -263,12 +285,9 @@ void TestPrint::printButton() {
     TTarvo device;
     FillDevice(device);
     Fill(*device.GetFile(0), 2, 400);
-    TChartPage page;
+    TPrintPage fixture(device);
+    TChartPage& page = fixture.Page;
     page.resize(900, 500);
-    page.Attach(
-        {[] { return 0; }, [&device](int I) { return device.GetFile(I); }, [] { return true; }},
-        nullptr);
-    page.AttachPrinting({[&device]() -> const TTarvo* { return &device; }, [] { return 25; }});
     page.show();
     page.LoadLogChart(0);
     page.LogChart()->Series(0)->setVisible(false); // a hidden curve stays hidden on screen
@@ -305,11 +324,8 @@ void TestPrint::printFailure() {
     TTarvo device;
     FillDevice(device);
     Fill(*device.GetFile(0), 0, 10);
-    TChartPage page;
-    page.Attach(
-        {[] { return 0; }, [&device](int I) { return device.GetFile(I); }, [] { return true; }},
-        nullptr);
-    page.AttachPrinting({[&device]() -> const TTarvo* { return &device; }, [] { return 25; }});
+    TPrintPage fixture(device);
+    TChartPage& page = fixture.Page;
     page.LoadLogChart(0);
     TScriptedPrintDialog dialog;
     dialog.File = fDir.filePath(QStringLiteral("no/such/folder/page.pdf"));
@@ -383,11 +399,8 @@ void TestPrint::failedPrintKeepsOldFile() {
 
     QString message;
     if (window) {
-        TChartPage page;
-        page.Attach(
-            {[] { return 0; }, [&device](int I) { return device.GetFile(I); }, [] { return true; }},
-            nullptr);
-        page.AttachPrinting({[&device]() -> const TTarvo* { return &device; }, [] { return 25; }});
+        TPrintPage fixture(device);
+        TChartPage& page = fixture.Page;
         page.LoadLogChart(0);
         TScriptedPrintDialog dialog;
         dialog.File = old;

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/AppSettings.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+QString DocumentsFolder() {
+    return QDir::toNativeSeparators(
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+namespace {
+const char* const DefaultNames[] = {"Serial No.", "Batch No.", "Job No.", "Inspector", "Comments"};
+
+int ReadInt(const QSettings& s, const QString& Name, int Default) {
+    const QVariant v = s.value(Name);
+    if (!v.isValid()) return Default;
+    bool ok = false;
+    const int i = v.toString().trimmed().toInt(&ok, 10);
+    return ok ? i : Default;
+}
+bool ReadBool(const QSettings& s, const QString& Name, bool Default) {
+    return ReadInt(s, Name, Default ? 1 : 0) != 0;
+}
+QString ReadString(const QSettings& s, const QString& Name, const QString& Default) {
+    const QVariant v = s.value(Name);
+    return v.isValid() ? v.toString() : Default;
+}
+QString BoolStr(bool Value) {
+    return Value ? QStringLiteral("1") : QStringLiteral("0");
+}
+} // namespace
+
+TAppSettings::TAppSettings() : LastDir(DocumentsFolder()) {
+    for (int i = 0; i < UserInfoRows; ++i)
+        UserInfo[std::size_t(i)] = {false, QString::fromLatin1(DefaultNames[i]),
+                                    QStringLiteral("NA")};
+}
+
+std::unique_ptr<QSettings> TAppSettings::OpenStore() {
+    return std::make_unique<QSettings>(QStringLiteral("QUENOR"), QStringLiteral("TarvoView"));
+}
+
+bool TAppSettings::Load() {
+    return Load(*OpenStore());
+}
+
+bool TAppSettings::Save() const {
+    return Save(*OpenStore());
+}
+
+bool TAppSettings::Load(const QSettings& Store) {
+    const bool readable = Store.status() == QSettings::NoError;
+    QSettings empty(QString(), QSettings::IniFormat); // no file: every value is missing
+    const QSettings& from = readable ? Store : empty;
+    LastCom = ReadInt(from, QStringLiteral("LastComPort"), -1);
+    LastDir = ReadString(from, QStringLiteral("LastSaveDir"), DocumentsFolder());
+    MeasFreq = ReadInt(from, QStringLiteral("MeasFrequency"), 500);
+    TempColor = ReadInt(from, QStringLiteral("TempColor"), 255);
+    PressColor = ReadInt(from, QStringLiteral("PressColor"), 16711680);
+    PrintResolution = ReadInt(from, QStringLiteral("PrintRes"), 25);
+    ClipboardFormat =
+        ReadInt(from, QStringLiteral("ClipboardFormat"), 0) == 1 ? ptMetafile : ptBitmap;
+    DoComLog = ReadBool(from, QStringLiteral("ComLog"), false);
+    AutoReconnect = ReadBool(from, QStringLiteral("AutoReconnect"), true);
+    SmoothScales = ReadBool(from, QStringLiteral("SmoothScales"), true);
+    RememberDir = ReadBool(from, QStringLiteral("RememberDir"), true);
+    AddUserInfo = ReadBool(from, QStringLiteral("AddUserInfo"), false);
+    if (!readable) return false;
+    for (int i = 0; i < UserInfoRows; ++i) {
+        TUserInfoRow& row = UserInfo[std::size_t(i)];
+        row.Enabled = ReadBool(Store, QStringLiteral("UserEnabled%1").arg(i), false);
+        if (!row.Enabled) continue;
+        // An entry stored by an earlier version may hold a ";", which would split it in each
+        // logfile: it reads as ",".
+        row.Name =
+            ReadString(Store, QStringLiteral("UserName%1").arg(i), QStringLiteral("Name%1").arg(i))
+                .replace(u';', u',');
+        row.Value = ReadString(Store, QStringLiteral("UserValue%1").arg(i),
+                               QStringLiteral("Value%1").arg(i))
+                        .replace(u';', u',');
+    }
+    return true;
+}
+
+bool TAppSettings::Save(QSettings& Store) const {
+    if (Store.status() != QSettings::NoError || !Store.isWritable()) return false;
+    Store.setValue(QStringLiteral("LastComPort"), QString::number(LastCom));
+    Store.setValue(QStringLiteral("LastSaveDir"), LastDir);
+    Store.setValue(QStringLiteral("MeasFrequency"), QString::number(MeasFreq));
+    Store.setValue(QStringLiteral("TempColor"), QString::number(TempColor));
+    Store.setValue(QStringLiteral("PressColor"), QString::number(PressColor));
+    Store.setValue(QStringLiteral("PrintRes"), QString::number(PrintResolution));
+    Store.setValue(QStringLiteral("ClipboardFormat"), QString::number(int(ClipboardFormat)));
+    Store.setValue(QStringLiteral("ComLog"), BoolStr(DoComLog));
+    Store.setValue(QStringLiteral("AutoReconnect"), BoolStr(AutoReconnect));
+    Store.setValue(QStringLiteral("SmoothScales"), BoolStr(SmoothScales));
+    Store.setValue(QStringLiteral("RememberDir"), BoolStr(RememberDir));
+    Store.setValue(QStringLiteral("AddUserInfo"), BoolStr(AddUserInfo));
+    if (AddUserInfo) {
+        for (int i = 0; i < UserInfoRows; ++i) {
+            const TUserInfoRow& row = UserInfo[std::size_t(i)];
+            Store.setValue(QStringLiteral("UserEnabled%1").arg(i), BoolStr(row.Enabled));
+            if (row.Enabled) {
+                Store.setValue(QStringLiteral("UserName%1").arg(i), row.Name);
+                Store.setValue(QStringLiteral("UserValue%1").arg(i), row.Value);
+            }
+        }
+    }
+    Store.sync();
+    return Store.status() == QSettings::NoError;
+}
+
+QString TAppSettings::UserInfoLine(int Index) const {
+    if (Index < 0 || Index >= UserInfoRows) return QString();
+    const TUserInfoRow& row = UserInfo[std::size_t(Index)];
+    if (row.Enabled) return QStringLiteral("1;") + row.Name + u';' + row.Value;
+    return QStringLiteral("0;Name;Value");
+}
+
+void TAppSettings::RestoreFrom(const TAppSettings& Snapshot) {
+    TempColor = Snapshot.TempColor;
+    PressColor = Snapshot.PressColor;
+    SmoothScales = Snapshot.SmoothScales;
+    PrintResolution = Snapshot.PrintResolution;
+    DoComLog = Snapshot.DoComLog;
+    AutoReconnect = Snapshot.AutoReconnect;
+    RememberDir = Snapshot.RememberDir;
+    AddUserInfo = Snapshot.AddUserInfo;
+    ClipboardFormat = Snapshot.ClipboardFormat;
+}
+
+bool TAppSettings::operator==(const TAppSettings& Other) const {
+    return LastCom == Other.LastCom && LastDir == Other.LastDir && MeasFreq == Other.MeasFreq &&
+           TempColor == Other.TempColor && PressColor == Other.PressColor &&
+           SmoothScales == Other.SmoothScales && PrintResolution == Other.PrintResolution &&
+           DoComLog == Other.DoComLog && AutoReconnect == Other.AutoReconnect &&
+           RememberDir == Other.RememberDir && AddUserInfo == Other.AddUserInfo &&
+           ClipboardFormat == Other.ClipboardFormat && UserInfo == Other.UserInfo;
+}

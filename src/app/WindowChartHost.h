@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "view/ChartHost.h"
+
+class IFileHost;
+struct TAppSettings;
+class TTarvo;
+
+// The chart page's view of the main window: the current logfile and whether data is held
+// come from the window, the logfiles and the instrument record from the one TTarvo, the save
+// dialog starts in the settings' last folder, and a saved picture's folder becomes it.
+class TWindowChartHost : public IChartHost {
+public:
+    TWindowChartHost(IFileHost& Window, TTarvo& Tarvo, TAppSettings& Settings)
+        : fWindow(Window), fTarvo(Tarvo), fSettings(Settings) {}
+
+    int CurrentIndex() const override;
+    TLogfile* File(int Index) const override;
+    bool DataHeld() const override;
+    const TTarvo* Device() const override { return &fTarvo; }
+    QString AskSaveFileName(const QString& Title, const QString& Filter,
+                            const QString& DefaultExt) override;
+    void PictureSaved(const QString& FileName) override;
+
+private:
+    IFileHost& fWindow;
+    TTarvo& fTarvo;
+    TAppSettings& fSettings;
+};

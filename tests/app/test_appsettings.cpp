@@ -1,0 +1,256 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settings object on its own: defaults, the store's keys and their string form, the
+// fall-backs, the information entries and what Cancel takes back.
+#include "app/AppSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+// Every key of the store with the text its default is written as (LastSaveDir aside).
+const QList<QPair<QString, QString>> DefaultTexts = {
+    {"LastComPort", "-1"}, {"MeasFrequency", "500"},
+    {"TempColor", "255"},  {"PressColor", "16711680"},
+    {"PrintRes", "25"},    {"ClipboardFormat", "0"},
+    {"ComLog", "0"},       {"AutoReconnect", "1"},
+    {"SmoothScales", "1"}, {"RememberDir", "1"},
+    {"AddUserInfo", "0"},
+};
+} // namespace
+
+class TestAppSettings : public QObject {
+    Q_OBJECT
+    QTemporaryDir fTemp;
+    int fCount = 0;
+
+    // A store of its own in a fresh file.
+    QString NewStorePath() { return fTemp.filePath(QStringLiteral("store%1.ini").arg(++fCount)); }
+
+    // The store that Settings writes, as Name -> text.
+    QString Written(const TAppSettings& Settings, const QString& Key) {
+        QSettings out(NewStorePath(), QSettings::IniFormat);
+        if (!Settings.Save(out)) return QStringLiteral("<not written>");
+        return out.value(Key).toString();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(fTemp.isValid()); }
+
+    // An empty store gives the defaults, the same as a fresh object, and they are written in
+    // their string form.
+    void defaults() {
+        QSettings empty(NewStorePath(), QSettings::IniFormat);
+        TAppSettings loaded;
+        loaded.LastCom = 3; // overwritten by the default
+        QVERIFY(loaded.Load(empty));
+        QVERIFY(loaded == TAppSettings());
+        QCOMPARE(loaded.LastDir, DocumentsFolder());
+        QSettings out(NewStorePath(), QSettings::IniFormat);
+        QVERIFY(loaded.Save(out));
+        for (const auto& [key, text] : DefaultTexts)
+            QVERIFY2(out.value(key).toString() == text, qPrintable(key));
+        QCOMPARE(out.value("LastSaveDir").toString(), DocumentsFolder());
+        QVERIFY(!out.contains("UserEnabled0")); // no entries without AddUserInfo
+        const QStringList names = {"Serial No.", "Batch No.", "Job No.", "Inspector", "Comments"};
+        for (int i = 0; i < TAppSettings::UserInfoRows; ++i) {
+            QCOMPARE(loaded.UserInfo[std::size_t(i)].Name, names[i]);
+            QCOMPARE(loaded.UserInfo[std::size_t(i)].Value, QStringLiteral("NA"));
+            QCOMPARE(loaded.UserInfoLine(i), QStringLiteral("0;Name;Value"));
+        }
+    }
+
+    // One key stored: it comes back through Load and Save as the text given, every other key
+    // as its default.
+    void keys_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("port") << "LastComPort"
+                              << "12"
+                              << "12";
+        QTest::newRow("folder") << "LastSaveDir"
+                                << "/data/logs/"
+                                << "/data/logs/";
+        QTest::newRow("rate") << "MeasFrequency"
+                              << "2000"
+                              << "2000";
+        QTest::newRow("rate not a number") << "MeasFrequency"
+                                           << "abc"
+                                           << "500";
+        QTest::newRow("rate in hex") << "MeasFrequency"
+                                     << "0x10"
+                                     << "500";
+        QTest::newRow("rate with blanks") << "MeasFrequency"
+                                          << " 750 "
+                                          << "750";
+        QTest::newRow("temperature colour") << "TempColor"
+                                            << "32768"
+                                            << "32768";
+        QTest::newRow("pressure colour") << "PressColor"
+                                         << "8388736"
+                                         << "8388736";
+        QTest::newRow("print detail") << "PrintRes"
+                                      << "0"
+                                      << "0";
+        QTest::newRow("clipboard metafile") << "ClipboardFormat"
+                                            << "1"
+                                            << "1";
+        QTest::newRow("clipboard unknown") << "ClipboardFormat"
+                                           << "7"
+                                           << "0";
+        QTest::newRow("logging any non-zero") << "ComLog"
+                                              << "7"
+                                              << "1";
+        QTest::newRow("logging not a number") << "ComLog"
+                                              << "yes"
+                                              << "0";
+        QTest::newRow("reconnect off") << "AutoReconnect"
+                                       << "0"
+                                       << "0";
+        QTest::newRow("smoothing off") << "SmoothScales"
+                                       << "0"
+                                       << "0";
+        QTest::newRow("folder memory off") << "RememberDir"
+                                           << "0"
+                                           << "0";
+        QTest::newRow("information on") << "AddUserInfo"
+                                        << "1"
+                                        << "1";
+    }
+    void keys() {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, written);
+        const QString path = NewStorePath();
+        {
+            QSettings in(path, QSettings::IniFormat);
+            in.setValue(key, stored);
+        }
+        QSettings in(path, QSettings::IniFormat);
+        TAppSettings s;
+        QVERIFY(s.Load(in));
+        QCOMPARE(Written(s, key), written);
+        for (const auto& [other, text] : DefaultTexts)
+            if (other != key) QVERIFY2(Written(s, other) == text, qPrintable(other));
+        if (key != QLatin1String("LastSaveDir"))
+            QCOMPARE(Written(s, QStringLiteral("LastSaveDir")), DocumentsFolder());
+    }
+
+    // An entry is read only when enabled (a ";" read as ","), and written only with
+    // AddUserInfo, its name and value only when enabled: the store keeps the others.
+    void informationEntries() {
+        const QString path = NewStorePath();
+        {
+            QSettings in(path, QSettings::IniFormat);
+            in.setValue("UserEnabled0", "1");
+            in.setValue("UserName0", "Site;A");
+            in.setValue("UserValue0", "Well 7");
+            in.setValue("UserEnabled1", "0");
+            in.setValue("UserName1", "ignored");
+            in.setValue("UserEnabled2", "1"); // no name or value stored
+        }
+        TAppSettings s;
+        {
+            QSettings in(path, QSettings::IniFormat);
+            QVERIFY(s.Load(in));
+        }
+        QCOMPARE(s.UserInfoLine(0), QStringLiteral("1;Site,A;Well 7"));
+        QCOMPARE(s.UserInfo[1].Name, QStringLiteral("Batch No."));
+        QCOMPARE(s.UserInfoLine(1), QStringLiteral("0;Name;Value"));
+        QCOMPARE(s.UserInfoLine(2), QStringLiteral("1;Name2;Value2"));
+        QCOMPARE(s.UserInfoLine(5), QString());
+
+        s.UserInfo[0].Name = QStringLiteral("Changed");
+        {
+            QSettings out(path, QSettings::IniFormat);
+            QVERIFY(s.Save(out));
+        }
+        QCOMPARE(QSettings(path, QSettings::IniFormat).value("UserName0").toString(),
+                 QStringLiteral("Site;A")); // AddUserInfo off: as stored
+        s.AddUserInfo = true;
+        {
+            QSettings out(path, QSettings::IniFormat);
+            QVERIFY(s.Save(out));
+        }
+        QSettings back(path, QSettings::IniFormat);
+        QCOMPARE(back.value("UserName0").toString(), QStringLiteral("Changed"));
+        QCOMPARE(back.value("UserEnabled1").toString(), QStringLiteral("0"));
+        QCOMPARE(back.value("UserName1").toString(), QStringLiteral("ignored"));
+        TAppSettings again;
+        QVERIFY(again.Load(back));
+        QVERIFY(again == s);
+    }
+
+    // A store that cannot be read gives the defaults and leaves the entries.
+    void unreadableStore() {
+        // A folder where the file belongs: no one reads it, root neither.
+        const QString folder = NewStorePath();
+        QVERIFY(QDir().mkdir(folder));
+        QSettings in(folder, QSettings::IniFormat);
+        QCOMPARE(in.status(), QSettings::AccessError);
+        TAppSettings s;
+        s.LastCom = 9;
+        s.UserInfo[3] = {true, QStringLiteral("Kept"), QStringLiteral("As is")};
+        QVERIFY(!s.Load(in));
+        QCOMPARE(s.LastCom, -1);
+        QCOMPARE(s.UserInfoLine(3), QStringLiteral("1;Kept;As is"));
+    }
+    // A store that cannot be written is reported and left as it was: a read-only file, or
+    // for root, who may write that, a folder that takes no file.
+    void unwritableStore() {
+        TAppSettings s;
+        s.LastCom = 5;
+        if (::geteuid() == 0) {
+            const QString proc = QStringLiteral("/proc/tarvo-settings.ini");
+            QSettings out(proc, QSettings::IniFormat);
+            QVERIFY(!s.Save(out));
+            QVERIFY(!QFile::exists(proc));
+            return;
+        }
+        const QString readOnly = NewStorePath();
+        {
+            QSettings old(readOnly, QSettings::IniFormat);
+            old.setValue("LastComPort", "2");
+        }
+        QVERIFY(QFile::setPermissions(readOnly, QFile::ReadOwner));
+        QSettings out(readOnly, QSettings::IniFormat);
+        QVERIFY(!s.Save(out));
+        QCOMPARE(QSettings(readOnly, QSettings::IniFormat).value("LastComPort").toString(),
+                 QStringLiteral("2"));
+    }
+
+    // Cancel takes back every value that the dialog edits but the folder; the last port,
+    // folder, live rate and entries stay as they are now.
+    void restoreFrom() {
+        TAppSettings snapshot;
+        TAppSettings s = snapshot;
+        s.LastCom = 4;
+        s.LastDir = QStringLiteral("/elsewhere/");
+        s.MeasFreq = 50;
+        s.TempColor = 1;
+        s.PressColor = 2;
+        s.SmoothScales = false;
+        s.PrintResolution = 0;
+        s.DoComLog = true;
+        s.AutoReconnect = false;
+        s.RememberDir = false;
+        s.AddUserInfo = true;
+        s.ClipboardFormat = ptMetafile;
+        s.UserInfo[0].Enabled = true;
+        TAppSettings expected = snapshot;
+        expected.LastCom = 4;
+        expected.LastDir = QStringLiteral("/elsewhere/");
+        expected.MeasFreq = 50;
+        expected.UserInfo[0].Enabled = true;
+        s.RestoreFrom(snapshot);
+        QVERIFY(s == expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppSettings)
+#include "test_appsettings.moc"
