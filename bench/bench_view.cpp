@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The log chart with a large logfile: loading and the first drawing at 1200x800, and a drawing
 // after a zoom. Run offscreen; report medians with --benchmark_repetitions=N.
+#include "ChartHostFixture.h"
 #include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "view/ChartPage.h"
@@ -38,11 +39,14 @@ void Fill(TLogfile& F, std::int32_t Samples) {
 
 struct TChartBench {
     TLogfile File;
+    TTestChartHost Host;
+    TTestChartSettings Settings;
     TChartPage Page;
     explicit TChartBench(std::int32_t Samples) {
         Fill(File, Samples);
-        Page.Attach({[] { return 0; }, [this](int) { return &File; }, [] { return true; }},
-                    nullptr);
+        Host.Index = 0;
+        Host.Files = [this](int) { return &File; };
+        Page.Attach(Host, Settings);
         Page.resize(1200, 800);
         Page.show();
         QCoreApplication::processEvents();
