@@ -507,7 +507,7 @@ void TestPicture::lastFolderFollowsTheExport() {
     IsolateWindowEnvironment(temp);
     TMainForm main;
     main.FormShow({});
-    TChartPage& page = main.DataSet->Chart();
+    TChartPage& page = main.DataSet().Chart();
     page.PicExportForm()->ShowModal = [](TPicExportForm& F) {
         F.Button1->click();
         return F.result();
