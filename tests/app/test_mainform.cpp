@@ -435,6 +435,41 @@ private slots:
             QVERIFY(!a->isEnabled());
     }
 
+    // Ctrl+S saves the logfile selected in the list, Ctrl+Shift+S all of them, as the File
+    // menu shows; the keys work wherever the keyboard is in the window.
+    void saveKeys_data() {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QList<int>>("serials"); // sensor serial numbers of the saved logfiles
+        QTest::newRow("Ctrl+S") << QKeySequence(Qt::CTRL | Qt::Key_S) << QList<int>{5001};
+        QTest::newRow("Ctrl+Shift+S")
+            << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) << QList<int>{5000, 5001, 5002};
+    }
+    void saveKeys() {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QList<int>, serials);
+        auto f = OpenWith(MakeFile(QStringLiteral("keys.tvl"), 3));
+        f->show();
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        f->SelectFile(1);
+        const QString out = fTemp.filePath(QStringLiteral("keys-%1.tvl").arg(serials.size()));
+        for (QWidget* target : {static_cast<QWidget*>(f->LogfileList().fileView),
+                                static_cast<QWidget*>(f->DevicePage().PortListBox)}) {
+            QFile::remove(out);
+            target->setFocus();
+            ScriptedDialogs dialogs;
+            dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), out);
+            QTest::keySequence(target, keys);
+            QCOMPARE(dialogs.Requests.size(), 1);
+            TTarvo check;
+            QCOMPARE(check.ReadFromFile(out), frOk);
+            QList<int> saved;
+            for (int i = 0; i < check.LoadedFileCount(); ++i)
+                saved << check.GetFile(i)->SensorSerialNo();
+            QCOMPARE(saved, serials);
+        }
+    }
+
     // The title names the file shown and marks unsaved data.
     void titleNamesTheFile() {
         const QString file = MakeFile(QStringLiteral("title.tvl"), 1);
