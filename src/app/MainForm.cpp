@@ -14,8 +14,6 @@
 #include "device/LiveRecorder.h"
 #include "device/OnceGuard.h"
 #include "device/Reconnector.h"
-#include "device/TransferChecks.h"
-#include "logdata/LogfileText.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
@@ -29,38 +27,21 @@
 #include "view/ChartSettings.h"
 #include "view/DataSet.h"
 #include "view/FilePropForm.h"
-#include "view/LogChart.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QKeySequence>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTimeEdit>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
-#include <climits>
 #include <optional>
 
 // One user command at a time: SwitchAppState and the exchanges let pending events run, and a

@@ -28,9 +28,10 @@ class TLogfile;
 class TPortList;
 class TWaitForm;
 
-// The program's main window. The state byte AppState drives every command's enabled state
-// and caption through SwitchAppState; the instrument operations run in TDeviceOps, the
-// file commands in TFileCommands.
+// The program's main window. It creates the pieces (device page, logfile list, live panel,
+// data view, instrument operations, file commands, live recorder), connects their buttons to
+// its commands and owns the instrument record. The state byte AppState drives every
+// command's enabled state and caption through SwitchAppState; each piece shows its part.
 class TMainForm : public QMainWindow, public IDeviceHost, public IFileHost {
     Q_OBJECT
 public:
