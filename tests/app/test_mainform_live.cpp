@@ -6,11 +6,13 @@
 #include "app/SettingsForm.h"
 #include "device/LiveRecorder.h"
 #include "logdata/SampleTime.h"
+#include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "serial/SerialUnit.h"
 #include "sim/SimEngine.h"
 #include "support/ScriptedResponder.h"
 #include "view/DataSet.h"
+#include "view/DataTable.h"
 #include "view/LogChart.h"
 
 #include <QComboBox>
@@ -71,6 +73,12 @@ private slots:
         // The table shows the recording once it stops.
         QCOMPARE(fForm->DataSet().StringGrid()->Table()->RowCount(), Live().Count() / 2);
         QVERIFY(Live().Changed());
+        // At 100 ms the rows' times carry their milliseconds, so that no two read the same.
+        const TDataTableModel* table = fForm->DataSet().StringGrid()->Table();
+        QCOMPARE(table->CellText(0, TDataTableModel::tcDateTime),
+                 DateTimeToStrMs(SampleTime(Live(), 0)));
+        QVERIFY(table->CellText(0, TDataTableModel::tcDateTime) !=
+                table->CellText(1, TDataTableModel::tcDateTime));
 
         // The rate setting follows started recordings only.
         fForm->LivePanel().FrequencySelect->setCurrentIndex(8);
