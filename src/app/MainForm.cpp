@@ -154,70 +154,63 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::BuildMenus() {
+    // Every menu and item carries its name, by which tests find it.
+    const auto named = [](QAction* Action, const char* Name) {
+        Action->setObjectName(QString::fromLatin1(Name));
+        return Action;
+    };
+    const auto item = [this, named](QMenu* Menu, const char* Caption, const char* Name,
+                                    auto Handler) {
+        return named(Menu->addAction(QString::fromLatin1(Caption), this, Handler), Name);
+    };
+    const auto menu = [this](const char* Caption, const char* Name) {
+        QMenu* m = menuBar()->addMenu(QString::fromLatin1(Caption));
+        m->setObjectName(QString::fromLatin1(Name));
+        return m;
+    };
     // Mnemonics (&) are unique among their siblings; the captions read as before.
-    FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    FileMenu->setObjectName(QStringLiteral("FileMenu"));
-    OpenMenuItem =
-        FileMenu->addAction(QStringLiteral("&Open"), this, &TMainForm::OpenMenuItemClick);
-    OpenMenuItem->setObjectName(QStringLiteral("OpenMenuItem"));
+    FileMenu = menu("&File", "FileMenu");
+    OpenMenuItem = item(FileMenu, "&Open", "OpenMenuItem", &TMainForm::OpenMenuItemClick);
     OpenMenuItem->setShortcut(QKeySequence::Open);
     FileMenu->addSeparator();
-    SaveMenuItem =
-        FileMenu->addAction(QStringLiteral("&Save"), this, &TMainForm::SaveMenuItemClick);
-    SaveMenuItem->setObjectName(QStringLiteral("SaveMenuItem"));
+    SaveMenuItem = item(FileMenu, "&Save", "SaveMenuItem", &TMainForm::SaveMenuItemClick);
     SaveMenuItem->setShortcut(QKeySequence::Save);
-    SaveAllMenuItem =
-        FileMenu->addAction(QStringLiteral("Save &All"), this, &TMainForm::SaveAllClick);
-    SaveAllMenuItem->setObjectName(QStringLiteral("SaveAllMenuItem"));
+    SaveAllMenuItem = item(FileMenu, "Save &All", "SaveAllMenuItem", &TMainForm::SaveAllClick);
     SaveAllMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    PropsMenuItem = FileMenu->addAction(QStringLiteral("P&roperties"));
-    PropsMenuItem->setObjectName(QStringLiteral("PropsMenuItem"));
+    PropsMenuItem = named(FileMenu->addAction(QStringLiteral("P&roperties")), "PropsMenuItem");
     DeleteMenuItem =
-        FileMenu->addAction(QStringLiteral("&Delete File"), this, &TMainForm::DeleteButtonClick);
-    DeleteMenuItem->setObjectName(QStringLiteral("DeleteMenuItem"));
+        item(FileMenu, "&Delete File", "DeleteMenuItem", &TMainForm::DeleteButtonClick);
     FileMenu->addSeparator();
-    Close = FileMenu->addAction(QStringLiteral("&Close"), this, &TMainForm::CloseClick);
-    Close->setObjectName(QStringLiteral("Close"));
+    Close = item(FileMenu, "&Close", "Close", &TMainForm::CloseClick);
     // "Close" leaves without asking; the platform's quit key closes the window as its close
     // button does, so that unsaved data is asked about.
-    QuitShortcut = new QAction(QStringLiteral("Quit"), this);
-    QuitShortcut->setObjectName(QStringLiteral("QuitShortcut"));
+    QuitShortcut = named(new QAction(QStringLiteral("Quit"), this), "QuitShortcut");
     QuitShortcut->setShortcut(QKeySequence::Quit);
     QuitShortcut->setShortcutContext(Qt::WindowShortcut);
     connect(QuitShortcut, &QAction::triggered, this, &QWidget::close);
     addAction(QuitShortcut);
 
-    DeviceMenu = menuBar()->addMenu(QStringLiteral("&Device"));
-    DeviceMenu->setObjectName(QStringLiteral("DeviceMenu"));
+    DeviceMenu = menu("&Device", "DeviceMenu");
     ConnectMenuItem =
-        DeviceMenu->addAction(QStringLiteral("&Connect"), this, &TMainForm::ConnectButtonClick);
-    ConnectMenuItem->setObjectName(QStringLiteral("ConnectMenuItem"));
+        item(DeviceMenu, "&Connect", "ConnectMenuItem", &TMainForm::ConnectButtonClick);
     DeviceMenu->addSeparator();
-    ReadMenuItem =
-        DeviceMenu->addAction(QStringLiteral("&Read settings"), this, &TMainForm::ReadButtonClick);
-    ReadMenuItem->setObjectName(QStringLiteral("ReadMenuItem"));
-    TransferMenuItem = DeviceMenu->addAction(QStringLiteral("&Transfer settings"), this,
-                                             &TMainForm::TransferButtonClick);
-    TransferMenuItem->setObjectName(QStringLiteral("TransferMenuItem"));
+    ReadMenuItem = item(DeviceMenu, "&Read settings", "ReadMenuItem", &TMainForm::ReadButtonClick);
+    TransferMenuItem =
+        item(DeviceMenu, "&Transfer settings", "TransferMenuItem", &TMainForm::TransferButtonClick);
     DeviceMenu->addSeparator();
-    ReadLogMenuItem = DeviceMenu->addAction(QStringLiteral("Read &out Logger Memory"), this,
-                                            &TMainForm::ReadLogButtonClick);
-    ReadLogMenuItem->setObjectName(QStringLiteral("ReadLogMenuItem"));
-    ClearLogMenuItem = DeviceMenu->addAction(QStringLiteral("Clear &Logger Memory"), this,
-                                             &TMainForm::ClearLogButtonClick);
-    ClearLogMenuItem->setObjectName(QStringLiteral("ClearLogMenuItem"));
+    ReadLogMenuItem = item(DeviceMenu, "Read &out Logger Memory", "ReadLogMenuItem",
+                           &TMainForm::ReadLogButtonClick);
+    ClearLogMenuItem = item(DeviceMenu, "Clear &Logger Memory", "ClearLogMenuItem",
+                            &TMainForm::ClearLogButtonClick);
 
-    SettingsMenuItem = menuBar()->addAction(QStringLiteral("&Settings"));
-    SettingsMenuItem->setObjectName(QStringLiteral("SettingsMenuItem"));
+    SettingsMenuItem = named(menuBar()->addAction(QStringLiteral("&Settings")), "SettingsMenuItem");
     connect(SettingsMenuItem, &QAction::triggered, this, &TMainForm::SettingsButtonClick);
 
-    HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
-    TarvoViewManual1 = HelpMenu->addAction(QStringLiteral("TarvoView &Help"));
-    TarvoViewManual1->setObjectName(QStringLiteral("TarvoViewManual1"));
+    HelpMenu = menu("&Help", "HelpMenu");
+    TarvoViewManual1 =
+        named(HelpMenu->addAction(QStringLiteral("TarvoView &Help")), "TarvoViewManual1");
     HelpMenu->addSeparator();
-    AboutMenu = HelpMenu->addAction(QStringLiteral("&About"));
-    AboutMenu->setObjectName(QStringLiteral("AboutMenu"));
+    AboutMenu = named(HelpMenu->addAction(QStringLiteral("&About")), "AboutMenu");
     // The about box is made once, at start, so its date line shows the program file as started.
     connect(AboutMenu, &QAction::triggered, new TAboutBox(this), &TAboutBox::AboutMenuClick);
     connect(TarvoViewManual1, &QAction::triggered, this, [] { TarvoViewManual1Click(); });

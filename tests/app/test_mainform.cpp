@@ -638,6 +638,11 @@ private slots:
             if (!a->isSeparator()) items << Caption(a);
         QCOMPARE(items, QStringList({"Connect", "Read settings", "Transfer settings",
                                      "Read out Logger Memory", "Clear Logger Memory"}));
+        items.clear();
+        for (const QAction* a : Named<QMenu>(f, "FileMenu")->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : Caption(a));
+        QCOMPARE(items, QStringList({"Open", "-", "Save", "Save All", "Properties", "Delete File",
+                                     "-", "Close"}));
         f.State().Change(asConnected);
         QCOMPARE(Caption(Named<QAction>(f, "ConnectMenuItem")), QStringLiteral("Disconnect"));
         checkSiblings(Named<QMenu>(f, "DeviceMenu")->actions());
