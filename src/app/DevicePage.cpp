@@ -3,6 +3,7 @@
 
 #include "app/Controls.h"
 #include "protocol/DateTime.h"
+#include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 #include "protocol/Units.h"
 #include "serial/PortList.h"
@@ -297,6 +298,10 @@ void TDevicePage::ShowState(bool Connected, bool HasLogger, bool Busy, bool Meas
     DeviceInfoPanel->setEnabled(C);
     loggerPanel->setEnabled(C && L && F && !B && !M);
     settingsPanel->setEnabled(C && !B && !M);
+    ReadButton->setEnabled(C && !B && !M);
+    TransferButton->setEnabled(C && !B && !M);
+    ReadLogButton->setEnabled(C && L && F && !B && !M);
+    ClearLogButton->setEnabled(C && L && F && !B && !M);
     for (QWidget* g :
          std::initializer_list<QWidget*>{SerialPanel, settingsPanel, loggerPanel, DeviceInfoPanel})
         EnableChildren(g);
@@ -391,6 +396,30 @@ TTransferFields TDevicePage::TransferFields() const {
     fields.Rate = SampleEdit->currentIndex();
     fields.Damping = DampingEdit->currentIndex();
     return fields;
+}
+
+bool TDevicePage::TransferCommand(TTarvo& Tarvo, QString& Command) {
+    const TTransferFields fields = TransferFields();
+    // The record takes the symbol as typed, also when the checks refuse it.
+    Tarvo.SetUserUnitString(fields.Symbol);
+    const TTransferCheck check = CheckTransferFields(fields);
+    ShowChecked(check);
+    for (const QString& error : check.Errors)
+        ShowError(error);
+    if (!check.Passed) return false;
+    ApplyTo(Tarvo);
+    TDateTime moment = 0;
+    const bool withTime = TransferTime(moment);
+    Command = Tarvo.EncodeParamStr(SerialEditShown(), withTime, moment);
+    return true;
+}
+
+QString TDevicePage::PressUnitText() const {
+    return PressunitEdit->currentText();
+}
+
+bool TDevicePage::FahrenheitChosen() const {
+    return TempunitEdit->currentIndex() == 1;
 }
 
 void TDevicePage::ShowChecked(const TTransferCheck& Check) {

@@ -46,6 +46,13 @@ public:
     // The fields the transfer checks look at, and the corrections the checks made.
     TTransferFields TransferFields() const;
     void ShowChecked(const TTransferCheck& Check);
+    // "Transfer Settings": checks the fields (showing the corrections and a message for each
+    // fault), and when they pass takes them into the record and builds the settings command.
+    // False when the checks refuse the fields; the record then has the symbol as typed.
+    bool TransferCommand(TTarvo& Tarvo, QString& Command);
+    // The pressure unit chosen, as its list shows it, and whether the temperature is in °F.
+    QString PressUnitText() const;
+    bool FahrenheitChosen() const;
     // The date and time to set with the settings: false for "Do not change"; "Use System
     // Time" shows the moment taken in the pickers.
     bool TransferTime(TDateTime& Moment);

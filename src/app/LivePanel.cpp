@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/LivePanel.h"
 
+#include "app/Controls.h"
 #include "device/LiveRecorder.h"
+#include "protocol/UnitRecord.h"
 #include "protocol/Units.h"
 
 #include <QComboBox>
@@ -93,6 +95,8 @@ void TLivePanel::ShowState(bool Connected, bool Measuring, const QString& PressU
     PressPanel->setEnabled(Connected);
     TempPanel->setEnabled(Connected);
     MeasureButton->setEnabled(Connected);
+    for (QWidget* g : std::initializer_list<QWidget*>{PressPanel, TempPanel})
+        EnableChildren(g);
     FrequencySelect->setEnabled(!Measuring);
     if (Measuring) {
         MeasureButton->setText(QStringLiteral("Stop measuring"));
@@ -122,6 +126,13 @@ void TLivePanel::ShowReading(const QString& Pressure, const QString& Temperature
     DurationLabel->setText(DurationText(Seconds));
     // Answers, with the samples that repeat one for a tick without an answer beside them.
     MeasCountLabel->setText(MeasurementCountText(Answers, Repeated));
+}
+
+void TLivePanel::ShowReading(const TUnitRecord& Units, std::uint16_t PressData,
+                             std::uint16_t TempData, std::int64_t Seconds, std::int64_t Answers,
+                             std::int64_t Repeated) {
+    ShowReading(Units.PressToStr(Units.IncToFloatPress(PressData)),
+                Units.TempToStr(Units.IncToFloatTemp(TempData)), Seconds, Answers, Repeated);
 }
 
 void TLivePanel::ResetCounters() {

@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <cstdint>
 
+class TUnitRecord;
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -24,6 +26,9 @@ public:
     // One answer: the read-outs, the time since the start and the count with its repeats.
     void ShowReading(const QString& Pressure, const QString& Temperature, std::int64_t Seconds,
                      std::int64_t Answers, std::int64_t Repeated);
+    // One answer as the instrument sent it (raw increments), in the units of Units.
+    void ShowReading(const TUnitRecord& Units, std::uint16_t PressData, std::uint16_t TempData,
+                     std::int64_t Seconds, std::int64_t Answers, std::int64_t Repeated);
     // A new recording: duration and count at 0.
     void ResetCounters();
     // The rate list entry that the text typed or chosen names, -1 for none.

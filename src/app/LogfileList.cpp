@@ -166,6 +166,14 @@ void TLogfileList::Clear() {
     fileView->clear();
 }
 
+void TLogfileList::ShowState(bool LogData, bool Busy, bool Hint) {
+    LogfileInfoPanel->setVisible(Hint);
+    FileToolBar->setVisible(LogData);
+    for (QAction* a : {SaveButton, SaveAllButton, PropsButton, DeleteButton})
+        a->setEnabled(LogData && !Busy);
+    fileView->setEnabled(!Busy);
+}
+
 int TLogfileList::SelectedFile() const {
     const QList<QTreeWidgetItem*> sel = fileView->selectedItems();
     return sel.isEmpty() ? -1 : fileView->indexOfTopLevelItem(sel.first());

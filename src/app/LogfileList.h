@@ -22,6 +22,10 @@ public:
     // Rebuilds the rows from the logfiles held and selects the last one; the row count.
     int Rebuild(const TTarvo& Tarvo);
     void Clear();
+    // The state's part: the tool bar shows with logfiles loaded (LogData); list and commands
+    // rest while an exchange runs (Busy), as a download fills the logfiles; Hint: the
+    // instrument holds logfiles not downloaded yet.
+    void ShowState(bool LogData, bool Busy, bool Hint);
     // The row selected, -1 when none; selecting a row emits RowSelected.
     int SelectedFile() const;
     void SelectFile(int Index);

@@ -15,8 +15,6 @@
 #include "device/LiveRecorder.h"
 #include "device/OnceGuard.h"
 #include "device/Reconnector.h"
-#include "device/TransferChecks.h"
-#include "logdata/LogfileText.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
@@ -30,38 +28,21 @@
 #include "view/ChartSettings.h"
 #include "view/DataSet.h"
 #include "view/FilePropForm.h"
-#include "view/LogChart.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QKeySequence>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTimeEdit>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
-#include <climits>
 #include <optional>
 
 // One user command at a time: SwitchAppState and the exchanges let pending events run, and a
@@ -96,32 +77,22 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     BuildDevicePage(TabSheet1);
     auto* p2 = new QVBoxLayout(TabSheet2);
     p2->setContentsMargins(4, 4, 4, 4);
-    DataSet = new TDataSet(TabSheet2);
-    p2->addWidget(DataSet);
-    // The measuring read-out sits beside the data view's tabs and moves with it.
-    MeasurePanel = DataSet->MeasurePanel();
+    // The data view, with the measuring read-out beside its tabs, moves between pages 1 and 2.
+    fDataSet = new TDataSet(TabSheet2);
+    p2->addWidget(fDataSet);
     BuildLivePage(TabSheet3);
     cl->addWidget(PageControl1, 1);
     fList = new TLogfileList(central);
-    ListViewPanel = fList;
-    fileView = fList->fileView;
-    FileToolBar = fList->FileToolBar;
-    SaveButton = fList->SaveButton;
-    SaveAllButton = fList->SaveAllButton;
-    PropsButton = fList->PropsButton;
-    DeleteButton = fList->DeleteButton;
-    BorderShape1 = fList->BorderShape1;
-    LogfileInfoPanel = fList->LogfileInfoPanel;
     connect(fList, &TLogfileList::RowSelected, this, &TMainForm::fileViewSelectItem);
-    connect(SaveButton, &QAction::triggered, this, &TMainForm::SaveMenuItemClick);
-    connect(SaveAllButton, &QAction::triggered, this, &TMainForm::SaveAllClick);
-    connect(DeleteButton, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
+    connect(fList->SaveButton, &QAction::triggered, this, &TMainForm::SaveMenuItemClick);
+    connect(fList->SaveAllButton, &QAction::triggered, this, &TMainForm::SaveAllClick);
+    connect(fList->DeleteButton, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
     // The properties dialog, created once, opens for the file list's selected logfile, on
     // whichever page: the list and its tool bar stand beside all of them.
     TFilePropForm::Attach(
-        PropsButton, this, [this]() -> TTarvo& { return Tarvo(); },
+        fList->PropsButton, this, [this]() -> TTarvo& { return Tarvo(); },
         [this] { return SelectedFile(); });
-    connect(PropsMenuItem, &QAction::triggered, PropsButton, &QAction::trigger);
+    connect(PropsMenuItem, &QAction::triggered, fList->PropsButton, &QAction::trigger);
     cl->addWidget(fList);
     setCentralWidget(central);
     auto* status = new QStatusBar(this);
@@ -137,11 +108,11 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     fSettingsForm = new TSettingsForm(this);
     fFiles = std::make_unique<TFileCommands>(*this, *fTarvo, fSettingsForm->Settings());
     fChartHost = std::make_unique<TWindowChartHost>(*this, *fTarvo, fSettingsForm->Settings());
-    DataSet->Chart().Attach(*fChartHost, *fSettingsForm);
-    DataSet->Chart().SetZoomCursor(CustomCursor(crZoom));
-    connect(this, &TMainForm::LoadDataView, &DataSet->Chart(), &TChartPage::LoadLogChart);
+    fDataSet->Chart().Attach(*fChartHost, *fSettingsForm);
+    fDataSet->Chart().SetZoomCursor(CustomCursor(crZoom));
+    connect(this, &TMainForm::LoadDataView, &fDataSet->Chart(), &TChartPage::LoadLogChart);
     connect(this, &TMainForm::LoadDataView, this,
-            [this](int I) { DataSet->LoadStringGrid(fTarvo->GetFile(I)); });
+            [this](int I) { fDataSet->LoadStringGrid(fTarvo->GetFile(I)); });
     fWaitForm = new TWaitForm(this);
     fDevice = std::make_unique<TDeviceOps>(*this, *fLink, *fTarvo);
     fDevice->ComLog().SetEnabledSource([this] { return fSettingsForm->DoComLog(); });
@@ -167,70 +138,63 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::BuildMenus() {
+    // Every menu and item carries its name, by which tests find it.
+    const auto named = [](QAction* Action, const char* Name) {
+        Action->setObjectName(QString::fromLatin1(Name));
+        return Action;
+    };
+    const auto item = [this, named](QMenu* Menu, const char* Caption, const char* Name,
+                                    auto Handler) {
+        return named(Menu->addAction(QString::fromLatin1(Caption), this, Handler), Name);
+    };
+    const auto menu = [this](const char* Caption, const char* Name) {
+        QMenu* m = menuBar()->addMenu(QString::fromLatin1(Caption));
+        m->setObjectName(QString::fromLatin1(Name));
+        return m;
+    };
     // Mnemonics (&) are unique among their siblings; the captions read as before.
-    FileMenu = menuBar()->addMenu(QStringLiteral("&File"));
-    FileMenu->setObjectName(QStringLiteral("FileMenu"));
-    OpenMenuItem =
-        FileMenu->addAction(QStringLiteral("&Open"), this, &TMainForm::OpenMenuItemClick);
-    OpenMenuItem->setObjectName(QStringLiteral("OpenMenuItem"));
+    FileMenu = menu("&File", "FileMenu");
+    OpenMenuItem = item(FileMenu, "&Open", "OpenMenuItem", &TMainForm::OpenMenuItemClick);
     OpenMenuItem->setShortcut(QKeySequence::Open);
     FileMenu->addSeparator();
-    SaveMenuItem =
-        FileMenu->addAction(QStringLiteral("&Save"), this, &TMainForm::SaveMenuItemClick);
-    SaveMenuItem->setObjectName(QStringLiteral("SaveMenuItem"));
+    SaveMenuItem = item(FileMenu, "&Save", "SaveMenuItem", &TMainForm::SaveMenuItemClick);
     SaveMenuItem->setShortcut(QKeySequence::Save);
-    SaveAllMenuItem =
-        FileMenu->addAction(QStringLiteral("Save &All"), this, &TMainForm::SaveAllClick);
-    SaveAllMenuItem->setObjectName(QStringLiteral("SaveAllMenuItem"));
+    SaveAllMenuItem = item(FileMenu, "Save &All", "SaveAllMenuItem", &TMainForm::SaveAllClick);
     SaveAllMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    PropsMenuItem = FileMenu->addAction(QStringLiteral("P&roperties"));
-    PropsMenuItem->setObjectName(QStringLiteral("PropsMenuItem"));
+    PropsMenuItem = named(FileMenu->addAction(QStringLiteral("P&roperties")), "PropsMenuItem");
     DeleteMenuItem =
-        FileMenu->addAction(QStringLiteral("&Delete File"), this, &TMainForm::DeleteButtonClick);
-    DeleteMenuItem->setObjectName(QStringLiteral("DeleteMenuItem"));
+        item(FileMenu, "&Delete File", "DeleteMenuItem", &TMainForm::DeleteButtonClick);
     FileMenu->addSeparator();
-    Close = FileMenu->addAction(QStringLiteral("&Close"), this, &TMainForm::CloseClick);
-    Close->setObjectName(QStringLiteral("Close"));
+    Close = item(FileMenu, "&Close", "Close", &TMainForm::CloseClick);
     // "Close" leaves without asking; the platform's quit key closes the window as its close
     // button does, so that unsaved data is asked about.
-    QuitShortcut = new QAction(QStringLiteral("Quit"), this);
-    QuitShortcut->setObjectName(QStringLiteral("QuitShortcut"));
+    QuitShortcut = named(new QAction(QStringLiteral("Quit"), this), "QuitShortcut");
     QuitShortcut->setShortcut(QKeySequence::Quit);
     QuitShortcut->setShortcutContext(Qt::WindowShortcut);
     connect(QuitShortcut, &QAction::triggered, this, &QWidget::close);
     addAction(QuitShortcut);
 
-    DeviceMenu = menuBar()->addMenu(QStringLiteral("&Device"));
-    DeviceMenu->setObjectName(QStringLiteral("DeviceMenu"));
+    DeviceMenu = menu("&Device", "DeviceMenu");
     ConnectMenuItem =
-        DeviceMenu->addAction(QStringLiteral("&Connect"), this, &TMainForm::ConnectButtonClick);
-    ConnectMenuItem->setObjectName(QStringLiteral("ConnectMenuItem"));
+        item(DeviceMenu, "&Connect", "ConnectMenuItem", &TMainForm::ConnectButtonClick);
     DeviceMenu->addSeparator();
-    ReadMenuItem =
-        DeviceMenu->addAction(QStringLiteral("&Read settings"), this, &TMainForm::ReadButtonClick);
-    ReadMenuItem->setObjectName(QStringLiteral("ReadMenuItem"));
-    TransferMenuItem = DeviceMenu->addAction(QStringLiteral("&Transfer settings"), this,
-                                             &TMainForm::TransferButtonClick);
-    TransferMenuItem->setObjectName(QStringLiteral("TransferMenuItem"));
+    ReadMenuItem = item(DeviceMenu, "&Read settings", "ReadMenuItem", &TMainForm::ReadButtonClick);
+    TransferMenuItem =
+        item(DeviceMenu, "&Transfer settings", "TransferMenuItem", &TMainForm::TransferButtonClick);
     DeviceMenu->addSeparator();
-    ReadLogMenuItem = DeviceMenu->addAction(QStringLiteral("Read &out Logger Memory"), this,
-                                            &TMainForm::ReadLogButtonClick);
-    ReadLogMenuItem->setObjectName(QStringLiteral("ReadLogMenuItem"));
-    ClearLogMenuItem = DeviceMenu->addAction(QStringLiteral("Clear &Logger Memory"), this,
-                                             &TMainForm::ClearLogButtonClick);
-    ClearLogMenuItem->setObjectName(QStringLiteral("ClearLogMenuItem"));
+    ReadLogMenuItem = item(DeviceMenu, "Read &out Logger Memory", "ReadLogMenuItem",
+                           &TMainForm::ReadLogButtonClick);
+    ClearLogMenuItem = item(DeviceMenu, "Clear &Logger Memory", "ClearLogMenuItem",
+                            &TMainForm::ClearLogButtonClick);
 
-    SettingsMenuItem = menuBar()->addAction(QStringLiteral("&Settings"));
-    SettingsMenuItem->setObjectName(QStringLiteral("SettingsMenuItem"));
+    SettingsMenuItem = named(menuBar()->addAction(QStringLiteral("&Settings")), "SettingsMenuItem");
     connect(SettingsMenuItem, &QAction::triggered, this, &TMainForm::SettingsButtonClick);
 
-    HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
-    TarvoViewManual1 = HelpMenu->addAction(QStringLiteral("TarvoView &Help"));
-    TarvoViewManual1->setObjectName(QStringLiteral("TarvoViewManual1"));
+    HelpMenu = menu("&Help", "HelpMenu");
+    TarvoViewManual1 =
+        named(HelpMenu->addAction(QStringLiteral("TarvoView &Help")), "TarvoViewManual1");
     HelpMenu->addSeparator();
-    AboutMenu = HelpMenu->addAction(QStringLiteral("&About"));
-    AboutMenu->setObjectName(QStringLiteral("AboutMenu"));
+    AboutMenu = named(HelpMenu->addAction(QStringLiteral("&About")), "AboutMenu");
     // The about box is made once, at start, so its date line shows the program file as started.
     connect(AboutMenu, &QAction::triggered, new TAboutBox(this), &TAboutBox::AboutMenuClick);
     connect(TarvoViewManual1, &QAction::triggered, this, [] { TarvoViewManual1Click(); });
@@ -264,65 +228,20 @@ void TMainForm::BuildDevicePage(QWidget* Page) {
     pl->setContentsMargins(0, 0, 0, 0);
     fDevicePage = new TDevicePage(Page);
     pl->addWidget(fDevicePage);
-    TDevicePage& d = *fDevicePage;
-    d.LastCom = [this] { return fSettingsForm->LastCom(); };
-    SerialPanel = d.SerialPanel;
-    DeviceInfoPanel = d.DeviceInfoPanel;
-    settingsPanel = d.settingsPanel;
-    loggerPanel = d.loggerPanel;
-    PortListBox = d.PortListBox;
-    ConnectButton = d.ConnectButton;
-    DeviceLabel = d.DeviceLabel;
-    SoftrevLabel = d.SoftrevLabel;
-    PMinLabel = d.PMinLabel;
-    PMaxLabel = d.PMaxLabel;
-    PresstypeLabel = d.PresstypeLabel;
-    SerialLabel = d.SerialLabel;
-    SensorSerialLabel = d.SensorSerialLabel;
-    Label26 = d.Label26;
-    Label4 = d.Label4;
-    SerialEdit = d.SerialEdit;
-    DampingEdit = d.DampingEdit;
-    SampleEdit = d.SampleEdit;
-    SleepEdit = d.SleepEdit;
-    PressunitEdit = d.PressunitEdit;
-    TempunitEdit = d.TempunitEdit;
-    DecimalEdit = d.DecimalEdit;
-    userSymbolEdit = d.userSymbolEdit;
-    userFactorEdit = d.userFactorEdit;
-    passwordEdit = d.passwordEdit;
-    DateTimeCheck = d.DateTimeCheck;
-    Panel2 = d.Panel2;
-    DateEdit = d.DateEdit;
-    TimeEdit = d.TimeEdit;
-    ReadButton = d.ReadButton;
-    TransferButton = d.TransferButton;
-    logLabel = d.logLabel;
-    fileLabel = d.fileLabel;
-    ClearLogButton = d.ClearLogButton;
-    ReadLogButton = d.ReadLogButton;
-    connect(ConnectButton, &QPushButton::clicked, this, &TMainForm::ConnectButtonClick);
-    connect(ReadButton, &QPushButton::clicked, this, &TMainForm::ReadButtonClick);
-    connect(TransferButton, &QPushButton::clicked, this, &TMainForm::TransferButtonClick);
-    connect(ClearLogButton, &QPushButton::clicked, this, &TMainForm::ClearLogButtonClick);
-    connect(ReadLogButton, &QPushButton::clicked, this, &TMainForm::ReadLogButtonClick);
+    const TDevicePage& d = *fDevicePage;
+    fDevicePage->LastCom = [this] { return fSettingsForm->LastCom(); };
+    connect(d.ConnectButton, &QPushButton::clicked, this, &TMainForm::ConnectButtonClick);
+    connect(d.ReadButton, &QPushButton::clicked, this, &TMainForm::ReadButtonClick);
+    connect(d.TransferButton, &QPushButton::clicked, this, &TMainForm::TransferButtonClick);
+    connect(d.ClearLogButton, &QPushButton::clicked, this, &TMainForm::ClearLogButtonClick);
+    connect(d.ReadLogButton, &QPushButton::clicked, this, &TMainForm::ReadLogButtonClick);
 }
 
 void TMainForm::BuildLivePage(QWidget* Page) {
     auto* pl = new QVBoxLayout(Page);
     pl->setContentsMargins(4, 4, 4, 4);
     fLive = new TLivePanel(Page);
-    LivePanel = fLive;
-    PressPanel = fLive->PressPanel;
-    TempPanel = fLive->TempPanel;
-    StatusGroup = fLive->StatusGroup;
-    PressLabel = fLive->PressLabel;
-    TempLabel = fLive->TempLabel;
-    DurationLabel = fLive->DurationLabel;
-    MeasCountLabel = fLive->MeasCountLabel;
-    FrequencySelect = fLive->FrequencySelect;
-    MeasureButton = fLive->MeasureButton;
-    connect(MeasureButton, &QPushButton::clicked, this, &TMainForm::MeasureButtonClick);
+    connect(fLive->MeasureButton, &QPushButton::clicked, this, &TMainForm::MeasureButtonClick);
     pl->addWidget(fLive);
     pl->addStretch(1);
 }
@@ -339,10 +258,11 @@ void TMainForm::SwitchAppState() {
     // The file count is only known, and only read, for a connected logger.
     const bool F = C && L && fTarvo && fTarvo->MemoryFileCount() > 0;
 
+    // The pieces' own controls: panels, buttons, captions, the list and its tool bar.
     fDevicePage->ShowState(C, L, B, M, F, fTarvo.get());
-    fLive->ShowState(C, M, PressunitEdit->currentText(), TempunitEdit->currentIndex() == 1,
+    fLive->ShowState(C, M, fDevicePage->PressUnitText(), fDevicePage->FahrenheitChosen(),
                      fLocaleFormat.decimalPoint());
-    LogfileInfoPanel->setVisible(C && L && F && !D);
+    fList->ShowState(D, B, C && L && F && !D);
     FileMenu->menuAction()->setEnabled(!B && !M);
     DeviceMenu->menuAction()->setEnabled(!B && !M);
     HelpMenu->menuAction()->setEnabled(!B && !M);
@@ -354,29 +274,18 @@ void TMainForm::SwitchAppState() {
     SettingsMenuItem->setEnabled(!B && !M);
     for (QAction* a : {ReadMenuItem, TransferMenuItem})
         a->setEnabled(C && !B && !M);
-    ReadButton->setEnabled(C && !B && !M);
-    TransferButton->setEnabled(C && !B && !M);
-    ReadLogButton->setEnabled(C && L && F && !B && !M);
-    ClearLogButton->setEnabled(C && L && F && !B && !M);
     ReadLogMenuItem->setEnabled(C && L && F && !B && !M);
     ClearLogMenuItem->setEnabled(C && L && F && !B && !M);
     PageControl1->setTabVisible(0, !M);
     PageControl1->setTabVisible(1, L && D && !M);
     PageControl1->setTabVisible(2, C || V);
-    DataSet->setEnabled(!M);
-    FileToolBar->setVisible(D);
-    // Nothing reads or changes the logfiles while an exchange runs: a download fills them.
-    for (QAction* a : {SaveButton, SaveAllButton, PropsButton, DeleteButton})
-        a->setEnabled(D && !B);
-    // Their File menu items follow the menu too, which a measurement closes.
+    fDataSet->setEnabled(!M);
+    // The list's commands in the File menu follow the menu too, which a measurement closes.
     for (QAction* a : {SaveAllMenuItem, PropsMenuItem, DeleteMenuItem})
         a->setEnabled(D && !B && !M);
-    fileView->setEnabled(!B);
-    DataSet->ChartToolBar()->setEnabled(!M && !B);
+    fDataSet->ChartToolBar()->setEnabled(!M && !B);
     // Its menu is closed to these states; its shortcut-free item follows it.
     Close->setEnabled(!B && !M);
-    for (QWidget* g : std::initializer_list<QWidget*>{PressPanel, TempPanel})
-        EnableChildren(g);
 
     ConnectMenuItem->setText(C ? QStringLiteral("&Disconnect") : QStringLiteral("&Connect"));
     FormResize();
@@ -401,13 +310,9 @@ void TMainForm::UpdateControls() {
     fDevicePage->ShowInstrument(*fTarvo, fState.Flags() & asHasLogger);
 }
 
-void TMainForm::UpdateDeviceParams() {
-    fDevicePage->ApplyTo(*fTarvo);
-}
-
 void TMainForm::Clear() {
     fFileShown.clear(); // nothing of a file is shown any more
-    fileView->clear();
+    fList->Clear();
     fTarvo->Clear();
     // The chart and the table let go of the dropped logfiles, the live one included.
     emit LoadDataView(-1);
@@ -433,33 +338,33 @@ void TMainForm::SetPage(int Index) {
 }
 
 void TMainForm::MoveDataView(QWidget* Page) {
-    if (DataSet->parentWidget() != Page) {
+    if (fDataSet->parentWidget() != Page) {
         auto* layout = static_cast<QBoxLayout*>(Page->layout());
-        DataSet->setParent(Page);
+        fDataSet->setParent(Page);
         if (Page == TabSheet3) {
             // Below the live panel, in place of the stretch (which is there only the first time).
             QLayoutItem* last = layout->itemAt(layout->count() - 1);
             if (last && last->spacerItem()) delete layout->takeAt(layout->count() - 1);
-            layout->addWidget(DataSet, 1);
+            layout->addWidget(fDataSet, 1);
         } else {
-            layout->addWidget(DataSet);
+            layout->addWidget(fDataSet);
         }
-        DataSet->show();
+        fDataSet->show();
     }
 }
 
 void TMainForm::PageControl1Change(int Index) {
     if (Index == 0) {
-        ListViewPanel->show();
+        fList->show();
         fSettingsForm->DisableZoom();
     } else if (Index == 1) {
-        ListViewPanel->show();
+        fList->show();
         MoveDataView(TabSheet2);
         // A new selection loads the view through the list; otherwise it is loaded here.
         if (!fList->SelectFirstUnlessValid(fTarvo->LoadedFileCount()))
             emit LoadDataView(GetIndex());
     } else if (Index == 2) {
-        ListViewPanel->hide();
+        fList->hide();
         MoveDataView(TabSheet3);
         if (fTarvo->LiveData().Changed())
             emit LoadDataView(LiveFileIndex);
@@ -562,7 +467,7 @@ void TMainForm::DevicesChanged(bool Removal, const QStringList& PresentPorts) {
 }
 
 QString TMainForm::CurrentPortName() const {
-    return PortListBox->currentText();
+    return fDevicePage->PortListBox->currentText();
 }
 
 // ---------------------------------------------------------------- device commands
@@ -576,7 +481,7 @@ void TMainForm::ConnectButtonClick() {
         fDevice->Disconnect();
         return;
     }
-    if (PortListBox->currentIndex() < 0) {
+    if (fDevicePage->PortListBox->currentIndex() < 0) {
         fDevice->RaiseComError(seNoCom);
         return;
     }
@@ -628,33 +533,12 @@ void TMainForm::ReadButtonClick() {
     if (fDevice->ReadSettings() == seNone) UpdateControls();
 }
 
-void TMainForm::DateTimeCheckClick() {
-    fDevicePage->DateTimeCheckClick();
-}
-
-void TMainForm::Label4Click(bool CtrlHeld) {
-    fDevicePage->Label4Click(CtrlHeld);
-}
-
 void TMainForm::TransferButtonClick() {
     const TCommandScope scope(fCommandRunning);
     if (!scope) return;
     if (!fDevice->PortOpen()) return;
-    const TTransferFields fields = fDevicePage->TransferFields();
-    // The record takes the symbol as typed, also when the checks refuse it.
-    fTarvo->SetUserUnitString(fields.Symbol);
-    const TTransferCheck check = CheckTransferFields(fields);
-    fDevicePage->ShowChecked(check);
-    for (const QString& error : check.Errors)
-        ShowError(error);
-    if (!check.Passed) return;
-
-    UpdateDeviceParams();
-    TDateTime moment = 0;
-    const bool withTime = fDevicePage->TransferTime(moment);
-    const QString command =
-        fTarvo->EncodeParamStr(fDevicePage->SerialEditShown(), withTime, moment);
-    fDevice->TransferSettings(command);
+    QString command;
+    if (fDevicePage->TransferCommand(*fTarvo, command)) fDevice->TransferSettings(command);
 }
 
 void TMainForm::ReadLogButtonClick() {
@@ -749,7 +633,7 @@ void TMainForm::DeleteButtonClick() {
 void TMainForm::SettingsButtonClick() {
     const TCommandScope scope(fCommandRunning);
     if (!scope) return;
-    DataSet->Chart().SettingsClick(false);
+    fDataSet->Chart().SettingsClick(false);
 }
 
 // ---------------------------------------------------------------- live measurement
@@ -763,7 +647,7 @@ void TMainForm::MeasureButtonClick() {
     }
     if (!CheckClearLivedata()) return;
     ResetLivePanel();
-    DataSet->setCurrentIndex(0);
+    fDataSet->setCurrentIndex(0);
     fSettingsForm->SetMeasFreq(SamplerateToMs(fTarvo->LiveData().Samplerate()));
     fRecorder->Start();
 }
@@ -777,31 +661,30 @@ void TMainForm::ResetLivePanel() {
     live.CurrentZoom().SetTimeMin(MSecsToDateTime(t0));
     live.CurrentZoom().SetTimeMax(MSecsToDateTime(t0 + 1000));
     // Empty series: the curves show measured values only, from the first answer on.
-    DataSet->Chart().StartLiveChart(live, t0);
-    DataSet->ResetStringGrid(live);
+    fDataSet->Chart().StartLiveChart(live, t0);
+    fDataSet->ResetStringGrid(live);
     fLive->ResetCounters();
 }
 
 void TMainForm::AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs) {
     const TLogfile& live = fTarvo->LiveData();
     if (!isWindowModified()) UpdateTitle(); // the first value is unsaved data
-    const Extended press = fTarvo->IncToFloatPress(PressData);
-    const Extended temp = fTarvo->IncToFloatTemp(TempData);
     const std::int64_t start = DateTimeToMSecs(live.StartTime());
-    fLive->ShowReading(fTarvo->PressToStr(press), fTarvo->TempToStr(temp), (MSecs - start) / 1000,
-                       fRecorder->Answers(), fRecorder->HeldSamples());
-    DataSet->Chart().AppendLivePoint(MSecs, double(press), double(temp), start);
+    fLive->ShowReading(*fTarvo, PressData, TempData, (MSecs - start) / 1000, fRecorder->Answers(),
+                       fRecorder->HeldSamples());
+    fDataSet->Chart().AppendLivePoint(MSecs, double(fTarvo->IncToFloatPress(PressData)),
+                                      double(fTarvo->IncToFloatTemp(TempData)), start);
 }
 
 void TMainForm::LiveFinished(TLiveEnd End) {
     if (End == TLiveEnd::TooFew) {
         ResetLivePanel();
     } else if (End == TLiveEnd::Stopped) {
-        DataSet->LoadStringGrid(&fTarvo->LiveData());
+        fDataSet->LoadStringGrid(&fTarvo->LiveData());
     } else if (fTarvo->LiveData().Count() > 0 && !fClosingDown) {
         // Cut off with values: they are held as a stopped recording is, so that the live page
         // stays with the connection gone, shows them in chart and table and can save them.
-        DataSet->LoadStringGrid(&fTarvo->LiveData());
+        fDataSet->LoadStringGrid(&fTarvo->LiveData());
         fState.Change(asLiveData);
         if (PageControl1->currentIndex() != 2) SetPage(2);
     }

@@ -11,22 +11,10 @@
 #include <memory>
 
 class QAction;
-class QComboBox;
-class QDateEdit;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QPushButton;
-class QSpinBox;
 class QTabWidget;
-class QTimeEdit;
-class QTimer;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 class TDataSet;
 class TDevicePage;
 class TLivePanel;
@@ -34,18 +22,17 @@ class TReconnector;
 class TLogfileList;
 class TLiveRecorder;
 enum class TLiveEnd;
-class TRadioGroup;
 class TSettingsForm;
 class TTarvo;
 class TLogfile;
+class TPortList;
 class TWaitForm;
 class TWindowChartHost;
 
-// The program's main window. The state byte AppState drives every command's enabled state
-// and caption through SwitchAppState; the instrument operations run in TDeviceOps, the
-// file commands in TFileCommands.
-class TPortList;
-
+// The program's main window. It creates the pieces (device page, logfile list, live panel,
+// data view, instrument operations, file commands, live recorder), connects their buttons to
+// its commands and owns the instrument record. The state byte AppState drives every
+// command's enabled state and caption through SwitchAppState; each piece shows its part.
 class TMainForm : public QMainWindow, public IDeviceHost, public IFileHost {
     Q_OBJECT
 public:
@@ -60,6 +47,11 @@ public:
     IDeviceLink& Link() { return *fLink; }
     TFileCommands& Files() { return *fFiles; }
     const QStringList& ComLog() const { return fDevice->ComLog().Lines(); }
+    // The pieces the window is made of.
+    TDevicePage& DevicePage() { return *fDevicePage; }
+    TLogfileList& LogfileList() { return *fList; }
+    TLivePanel& LivePanel() { return *fLive; }
+    TDataSet& DataSet() { return *fDataSet; }
 
     // ---- IDeviceHost, IFileHost ----
     TAppState& State() override { return fState; }
@@ -90,8 +82,6 @@ public:
     // data with "*".
     void UpdateTitle();
 
-    void UpdateDeviceParams();
-
     // The first showing: settings, rate list, port list, grid, command-line file.
     void FormShow(const QStringList& Arguments);
     bool FormCloseQuery();
@@ -106,9 +96,6 @@ public:
     void ConnectButtonClick();
     void ReadButtonClick();
     void TransferButtonClick();
-    void DateTimeCheckClick();
-    // Ctrl-clicks on "Serial No.:" and "Pressure Type:" reveal SerialEdit.
-    void Label4Click(bool CtrlHeld);
     void ReadLogButtonClick();
     void ClearLogButtonClick();
     void OpenMenuItemClick();
@@ -184,8 +171,7 @@ private:
     std::unique_ptr<TWindowChartHost> fChartHost;
     TLiveRecorder* fRecorder = nullptr;
 
-public:
-    // Components, by their names.
+    // The window's own controls; the pieces hold theirs. Tests find them by their names.
     QMenu *FileMenu, *DeviceMenu, *HelpMenu;
     // The file tool bar's commands are in the File menu as well, so the keyboard reaches them.
     QAction *SaveAllMenuItem, *PropsMenuItem, *DeleteMenuItem;
@@ -198,31 +184,5 @@ public:
     QToolButton *OpenButton, *MainSaveButton, *SettingsButton;
     QTabWidget* PageControl1;
     QWidget *TabSheet1, *TabSheet2, *TabSheet3;
-    QGroupBox *SerialPanel, *DeviceInfoPanel, *settingsPanel, *loggerPanel;
-    QComboBox* PortListBox;
-    QPushButton* ConnectButton;
-    QLabel *DeviceLabel, *SoftrevLabel, *PMinLabel, *PMaxLabel, *PresstypeLabel, *SerialLabel,
-        *SensorSerialLabel, *Label26, *Label4;
-    QSpinBox* SerialEdit;
-    QComboBox *DampingEdit, *SampleEdit, *SleepEdit, *PressunitEdit, *TempunitEdit, *DecimalEdit;
-    QLineEdit *userSymbolEdit, *userFactorEdit, *passwordEdit;
-    TRadioGroup* DateTimeCheck;
-    QFrame* Panel2;
-    QDateEdit* DateEdit;
-    QTimeEdit* TimeEdit;
-    QPushButton *ReadButton, *TransferButton;
-    QLabel *logLabel, *fileLabel;
-    QPushButton *ClearLogButton, *ReadLogButton;
-    TDataSet* DataSet;
-    QFrame* MeasurePanel;
-    QGroupBox *LivePanel, *PressPanel, *TempPanel, *StatusGroup;
-    QLabel *PressLabel, *TempLabel, *DurationLabel, *MeasCountLabel;
-    QComboBox* FrequencySelect;
-    QPushButton* MeasureButton;
-    QWidget* ListViewPanel;
-    QTreeWidget* fileView;
-    QToolBar* FileToolBar;
-    QAction *SaveButton, *SaveAllButton, *PropsButton, *DeleteButton;
-    QFrame* BorderShape1;
-    QFrame* LogfileInfoPanel;
+    TDataSet* fDataSet = nullptr;
 };

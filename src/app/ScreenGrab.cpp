@@ -2,6 +2,7 @@
 #include "app/ScreenGrab.h"
 
 #include "app/AboutBox.h"
+#include "app/DevicePage.h"
 #include "app/MainForm.h"
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
@@ -49,14 +50,15 @@ void GrabScreens(TMainForm& Form, const QString& Folder) {
     Save(&Form, Folder, QStringLiteral("main-start"));
     SaveScreen(&Form, Folder, QStringLiteral("screen-start"));
     SaveMinimum(&Form, Folder, QStringLiteral("main-minimum"));
-    if (Form.PortListBox->currentIndex() >= 0) {
+    if (Form.DevicePage().PortListBox->currentIndex() >= 0) {
         Form.ConnectButtonClick();
         Save(&Form, Folder, QStringLiteral("main-connected"));
         SaveMinimum(&Form, Folder, QStringLiteral("main-connected-minimum"));
-        if (Form.ReadLogButton->isEnabled()) Form.ReadLogButtonClick();
+        if (Form.DevicePage().ReadLogButton->isEnabled()) Form.ReadLogButtonClick();
     }
+    const auto* tabs = Form.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
     for (int page = 0; page < 3; ++page) {
-        if (!Form.PageControl1->isTabVisible(page)) continue;
+        if (!tabs->isTabVisible(page)) continue;
         Form.SetPage(page);
         Save(&Form, Folder, QStringLiteral("main-page%1").arg(page));
         SaveMinimum(&Form, Folder, QStringLiteral("main-page%1-minimum").arg(page));
@@ -74,7 +76,7 @@ void GrabScreens(TMainForm& Form, const QString& Folder) {
         }
     } grab(Folder);
     IModalResponder* previousModal = SetModalResponder(&grab);
-    Form.DataSet->Chart().ExpBmpButtonClick();
+    Form.DataSet().Chart().ExpBmpButtonClick();
     SetModalResponder(previousModal);
     TSettingsForm& s = Form.SettingsForm();
     auto* pages = s.findChild<QTabWidget*>(QStringLiteral("PageControl1"));

@@ -2,6 +2,10 @@
 #pragma once
 
 #include "ScriptedDialogs.h"
+#include "WindowParts.h"
+#include "app/DevicePage.h"
+#include "app/LivePanel.h"
+#include "app/LogfileList.h"
 #include "app/MainForm.h"
 #include "app/SettingsForm.h"
 #include "serial/Connection.h"
@@ -32,10 +36,10 @@ protected:
         fForm->FormShow(Arguments);
         fForm->SettingsForm().SetLastCom(fSim->ComNumber());
         fForm->UpdatePortList();
-        QVERIFY(fForm->PortListBox->currentText().endsWith(fSim->ComName() + u')'));
-        fForm->ConnectButton->click();
+        QVERIFY(fForm->DevicePage().PortListBox->currentText().endsWith(fSim->ComName() + u')'));
+        fForm->DevicePage().ConnectButton->click();
         QVERIFY(fForm->AppState() & asConnected);
-        QCOMPARE(fForm->ConnectButton->text(), QStringLiteral("Disconnect"));
+        QCOMPARE(fForm->DevicePage().ConnectButton->text(), QStringLiteral("Disconnect"));
     }
     // The window (and its connection) first, then the instrument.
     void Release() {

@@ -5,6 +5,7 @@
 #include "app/DevicePage.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
+#include "support/ScriptedResponder.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -63,6 +64,62 @@ private slots:
         QCOMPARE(p.logLabel->text(), QStringLiteral("Not available"));
         QVERIFY(p.settingsPanel->isEnabled());
         QVERIFY(!p.loggerPanel->isEnabled());
+    }
+
+    // "Transfer Settings" on the page: refused fields give their messages and corrections and
+    // no command; passing ones go into the record, and the command is the record's.
+    void transferCommand_data() {
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("damping");
+        QTest::addColumn<QString>("factor");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<int>("dampingAfter");
+        QTest::addColumn<QString>("factorAfter");
+        QTest::newRow("passes") << 5 << 4 << "2.5" << QStringList{} << 4 << "2.5";
+        QTest::newRow("damping too high for the rate")
+            << 1 << 2 << "1" << QStringList{"Lower damping to max 2x for selected samplerate"} << 1
+            << "1";
+        QTest::newRow("factor and damping")
+            << 0 << 4 << "x"
+            << QStringList{"Invalid number in field \"User unit factor\"",
+                           "Turn damping off for selected samplerate"}
+            << 0 << "1";
+    }
+    void transferCommand() {
+        QFETCH(int, rate);
+        QFETCH(int, damping);
+        QFETCH(QString, factor);
+        QFETCH(QStringList, errors);
+        QFETCH(int, dampingAfter);
+        QFETCH(QString, factorAfter);
+        TTarvo t;
+        t.SetDamping(3);
+        TDevicePage p;
+        p.ShowInstrument(t, false);
+        p.SampleEdit->setCurrentIndex(rate);
+        p.DampingEdit->setCurrentIndex(damping);
+        p.userFactorEdit->setText(factor);
+        p.userSymbolEdit->setText(QStringLiteral("KPA"));
+        ScriptedResponder messages;
+        for (const QString& e : errors)
+            messages.Expect(mtError, e);
+        QString command = QStringLiteral("untouched");
+        QCOMPARE(p.TransferCommand(t, command), errors.isEmpty());
+        QCOMPARE(messages.Texts(), errors);
+        QCOMPARE(p.DampingEdit->currentIndex(), dampingAfter);
+        QCOMPARE(p.userFactorEdit->text(), factorAfter);
+        // The symbol as typed reaches the record either way.
+        QCOMPARE(t.UserUnitString(), QStringLiteral("KPA"));
+        if (!errors.isEmpty()) {
+            QCOMPARE(command, QStringLiteral("untouched"));
+            QCOMPARE(int(t.Damping()), 3); // nothing else taken
+            return;
+        }
+        QCOMPARE(int(t.Damping()), 4);
+        QCOMPARE(int(t.Samplerate()), 5);
+        QCOMPARE(double(t.UserUnitFactor()), 2.5);
+        QVERIFY(command.startsWith(QLatin1String("SDP")));
+        QCOMPARE(command, t.EncodeParamStr(false, false, 0)); // "Do not change": no time
     }
 
     void timeAndSerialField() {

@@ -2,6 +2,8 @@
 // The live panel on its own: the captions of a running and a stopped measurement, one
 // reading, and the rate list.
 #include "app/LivePanel.h"
+#include "protocol/Tarvo.h"
+#include "support/TestLocale.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -32,6 +34,24 @@ private slots:
         QCOMPARE(p.PressLabel->palette().color(QPalette::WindowText), QColor(128, 128, 128));
         p.ResetCounters();
         QCOMPARE(p.MeasCountLabel->text(), QStringLiteral("0"));
+    }
+
+    // A raw answer is shown in the record's units, as the record formats its values.
+    void readingFromRawValues() {
+        LocaleScope locale("en_GB");
+        TTarvo t;
+        t.SetPMIN(0);
+        t.SetPMAX(10);
+        t.SetPressunit(0);
+        t.SetTempunit(1); // °F
+        TLivePanel p;
+        const std::uint16_t press = 40000, temp = 30000;
+        p.ShowReading(t, press, temp, 61, 12, 0);
+        QCOMPARE(p.PressLabel->text(), t.PressToStr(t.IncToFloatPress(press)));
+        QCOMPARE(p.TempLabel->text(), t.TempToStr(t.IncToFloatTemp(temp)));
+        QVERIFY(p.PressLabel->text() != p.TempLabel->text());
+        QCOMPARE(p.DurationLabel->text(), QStringLiteral("1m 1s"));
+        QCOMPARE(p.MeasCountLabel->text(), QStringLiteral("12"));
     }
 
     void rates() {

@@ -4,8 +4,11 @@
 #include "app/LogfileList.h"
 #include "protocol/Tarvo.h"
 
+#include <QAction>
+#include <QFrame>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 class TestLogfileList : public QObject {
@@ -69,6 +72,33 @@ private slots:
         QCOMPARE(list.fileView->currentItem(), list.fileView->topLevelItem(0));
         QVERIFY(list.SelectFirstUnlessValid(3));
         QCOMPARE(list.SelectedFile(), 0);
+    }
+
+    // The state's part: the tool bar with logfiles loaded, list and commands at rest during
+    // an exchange, and the download hint.
+    void state_data() {
+        QTest::addColumn<bool>("logData");
+        QTest::addColumn<bool>("busy");
+        QTest::addColumn<bool>("hint");
+        QTest::newRow("nothing loaded") << false << false << false;
+        QTest::newRow("loaded") << true << false << false;
+        QTest::newRow("loaded, exchange running") << true << true << false;
+        QTest::newRow("logger holds logfiles") << false << false << true;
+        QTest::newRow("connecting") << false << true << false;
+    }
+    void state() {
+        QFETCH(bool, logData);
+        QFETCH(bool, busy);
+        QFETCH(bool, hint);
+        TLogfileList list;
+        list.show();
+        list.ShowState(logData, busy, hint);
+        QCOMPARE(list.FileToolBar->isVisible(), logData);
+        for (QAction* a :
+             {list.SaveButton, list.SaveAllButton, list.PropsButton, list.DeleteButton})
+            QCOMPARE(a->isEnabled(), logData && !busy);
+        QCOMPARE(list.fileView->isEnabled(), !busy);
+        QCOMPARE(list.LogfileInfoPanel->isVisible(), hint);
     }
 
     // The frame around the list shows the keyboard focus.

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the state table, the logfile list and the file commands.
 #include "ScriptedDialogs.h"
+#include "WindowParts.h"
+#include "app/DevicePage.h"
+#include "app/LivePanel.h"
+#include "app/LogfileList.h"
 #include "app/MainForm.h"
 #include "app/SettingsForm.h"
 #include "protocol/DateTime.h"
@@ -143,44 +147,58 @@ private slots:
         TMainForm f;
         f.Tarvo().SetMemoryFileCount(std::uint8_t(files));
         f.Tarvo().SetValueCount(files * 1000);
-        f.logLabel->setText(QString());
+        f.DevicePage().logLabel->setText(QString());
         f.State().Change(std::uint8_t(state), std::uint8_t(~state));
-        const bool actual[] = {
-            f.SerialPanel->isEnabled(),      f.DeviceInfoPanel->isEnabled(),
-            f.loggerPanel->isEnabled(),      f.settingsPanel->isEnabled(),
-            !f.LogfileInfoPanel->isHidden(), f.FileMenu->menuAction()->isEnabled(),
-            f.MeasureButton->isEnabled(),    f.MainSaveButton->isEnabled(),
-            f.ReadButton->isEnabled(),       f.ReadLogButton->isEnabled(),
-            f.PageControl1->isTabVisible(0), f.PageControl1->isTabVisible(1),
-            f.PageControl1->isTabVisible(2), f.DataSet->isEnabled(),
-            !f.FileToolBar->isHidden(),      f.ConnectButton->text() == QLatin1String("Disconnect"),
-            f.PortListBox->isEnabled(),      f.SaveAllButton->isEnabled(),
-            f.fileView->isEnabled(),         f.DataSet->ChartToolBar()->isEnabled()};
+        const bool actual[] = {f.DevicePage().SerialPanel->isEnabled(),
+                               f.DevicePage().DeviceInfoPanel->isEnabled(),
+                               f.DevicePage().loggerPanel->isEnabled(),
+                               f.DevicePage().settingsPanel->isEnabled(),
+                               !f.LogfileList().LogfileInfoPanel->isHidden(),
+                               Named<QMenu>(f, "FileMenu")->menuAction()->isEnabled(),
+                               f.LivePanel().MeasureButton->isEnabled(),
+                               Named<QToolButton>(f, "MainSaveButton")->isEnabled(),
+                               f.DevicePage().ReadButton->isEnabled(),
+                               f.DevicePage().ReadLogButton->isEnabled(),
+                               Pages(f)->isTabVisible(0),
+                               Pages(f)->isTabVisible(1),
+                               Pages(f)->isTabVisible(2),
+                               f.DataSet().isEnabled(),
+                               !f.LogfileList().FileToolBar->isHidden(),
+                               f.DevicePage().ConnectButton->text() == QLatin1String("Disconnect"),
+                               f.DevicePage().PortListBox->isEnabled(),
+                               f.LogfileList().SaveAllButton->isEnabled(),
+                               f.LogfileList().fileView->isEnabled(),
+                               f.DataSet().ChartToolBar()->isEnabled()};
         QString got;
         for (bool b : actual)
             got += b ? u'1' : u'0';
         QCOMPARE(got, expected);
         // Commands that share a rule follow it together.
-        QCOMPARE(Caption(f.ConnectMenuItem), f.ConnectButton->text());
-        for (QAction* a : {f.SaveButton, f.PropsButton, f.DeleteButton})
-            QCOMPARE(a->isEnabled(), f.SaveAllButton->isEnabled());
+        QCOMPARE(Caption(Named<QAction>(f, "ConnectMenuItem")),
+                 f.DevicePage().ConnectButton->text());
+        for (QAction* a : {f.LogfileList().SaveButton, f.LogfileList().PropsButton,
+                           f.LogfileList().DeleteButton})
+            QCOMPARE(a->isEnabled(), f.LogfileList().SaveAllButton->isEnabled());
         // The shortcuts of the File menu reach nothing its closed menu would not.
-        if (!f.FileMenu->menuAction()->isEnabled())
-            for (QAction* a : f.FileMenu->actions())
+        if (!Named<QMenu>(f, "FileMenu")->menuAction()->isEnabled())
+            for (QAction* a : Named<QMenu>(f, "FileMenu")->actions())
                 QVERIFY2(!a->isEnabled() || a->isSeparator(), qPrintable(a->objectName()));
-        QCOMPARE(f.SaveMenuItem->isEnabled(), f.MainSaveButton->isEnabled());
-        QCOMPARE(f.ClearLogMenuItem->isEnabled(), f.ReadLogButton->isEnabled());
-        QCOMPARE(f.TransferMenuItem->isEnabled(), f.ReadButton->isEnabled());
-        QCOMPARE(f.logLabel->text(), logLabel);
+        QCOMPARE(Named<QAction>(f, "SaveMenuItem")->isEnabled(),
+                 Named<QToolButton>(f, "MainSaveButton")->isEnabled());
+        QCOMPARE(Named<QAction>(f, "ClearLogMenuItem")->isEnabled(),
+                 f.DevicePage().ReadLogButton->isEnabled());
+        QCOMPARE(Named<QAction>(f, "TransferMenuItem")->isEnabled(),
+                 f.DevicePage().ReadButton->isEnabled());
+        QCOMPARE(f.DevicePage().logLabel->text(), logLabel);
         const bool measuring = state & asMeasuring;
-        QCOMPARE(f.MeasureButton->text(),
+        QCOMPARE(f.LivePanel().MeasureButton->text(),
                  measuring ? QStringLiteral("Stop measuring") : QStringLiteral("Start measuring"));
         if (!(state & asConnected)) {
-            QCOMPARE(f.DeviceLabel->text(), QStringLiteral("Not connected"));
-            QCOMPARE(f.DampingEdit->currentIndex(), -1);
-            QVERIFY(f.userSymbolEdit->text().isEmpty());
+            QCOMPARE(f.DevicePage().DeviceLabel->text(), QStringLiteral("Not connected"));
+            QCOMPARE(f.DevicePage().DampingEdit->currentIndex(), -1);
+            QVERIFY(f.DevicePage().userSymbolEdit->text().isEmpty());
         }
-        if (!measuring) QCOMPARE(f.PressLabel->text(), QStringLiteral("0.0000"));
+        if (!measuring) QCOMPARE(f.LivePanel().PressLabel->text(), QStringLiteral("0.0000"));
     }
 
     void openFileListsTheLogfiles() {
@@ -190,19 +208,20 @@ private slots:
         ScriptedDialogs dialogs;
         ScriptedResponder messages;
         dialogs.Expect(QStringLiteral("Open TarvoView file"), file);
-        f.OpenButton->click();
+        Named<QToolButton>(f, "OpenButton")->click();
         QCOMPARE(dialogs.Requests.first().Filter, QStringLiteral("TVL files (*.tvl)|*.TVL"));
-        QCOMPARE(f.fileView->topLevelItemCount(), 3);
-        QVERIFY(f.PageControl1->isTabVisible(1));
+        QCOMPARE(f.LogfileList().fileView->topLevelItemCount(), 3);
+        QVERIFY(Pages(f)->isTabVisible(1));
         QVERIFY(f.AppState() & asLogData);
         QCOMPARE(f.LastFileIndex(), 2); // the last item is selected
-        QVERIFY(f.fileView->topLevelItem(2)->isSelected());
-        const QTreeWidgetItem* first = f.fileView->topLevelItem(0);
+        QVERIFY(f.LogfileList().fileView->topLevelItem(2)->isSelected());
+        const QTreeWidgetItem* first = f.LogfileList().fileView->topLevelItem(0);
         QCOMPARE(first->text(2), QStringLiteral("0.000 ... 10.000 bar"));
         QCOMPARE(first->text(5), QStringLiteral("5000"));
         QCOMPARE(first->text(6), QStringLiteral("10"));
         QCOMPARE(first->text(7), QStringLiteral("1000 ms"));
-        QCOMPARE(f.fileView->topLevelItem(2)->text(4), QStringLiteral("- - -")); // pressure only
+        QCOMPARE(f.LogfileList().fileView->topLevelItem(2)->text(4),
+                 QStringLiteral("- - -")); // pressure only
         QCOMPARE(f.SettingsForm().LastDir(), QDir::toNativeSeparators(fTemp.path()) + u'/');
         // Page 1 shows the selected logfile; page 0 has none.
         f.SetPage(1);
@@ -244,11 +263,11 @@ private slots:
 
     void saveSelectedWritesOneLogfile() {
         auto f = OpenWith(MakeFile(QStringLiteral("four.tvl"), 4));
-        f->fileView->setCurrentItem(f->fileView->topLevelItem(1));
+        f->LogfileList().fileView->setCurrentItem(f->LogfileList().fileView->topLevelItem(1));
         ScriptedDialogs dialogs;
         const QString out = fTemp.filePath(QStringLiteral("one.tvl"));
         dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), out);
-        f->SaveButton->trigger();
+        f->LogfileList().SaveButton->trigger();
         TTarvo check;
         QCOMPARE(check.ReadFromFile(out), frOk);
         QCOMPARE(int(check.LoadedFileCount()), 1);
@@ -259,26 +278,26 @@ private slots:
         auto f = OpenWith(MakeFile(QStringLiteral("del.tvl"), 2));
         ScriptedResponder messages;
         f->SetPage(1);
-        const TDataTableModel* table = f->DataSet->StringGrid()->Table();
-        const TLogChart* chart = f->DataSet->LogChart();
-        f->fileView->setCurrentItem(f->fileView->topLevelItem(0));
-        f->Tarvo().GetFile(1)->AddData(6554); // the remaining logfile differs in length
-        f->DeleteButton->trigger();           // several files: no question
-        QCOMPARE(f->fileView->topLevelItemCount(), 1);
+        const TDataTableModel* table = f->DataSet().StringGrid()->Table();
+        const TLogChart* chart = f->DataSet().LogChart();
+        f->LogfileList().fileView->setCurrentItem(f->LogfileList().fileView->topLevelItem(0));
+        f->Tarvo().GetFile(1)->AddData(6554);     // the remaining logfile differs in length
+        f->LogfileList().DeleteButton->trigger(); // several files: no question
+        QCOMPARE(f->LogfileList().fileView->topLevelItemCount(), 1);
         QCOMPARE(f->Tarvo().GetFile(0)->SensorSerialNo(), 5001);
         // The view shows the logfile now in the slot, not the deleted one.
         QCOMPARE(table->RowCount(), 11);
         QCOMPARE(chart->graph(0)->dataCount(), 11);
         const QString question = QStringLiteral("If all Logfiles are deleted");
         messages.Expect(mtWarning, question, mbAbort);
-        f->DeleteButton->trigger();
-        QCOMPARE(f->fileView->topLevelItemCount(), 1);
+        f->LogfileList().DeleteButton->trigger();
+        QCOMPARE(f->LogfileList().fileView->topLevelItemCount(), 1);
         messages.Expect(mtWarning, question, mbYes);
-        f->DeleteButton->trigger();
-        QCOMPARE(f->fileView->topLevelItemCount(), 0);
+        f->LogfileList().DeleteButton->trigger();
+        QCOMPARE(f->LogfileList().fileView->topLevelItemCount(), 0);
         QVERIFY(!(f->AppState() & asLogData));
-        QCOMPARE(f->PageControl1->currentIndex(), 0);
-        QVERIFY(f->FileToolBar->isHidden());
+        QCOMPARE(Pages(*f)->currentIndex(), 0);
+        QVERIFY(f->LogfileList().FileToolBar->isHidden());
         // Neither the table nor the chart keeps the emptied logfile.
         QCOMPARE(table->RowCount(), 0);
         QCOMPARE(table->HeaderText(2), QString());
@@ -333,22 +352,22 @@ private slots:
         f->State().Change(asLiveData);
         f->SetPage(1);
         QSignalSpy loads(f.get(), &TMainForm::LoadDataView);
-        QTabBar* bar = f->PageControl1->tabBar();
+        QTabBar* bar = Pages(*f)->tabBar();
         QTest::keyClick(bar, Qt::Key_Right);
-        QCOMPARE(f->PageControl1->currentIndex(), 2);
-        QVERIFY(f->ListViewPanel->isHidden());
-        QCOMPARE(f->DataSet->parentWidget(), f->TabSheet3);
+        QCOMPARE(Pages(*f)->currentIndex(), 2);
+        QVERIFY(f->LogfileList().isHidden());
+        QCOMPARE(f->DataSet().parentWidget(), Named<QWidget>(*f, "TabSheet3"));
         QCOMPARE(f->GetIndex(), LiveFileIndex);
         QCOMPARE(loads.count(), 1);
         QCOMPARE(loads.last().first().toInt(), LiveFileIndex);
-        QCOMPARE(f->DataSet->LogChart()->graph(0)->dataCount(), 3);
+        QCOMPARE(f->DataSet().LogChart()->graph(0)->dataCount(), 3);
         QTest::keyClick(bar, Qt::Key_Left);
-        QCOMPARE(f->PageControl1->currentIndex(), 1);
-        QVERIFY(!f->ListViewPanel->isHidden());
-        QCOMPARE(f->DataSet->parentWidget(), f->TabSheet2);
+        QCOMPARE(Pages(*f)->currentIndex(), 1);
+        QVERIFY(!f->LogfileList().isHidden());
+        QCOMPARE(f->DataSet().parentWidget(), Named<QWidget>(*f, "TabSheet2"));
         QCOMPARE(loads.count(), 2);
         QCOMPARE(loads.last().first().toInt(), f->SelectedFile());
-        QCOMPARE(f->DataSet->LogChart()->graph(0)->dataCount(), 10);
+        QCOMPARE(f->DataSet().LogChart()->graph(0)->dataCount(), 10);
     }
 
     // A new selection loads the chart and the table once, for the row selected.
@@ -356,13 +375,13 @@ private slots:
         auto f = OpenWith(MakeFile(QStringLiteral("sel.tvl"), 3));
         f->SetPage(1);
         QSignalSpy loads(f.get(), &TMainForm::LoadDataView);
-        f->fileView->setCurrentItem(f->fileView->topLevelItem(0));
+        f->LogfileList().fileView->setCurrentItem(f->LogfileList().fileView->topLevelItem(0));
         QCOMPARE(loads.count(), 1);
         QCOMPARE(loads.first().first().toInt(), 0);
         // A click on the empty part of the list selects the row left again.
-        f->fileView->clearSelection();
+        f->LogfileList().fileView->clearSelection();
         f->fileViewClick();
-        QVERIFY(f->fileView->topLevelItem(0)->isSelected());
+        QVERIFY(f->LogfileList().fileView->topLevelItem(0)->isSelected());
         QCOMPARE(loads.last().first().toInt(), 0);
     }
 
@@ -377,37 +396,78 @@ private slots:
         ScriptedResponder messages;
         ScriptedDialogs dialogs; // no open dialog after Cancel
         messages.Expect(mtConfirmation, QStringLiteral("Save loaded Live Data?"), mbCancel);
-        f.OpenButton->click();
+        Named<QToolButton>(f, "OpenButton")->click();
         QCOMPARE(f.Tarvo().LiveData().Count(), 6);
         const QString file = MakeFile(QStringLiteral("after-live.tvl"), 1);
         messages.Expect(mtConfirmation, QStringLiteral("Save loaded Live Data?"), mbNo);
         dialogs.Expect(QStringLiteral("Open TarvoView file"), file);
-        f.OpenMenuItem->trigger();
+        Named<QAction>(f, "OpenMenuItem")->trigger();
         QCOMPARE(f.Tarvo().LiveData().Count(), 0);
-        QCOMPARE(f.fileView->topLevelItemCount(), 1);
+        QCOMPARE(f.LogfileList().fileView->topLevelItemCount(), 1);
     }
 
     // The file tool bar's commands are in the File menu too, with the keys the menu shows.
     void fileMenuHasTheListCommands() {
         auto f = OpenWith(MakeFile(QStringLiteral("menu.tvl"), 2));
-        const QList<QAction*> items = f->FileMenu->actions();
-        for (QAction* a : {f->SaveAllMenuItem, f->PropsMenuItem, f->DeleteMenuItem}) {
+        const QList<QAction*> items = Named<QMenu>(*f, "FileMenu")->actions();
+        for (QAction* a :
+             {Named<QAction>(*f, "SaveAllMenuItem"), Named<QAction>(*f, "PropsMenuItem"),
+              Named<QAction>(*f, "DeleteMenuItem")}) {
             QVERIFY(items.contains(a));
             QVERIFY(a->isEnabled());
         }
-        QCOMPARE(f->SaveAllMenuItem->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+        QCOMPARE(Named<QAction>(*f, "SaveAllMenuItem")->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
         ScriptedDialogs dialogs;
         const QString all = fTemp.filePath(QStringLiteral("menu-all.tvl"));
         dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), all);
-        f->SaveAllMenuItem->trigger();
+        Named<QAction>(*f, "SaveAllMenuItem")->trigger();
         TTarvo check;
         QCOMPARE(check.ReadFromFile(all), frOk);
         QCOMPARE(int(check.LoadedFileCount()), 2);
-        f->DeleteMenuItem->trigger(); // two logfiles: the selected one goes without a question
-        QCOMPARE(f->fileView->topLevelItemCount(), 1);
+        Named<QAction>(*f, "DeleteMenuItem")
+            ->trigger(); // two logfiles: the selected one goes without a question
+        QCOMPARE(f->LogfileList().fileView->topLevelItemCount(), 1);
         f->State().Change(asBusy); // nothing that changes the logfiles during an exchange
-        for (QAction* a : {f->SaveAllMenuItem, f->PropsMenuItem, f->DeleteMenuItem})
+        for (QAction* a :
+             {Named<QAction>(*f, "SaveAllMenuItem"), Named<QAction>(*f, "PropsMenuItem"),
+              Named<QAction>(*f, "DeleteMenuItem")})
             QVERIFY(!a->isEnabled());
+    }
+
+    // Ctrl+S saves the logfile selected in the list, Ctrl+Shift+S all of them, as the File
+    // menu shows; the keys work wherever the keyboard is in the window.
+    void saveKeys_data() {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QList<int>>("serials"); // sensor serial numbers of the saved logfiles
+        QTest::newRow("Ctrl+S") << QKeySequence(Qt::CTRL | Qt::Key_S) << QList<int>{5001};
+        QTest::newRow("Ctrl+Shift+S")
+            << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S) << QList<int>{5000, 5001, 5002};
+    }
+    void saveKeys() {
+        QFETCH(QKeySequence, keys);
+        QFETCH(QList<int>, serials);
+        auto f = OpenWith(MakeFile(QStringLiteral("keys.tvl"), 3));
+        f->show();
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        f->SelectFile(1);
+        const QString out = fTemp.filePath(QStringLiteral("keys-%1.tvl").arg(serials.size()));
+        for (QWidget* target : {static_cast<QWidget*>(f->LogfileList().fileView),
+                                static_cast<QWidget*>(f->DevicePage().PortListBox)}) {
+            QFile::remove(out);
+            target->setFocus();
+            ScriptedDialogs dialogs;
+            dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), out);
+            QTest::keySequence(target, keys);
+            QCOMPARE(dialogs.Requests.size(), 1);
+            TTarvo check;
+            QCOMPARE(check.ReadFromFile(out), frOk);
+            QList<int> saved;
+            for (int i = 0; i < check.LoadedFileCount(); ++i)
+                saved << check.GetFile(i)->SensorSerialNo();
+            QCOMPARE(saved, serials);
+        }
     }
 
     // The title names the file shown and marks unsaved data.
@@ -459,7 +519,7 @@ private slots:
                                  qPrintable(QStringLiteral("TarvoView: no such file: ") + arg));
         }
         auto f = OpenWith(arg);
-        QCOMPARE(f->fileView->topLevelItemCount(), items);
+        QCOMPARE(f->LogfileList().fileView->topLevelItemCount(), items);
         QCOMPARE(bool(f->AppState() & asLogData), items > 0);
     }
 
@@ -468,8 +528,9 @@ private slots:
         auto f = OpenWith(QString());
         const QString entry = fTemp.filePath(QStringLiteral("ports/COM250"));
         auto listed = [&] {
-            for (int i = 0; i < f->PortListBox->count(); ++i)
-                if (f->PortListBox->itemText(i).endsWith(QLatin1String("(COM250)"))) return true;
+            for (int i = 0; i < f->DevicePage().PortListBox->count(); ++i)
+                if (f->DevicePage().PortListBox->itemText(i).endsWith(QLatin1String("(COM250)")))
+                    return true;
             return false;
         };
         QVERIFY(!listed());
@@ -503,45 +564,45 @@ private slots:
                             QStringLiteral("Save loaded Device Logger Memory Data?"), mbNo);
             messages.Expect(mtError, QStringLiteral("Error reading file ") + bad);
             dialogs.Expect(QStringLiteral("Open TarvoView file"), bad);
-            f->OpenMenuItem->trigger();
+            Named<QAction>(*f, "OpenMenuItem")->trigger();
         } else {
             messages.Expect(mtError, QStringLiteral("Error reading file ") + bad);
             f = OpenWith(bad);
         }
-        QCOMPARE(f->fileView->topLevelItemCount(), 0);
+        QCOMPARE(f->LogfileList().fileView->topLevelItemCount(), 0);
         QCOMPARE(int(f->Tarvo().LoadedFileCount()), 0);
         QVERIFY(!(f->AppState() & asLogData));
         QVERIFY(!f->Tarvo().Changed());
         // The view let go of the logfiles dropped before the read.
-        QCOMPARE(f->DataSet->StringGrid()->Table()->RowCount(), 0);
-        QCOMPARE(f->DataSet->LogChart()->graphCount(), 0);
+        QCOMPARE(f->DataSet().StringGrid()->Table()->RowCount(), 0);
+        QCOMPARE(f->DataSet().LogChart()->graphCount(), 0);
         // Nothing to save or delete, no logger page.
-        QVERIFY(!f->SaveMenuItem->isEnabled());
-        QVERIFY(!f->MainSaveButton->isEnabled());
-        QVERIFY(f->FileToolBar->isHidden());
-        QVERIFY(!f->SaveAllButton->isEnabled());
-        QVERIFY(!f->DeleteButton->isEnabled());
-        QVERIFY(!f->PageControl1->isTabVisible(1));
+        QVERIFY(!Named<QAction>(*f, "SaveMenuItem")->isEnabled());
+        QVERIFY(!Named<QToolButton>(*f, "MainSaveButton")->isEnabled());
+        QVERIFY(f->LogfileList().FileToolBar->isHidden());
+        QVERIFY(!f->LogfileList().SaveAllButton->isEnabled());
+        QVERIFY(!f->LogfileList().DeleteButton->isEnabled());
+        QVERIFY(!Pages(*f)->isTabVisible(1));
         // The next open asks nothing about the refused file.
         dialogs.Expect(QStringLiteral("Open TarvoView file"), QString());
-        f->OpenMenuItem->trigger();
+        Named<QAction>(*f, "OpenMenuItem")->trigger();
     }
 
     void mainSaveOnDevicePageOnlyAsks() {
         auto f = OpenWith(MakeFile(QStringLiteral("main.tvl"), 2));
         ScriptedResponder messages;
         f->SetPage(0);
-        f->MainSaveButton->click(); // nothing unsaved: nothing happens
+        Named<QToolButton>(*f, "MainSaveButton")->click(); // nothing unsaved: nothing happens
         f->Tarvo().GetFile(1)->SetChanged(true);
         messages.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
                         mbNo);
-        f->MainSaveButton->click();
+        Named<QToolButton>(*f, "MainSaveButton")->click();
         // On page 1 it saves all logfiles, not only the selected one.
         f->SetPage(1);
         ScriptedDialogs dialogs;
         const QString all = fTemp.filePath(QStringLiteral("all.tvl"));
         dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), all);
-        f->MainSaveButton->click();
+        Named<QToolButton>(*f, "MainSaveButton")->click();
         TTarvo check;
         QCOMPARE(check.ReadFromFile(all), frOk);
         QCOMPARE(int(check.LoadedFileCount()), 2);
@@ -573,21 +634,26 @@ private slots:
         }
         QCOMPARE(captions, top);
         QStringList items;
-        for (const QAction* a : f.DeviceMenu->actions())
+        for (const QAction* a : Named<QMenu>(f, "DeviceMenu")->actions())
             if (!a->isSeparator()) items << Caption(a);
         QCOMPARE(items, QStringList({"Connect", "Read settings", "Transfer settings",
                                      "Read out Logger Memory", "Clear Logger Memory"}));
+        items.clear();
+        for (const QAction* a : Named<QMenu>(f, "FileMenu")->actions())
+            items << (a->isSeparator() ? QStringLiteral("-") : Caption(a));
+        QCOMPARE(items, QStringList({"Open", "-", "Save", "Save All", "Properties", "Delete File",
+                                     "-", "Close"}));
         f.State().Change(asConnected);
-        QCOMPARE(Caption(f.ConnectMenuItem), QStringLiteral("Disconnect"));
-        checkSiblings(f.DeviceMenu->actions());
+        QCOMPARE(Caption(Named<QAction>(f, "ConnectMenuItem")), QStringLiteral("Disconnect"));
+        checkSiblings(Named<QMenu>(f, "DeviceMenu")->actions());
     }
 
     void standardShortcuts() {
         auto f = OpenWith(MakeFile(QStringLiteral("keys.tvl"), 1));
-        QCOMPARE(f->OpenMenuItem->shortcut(), QKeySequence(QKeySequence::Open));
-        QCOMPARE(f->SaveMenuItem->shortcut(), QKeySequence(QKeySequence::Save));
-        QCOMPARE(f->QuitShortcut->shortcut(), QKeySequence(QKeySequence::Quit));
-        QVERIFY(f->Close->shortcut().isEmpty());
+        QCOMPARE(Named<QAction>(*f, "OpenMenuItem")->shortcut(), QKeySequence(QKeySequence::Open));
+        QCOMPARE(Named<QAction>(*f, "SaveMenuItem")->shortcut(), QKeySequence(QKeySequence::Save));
+        QCOMPARE(Named<QAction>(*f, "QuitShortcut")->shortcut(), QKeySequence(QKeySequence::Quit));
+        QVERIFY(Named<QAction>(*f, "Close")->shortcut().isEmpty());
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         f->Tarvo().GetFile(0)->SetChanged(true);
@@ -595,13 +661,13 @@ private slots:
         ScriptedResponder messages;
         const QString question = QStringLiteral("Save loaded Device Logger Memory Data?");
         messages.Expect(mtConfirmation, question, mbCancel);
-        f->QuitShortcut->trigger();
+        Named<QAction>(*f, "QuitShortcut")->trigger();
         QVERIFY(f->isVisible());
         messages.Expect(mtConfirmation, question, mbCancel);
-        f->Close->trigger();
+        Named<QAction>(*f, "Close")->trigger();
         QVERIFY(f->isVisible());
         messages.Expect(mtConfirmation, question, mbNo);
-        f->Close->trigger();
+        Named<QAction>(*f, "Close")->trigger();
         QVERIFY(!f->isVisible());
     }
 
@@ -680,11 +746,11 @@ private slots:
 
     void listColumnsShowHeadingsAndFit() {
         TMainForm f;
-        QHeaderView* header = f.fileView->header();
+        QHeaderView* header = f.LogfileList().fileView->header();
         // At start, before any window size is known: no heading is cut.
         for (int c = 0; c < header->count(); ++c)
             QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c),
-                     qPrintable(f.fileView->headerItem()->text(c)));
+                     qPrintable(f.LogfileList().fileView->headerItem()->text(c)));
         const int listed[] = {130, 130, 160, 100, 140, 100, 75, 75};
         ScriptedResponder messages;
         f.FormShow({MakeFile(QStringLiteral("cols.tvl"), 3)});
@@ -702,28 +768,32 @@ private slots:
                 if (width == 1920) QVERIFY(header->sectionSize(c) >= listed[c]);
             }
             // All eight columns are in view beside the file tool bar.
-            QVERIFY2(sum <= f.fileView->viewport()->width(),
-                     qPrintable(
-                         QStringLiteral("%1 > %2").arg(sum).arg(f.fileView->viewport()->width())));
-            QCOMPARE(f.fileView->horizontalScrollBar()->maximum(), 0);
-            QVERIFY(f.fileView->geometry().right() < f.FileToolBar->geometry().left());
+            QVERIFY2(sum <= f.LogfileList().fileView->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 > %2").arg(sum).arg(
+                         f.LogfileList().fileView->viewport()->width())));
+            QCOMPARE(f.LogfileList().fileView->horizontalScrollBar()->maximum(), 0);
+            QVERIFY(f.LogfileList().fileView->geometry().right() <
+                    f.LogfileList().FileToolBar->geometry().left());
         }
     }
 
     void leastWindowCutsNothing() {
         TMainForm f;
         const QString longest = QStringLiteral("Virtual Serial Port - /dev/pts/12 (COM200)");
-        f.PortListBox->addItems({QStringLiteral("COM1"), longest});
+        f.DevicePage().PortListBox->addItems({QStringLiteral("COM1"), longest});
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         f.resize(f.minimumSizeHint());
         QApplication::processEvents();
         // The drop-down shows the whole name of the longest port.
-        QVERIFY(f.PortListBox->width() >=
-                f.PortListBox->fontMetrics().horizontalAdvance(longest) + 20);
+        QVERIFY(f.DevicePage().PortListBox->width() >=
+                f.DevicePage().PortListBox->fontMetrics().horizontalAdvance(longest) + 20);
         // The two settings buttons keep a gap between them.
-        QVERIFY(f.TransferButton->x() - (f.ReadButton->x() + f.ReadButton->width()) >= 6);
-        QVERIFY(f.ClearLogButton->geometry().right() < f.ReadLogButton->geometry().left());
+        QVERIFY(f.DevicePage().TransferButton->x() -
+                    (f.DevicePage().ReadButton->x() + f.DevicePage().ReadButton->width()) >=
+                6);
+        QVERIFY(f.DevicePage().ClearLogButton->geometry().right() <
+                f.DevicePage().ReadLogButton->geometry().left());
     }
 
     // ---- destructive questions
@@ -810,7 +880,7 @@ private slots:
         {
             ScriptedResponder messages;
             messages.Expect(mtWarning, QStringLiteral("If all Logfiles are deleted"), mbAbort);
-            f->DeleteButton->trigger();
+            f->LogfileList().DeleteButton->trigger();
             QCOMPARE(messages.Messages().first().Default, mbAbort);
         }
         LocaleScope german("de_DE"); // the buttons' German texts
@@ -818,10 +888,10 @@ private slots:
         IMessageResponder* previous = SetMessageResponder(&responder);
         QString shown;
         PressInNextMessageBox(Qt::Key_Return, &shown);
-        f->DeleteButton->trigger();
+        f->LogfileList().DeleteButton->trigger();
         SetMessageResponder(previous);
         QCOMPARE(shown, QStringLiteral("&Abbrechen"));
-        QCOMPARE(f->fileView->topLevelItemCount(), 1);
+        QCOMPARE(f->LogfileList().fileView->topLevelItemCount(), 1);
         QVERIFY(f->AppState() & asLogData);
     }
 
@@ -834,26 +904,27 @@ private slots:
         // No dialog, no question, no change: the scripted seams fail on any.
         ScriptedResponder messages;
         ScriptedDialogs dialogs;
-        for (QAction* a : {f->SaveButton, f->SaveAllButton, f->DeleteButton, f->OpenMenuItem,
-                           f->SaveMenuItem, f->Close})
+        for (QAction* a : {f->LogfileList().SaveButton, f->LogfileList().SaveAllButton,
+                           f->LogfileList().DeleteButton, Named<QAction>(*f, "OpenMenuItem"),
+                           Named<QAction>(*f, "SaveMenuItem"), Named<QAction>(*f, "Close")})
             a->trigger();
         QVERIFY(!f->CheckClearLogdata());
         QVERIFY(!f->CheckClearLivedata());
         QVERIFY(!f->CanDiscard());
-        QCOMPARE(f->fileView->topLevelItemCount(), 2);
+        QCOMPARE(f->LogfileList().fileView->topLevelItemCount(), 2);
         QCOMPARE(int(f->Tarvo().LoadedFileCount()), 2);
     }
 
     void serialEditRevealedByFourCtrlClicks() {
         TMainForm f;
-        f.Label4Click(true);
-        f.Label4Click(false); // without Ctrl: not counted
-        f.Label4Click(true);
-        f.Label4Click(true);
-        QVERIFY(f.SerialEdit->isHidden());
-        f.Label4Click(true);
-        QVERIFY(!f.SerialEdit->isHidden());
-        QVERIFY(f.SerialLabel->isHidden());
+        f.DevicePage().Label4Click(true);
+        f.DevicePage().Label4Click(false); // without Ctrl: not counted
+        f.DevicePage().Label4Click(true);
+        f.DevicePage().Label4Click(true);
+        QVERIFY(f.DevicePage().SerialEdit->isHidden());
+        f.DevicePage().Label4Click(true);
+        QVERIFY(!f.DevicePage().SerialEdit->isHidden());
+        QVERIFY(f.DevicePage().SerialLabel->isHidden());
     }
 };
 

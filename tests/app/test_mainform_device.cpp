@@ -97,25 +97,25 @@ private slots:
         QFETCH(int, dampingAfter);
         QFETCH(QString, factorAfter);
         ConnectTo();
-        fForm->SampleEdit->setCurrentIndex(rate);
-        fForm->DampingEdit->setCurrentIndex(damping);
-        fForm->userFactorEdit->setText(factor);
-        fForm->userSymbolEdit->setText(symbol);
+        fForm->DevicePage().SampleEdit->setCurrentIndex(rate);
+        fForm->DevicePage().DampingEdit->setCurrentIndex(damping);
+        fForm->DevicePage().userFactorEdit->setText(factor);
+        fForm->DevicePage().userSymbolEdit->setText(symbol);
         const int before = fSim->CommandCount();
         ScriptedResponder answers;
         for (const QString& m : messages)
             answers.Expect(m.startsWith(QLatin1String("Device")) ? mtInformation : mtError, m);
-        fForm->TransferButton->click();
+        fForm->DevicePage().TransferButton->click();
         QCOMPARE(answers.Texts(), messages);
-        QCOMPARE(fForm->DampingEdit->currentIndex(), dampingAfter);
-        QCOMPARE(fForm->userFactorEdit->text(), factorAfter);
+        QCOMPARE(fForm->DevicePage().DampingEdit->currentIndex(), dampingAfter);
+        QCOMPARE(fForm->DevicePage().userFactorEdit->text(), factorAfter);
         const bool sent = messages.last().startsWith(QLatin1String("Device"));
         QCOMPARE(fSim->CommandCount(), before + (sent ? 1 : 0));
         if (sent) {
             QVERIFY(LastSent().startsWith("SDP"));
             // An empty symbol is shown and sent as USERUNIT.
             if (symbol.isEmpty()) {
-                QCOMPARE(fForm->userSymbolEdit->text(), QStringLiteral("USERUNIT"));
+                QCOMPARE(fForm->DevicePage().userSymbolEdit->text(), QStringLiteral("USERUNIT"));
                 QVERIFY(LastSent().contains("USERUNIT"));
             }
         }
@@ -124,17 +124,17 @@ private slots:
 
     void sdpWithDateTimeAndSerial() {
         ConnectTo();
-        fForm->DateTimeCheck->SetItemIndex(2);
-        fForm->DateTimeCheckClick();
-        QVERIFY(fForm->DateEdit->isEnabled());
-        fForm->DateEdit->setDate(QDate(2025, 6, 30));
-        fForm->TimeEdit->setTime(QTime(13, 45, 10));
+        fForm->DevicePage().DateTimeCheck->SetItemIndex(2);
+        fForm->DevicePage().DateTimeCheckClick();
+        QVERIFY(fForm->DevicePage().DateEdit->isEnabled());
+        fForm->DevicePage().DateEdit->setDate(QDate(2025, 6, 30));
+        fForm->DevicePage().TimeEdit->setTime(QTime(13, 45, 10));
         for (int i = 0; i < 4; ++i)
-            fForm->Label4Click(true);
-        fForm->SerialEdit->setValue(7654321);
+            fForm->DevicePage().Label4Click(true);
+        fForm->DevicePage().SerialEdit->setValue(7654321);
         ScriptedResponder answers;
         answers.Expect(mtInformation, QStringLiteral("sucessfully transfered"));
-        fForm->TransferButton->click();
+        fForm->DevicePage().TransferButton->click();
         TDateTime moment = 0;
         QVERIFY(TryEncodeDateTime({2025, 6, 30, 13, 45, 10, 0}, moment));
         const QByteArray sent = LastSent();
@@ -154,8 +154,8 @@ private slots:
         ConnectTo(c);
         ScriptedResponder answers;
         ScriptedDialogs dialogs; // any dialog fails the test
-        fForm->ReadLogButton->click();
-        QCOMPARE(fForm->fileView->topLevelItemCount(), 2);
+        fForm->DevicePage().ReadLogButton->click();
+        QCOMPARE(fForm->LogfileList().fileView->topLevelItemCount(), 2);
         fSim->SetTurnaround(5); // time between blocks for the clicks below
         if (fForm->Tarvo().Changed())
             answers.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
@@ -167,25 +167,28 @@ private slots:
         connect(&during, &QTimer::timeout, this, [&] {
             if (!(fForm->AppState() & asBusy) || tries > 0) return;
             ++tries;
-            for (QAction* a : {fForm->SaveAllButton, fForm->SaveButton, fForm->DeleteButton,
-                               fForm->OpenMenuItem, fForm->SaveMenuItem, fForm->QuitShortcut})
+            for (QAction* a :
+                 {fForm->LogfileList().SaveAllButton, fForm->LogfileList().SaveButton,
+                  fForm->LogfileList().DeleteButton, Named<QAction>(*fForm, "OpenMenuItem"),
+                  Named<QAction>(*fForm, "SaveMenuItem"), Named<QAction>(*fForm, "QuitShortcut")})
                 a->trigger();
-            fForm->MainSaveButton->click();
-            fForm->OpenButton->click();
+            Named<QToolButton>(*fForm, "MainSaveButton")->click();
+            Named<QToolButton>(*fForm, "OpenButton")->click();
             closed = fForm->close();
             QVERIFY(!fForm->CanDiscard());
         });
         during.start();
-        fForm->ReadLogButton->click();
+        fForm->DevicePage().ReadLogButton->click();
         during.stop();
         QCOMPARE(tries, 1);
         QVERIFY(!closed);
         // The download ended as if nobody had clicked.
-        QCOMPARE(fForm->fileView->topLevelItemCount(), 2);
+        QCOMPARE(fForm->LogfileList().fileView->topLevelItemCount(), 2);
         QCOMPARE(fForm->Tarvo().GetFile(1)->Count(), 256 * 20);
-        QCOMPARE(fForm->fileView->topLevelItem(1)->text(6), QString::number(256 * 20));
+        QCOMPARE(fForm->LogfileList().fileView->topLevelItem(1)->text(6),
+                 QString::number(256 * 20));
         QVERIFY(fForm->AppState() & asConnected);
-        QVERIFY(fForm->SaveAllButton->isEnabled());
+        QVERIFY(fForm->LogfileList().SaveAllButton->isEnabled());
     }
 
     // Enter in the question before the memory is erased keeps the memory.
@@ -198,7 +201,7 @@ private slots:
             ScriptedResponder answers;
             answers.Expect(mtWarning, QStringLiteral("Delete all logging data in device memory?"),
                            mbCancel);
-            fForm->ClearLogMenuItem->trigger();
+            Named<QAction>(*fForm, "ClearLogMenuItem")->trigger();
             QCOMPARE(answers.Messages().first().Buttons, TMsgDlgButtons(mbOK | mbCancel));
             QCOMPARE(answers.Messages().first().Default, mbCancel);
         }
@@ -207,27 +210,27 @@ private slots:
         IMessageResponder* previous = SetMessageResponder(&responder);
         QString shown;
         PressInNextMessageBox(Qt::Key_Return, &shown);
-        fForm->ClearLogButton->click();
+        fForm->DevicePage().ClearLogButton->click();
         SetMessageResponder(previous);
         QCOMPARE(shown, QStringLiteral("Abbrechen"));
         QCOMPARE(fSim->CommandCount(), before); // no DLM
-        QCOMPARE(fForm->fileLabel->text(), QStringLiteral("2"));
-        QVERIFY(fForm->ReadLogButton->isEnabled());
+        QCOMPARE(fForm->DevicePage().fileLabel->text(), QStringLiteral("2"));
+        QVERIFY(fForm->DevicePage().ReadLogButton->isEnabled());
     }
 
     // Read Settings shows what the instrument holds, also over edits that were not sent.
     void readSettingsShowsTheInstrument() {
         ConnectTo();
-        const QString symbol = fForm->userSymbolEdit->text();
-        const int unit = fForm->PressunitEdit->currentIndex();
-        const QString factor = fForm->userFactorEdit->text();
-        fForm->userSymbolEdit->setText(QStringLiteral("EDITED"));
-        fForm->PressunitEdit->setCurrentIndex(unit == 1 ? 2 : 1);
-        fForm->userFactorEdit->setText(QStringLiteral("42"));
-        fForm->ReadButton->click();
-        QCOMPARE(fForm->userSymbolEdit->text(), symbol);
-        QCOMPARE(fForm->PressunitEdit->currentIndex(), unit);
-        QCOMPARE(fForm->userFactorEdit->text(), factor);
+        const QString symbol = fForm->DevicePage().userSymbolEdit->text();
+        const int unit = fForm->DevicePage().PressunitEdit->currentIndex();
+        const QString factor = fForm->DevicePage().userFactorEdit->text();
+        fForm->DevicePage().userSymbolEdit->setText(QStringLiteral("EDITED"));
+        fForm->DevicePage().PressunitEdit->setCurrentIndex(unit == 1 ? 2 : 1);
+        fForm->DevicePage().userFactorEdit->setText(QStringLiteral("42"));
+        fForm->DevicePage().ReadButton->click();
+        QCOMPARE(fForm->DevicePage().userSymbolEdit->text(), symbol);
+        QCOMPARE(fForm->DevicePage().PressunitEdit->currentIndex(), unit);
+        QCOMPARE(fForm->DevicePage().userFactorEdit->text(), factor);
     }
 
     // Connecting changes no data: a file opened before asks nothing when the window closes.
@@ -240,7 +243,7 @@ private slots:
         const QString file = fTemp.filePath(QStringLiteral("opened.tvl"));
         QCOMPARE(t.SaveToFile(0, true, file), frOk);
         ConnectTo({}, {file});
-        QCOMPARE(fForm->fileView->topLevelItemCount(), 1);
+        QCOMPARE(fForm->LogfileList().fileView->topLevelItemCount(), 1);
         QVERIFY(!fForm->Tarvo().Changed());
         ScriptedResponder answers; // any question fails the test
         QVERIFY(fForm->FormCloseQuery());
@@ -250,24 +253,24 @@ private slots:
         TSimConfig c;
         c.Logfiles = {TSimLogfile{}, TSimLogfile{}};
         ConnectTo(c);
-        QVERIFY(!fForm->LogfileInfoPanel->isHidden());
+        QVERIFY(!fForm->LogfileList().LogfileInfoPanel->isHidden());
         ScriptedResponder answers;
-        fForm->ReadLogButton->click();
-        QCOMPARE(fForm->fileView->topLevelItemCount(), 2);
-        QVERIFY(fForm->LogfileInfoPanel->isHidden());
+        fForm->DevicePage().ReadLogButton->click();
+        QCOMPARE(fForm->LogfileList().fileView->topLevelItemCount(), 2);
+        QVERIFY(fForm->LogfileList().LogfileInfoPanel->isHidden());
         QVERIFY(fForm->WaitForm().isHidden());
         // Unsaved downloaded data: Cancel leaves everything as it is and sends nothing.
         fForm->Tarvo().GetFile(0)->SetChanged(true);
         const int before = fSim->CommandCount();
         answers.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
                        mbCancel);
-        fForm->ReadLogButton->click();
+        fForm->DevicePage().ReadLogButton->click();
         QCOMPARE(fSim->CommandCount(), before);
         answers.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
                        mbNo);
-        fForm->ReadLogButton->click();
+        fForm->DevicePage().ReadLogButton->click();
         QVERIFY(fSim->CommandCount() > before);
-        QCOMPARE(fForm->fileView->topLevelItemCount(), 2);
+        QCOMPARE(fForm->LogfileList().fileView->topLevelItemCount(), 2);
 
         // Opening a file while connected disconnects first.
         const QString file = fTemp.filePath(QStringLiteral("dl.tvl"));
@@ -277,8 +280,8 @@ private slots:
         fForm->OpenMenuItemClick();
         QVERIFY(!(fForm->AppState() & asConnected));
         QCOMPARE(Link().LastExchange().Command, QStringLiteral("ESC\r"));
-        QCOMPARE(fForm->fileView->topLevelItemCount(), 2);
-        QVERIFY(fForm->PageControl1->isTabVisible(1));
+        QCOMPARE(fForm->LogfileList().fileView->topLevelItemCount(), 2);
+        QVERIFY(Pages(*fForm)->isTabVisible(1));
     }
 
     // Another port going leaves the connection; the instrument's own port entry going (the
@@ -288,8 +291,9 @@ private slots:
         const QString other = fTemp.filePath(QStringLiteral("ports/COM230"));
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), other));
         const auto listed = [this](const QString& Com) {
-            for (int i = 0; i < fForm->PortListBox->count(); ++i)
-                if (fForm->PortListBox->itemText(i).endsWith(u'(' + Com + u')')) return true;
+            for (int i = 0; i < fForm->DevicePage().PortListBox->count(); ++i)
+                if (fForm->DevicePage().PortListBox->itemText(i).endsWith(u'(' + Com + u')'))
+                    return true;
             return false;
         };
         QTRY_VERIFY(listed(QStringLiteral("COM230")));
@@ -299,7 +303,8 @@ private slots:
             QTRY_VERIFY(!listed(QStringLiteral("COM230")));
             QVERIFY(fForm->AppState() & asConnected);
             QVERIFY(Link().IsOpen());
-            QVERIFY(fForm->PortListBox->currentText().endsWith(fSim->ComName() + u')'));
+            QVERIFY(
+                fForm->DevicePage().PortListBox->currentText().endsWith(fSim->ComName() + u')'));
         }
         ScriptedResponder messages;
         messages.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
@@ -307,7 +312,7 @@ private slots:
         QTRY_VERIFY(!(fForm->AppState() & asConnected));
         QVERIFY(!Link().IsOpen());
         QVERIFY(!listed(fSim->ComName()));
-        QCOMPARE(fForm->ConnectButton->text(), QStringLiteral("Connect"));
+        QCOMPARE(fForm->DevicePage().ConnectButton->text(), QStringLiteral("Connect"));
     }
 
     // Unplugging hangs the terminal up and removes its entry: two reports, one ending.
@@ -361,7 +366,7 @@ private slots:
         QCOMPARE(bool(fForm->AppState() & asConnected), reconnected);
         QCOMPARE(fForm->statusBar()->currentMessage().startsWith(QLatin1String("Reconnected")),
                  reconnected);
-        if (reconnected) QCOMPARE(fForm->SerialLabel->text(), QStringLiteral("4242"));
+        if (reconnected) QCOMPARE(fForm->DevicePage().SerialLabel->text(), QStringLiteral("4242"));
         fForm.reset();
         again.reset();
     }

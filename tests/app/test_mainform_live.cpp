@@ -6,11 +6,13 @@
 #include "app/SettingsForm.h"
 #include "device/LiveRecorder.h"
 #include "logdata/SampleTime.h"
+#include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "serial/Connection.h"
 #include "sim/SimEngine.h"
 #include "support/ScriptedResponder.h"
 #include "view/DataSet.h"
+#include "view/DataTable.h"
 #include "view/LogChart.h"
 
 #include <QComboBox>
@@ -32,12 +34,12 @@ class TestMainFormLive : public QObject, TSimWindowFixture {
     }
     // Starts with the button and waits for Answers answers.
     void Record(int Answers) {
-        fForm->MeasureButton->click();
+        fForm->LivePanel().MeasureButton->click();
         QVERIFY(fForm->AppState() & asMeasuring);
         QVERIFY(QTest::qWaitFor([&] { return fForm->Recorder().Answers() >= Answers; }, 5000));
     }
     const TLogfile& Live() const { return fForm->Tarvo().LiveData(); }
-    TLogChart* Chart() const { return fForm->DataSet->LogChart(); }
+    TLogChart* Chart() const { return fForm->DataSet().LogChart(); }
 
 private slots:
     void initTestCase() { Isolate(); }
@@ -45,13 +47,13 @@ private slots:
 
     void recordAndStop() {
         ConnectLive();
-        fForm->FrequencySelect->setCurrentIndex(2); // "100 ms"
+        fForm->LivePanel().FrequencySelect->setCurrentIndex(2); // "100 ms"
         Record(4);
-        QCOMPARE(fForm->MeasureButton->text(), QStringLiteral("Stop measuring"));
+        QCOMPARE(fForm->LivePanel().MeasureButton->text(), QStringLiteral("Stop measuring"));
         QCOMPARE(fForm->SettingsForm().MeasFreq(), 100);
-        QVERIFY(!fForm->PageControl1->isTabVisible(0));
-        QVERIFY(!fForm->FrequencySelect->isEnabled());
-        fForm->MeasureButton->click();
+        QVERIFY(!Pages(*fForm)->isTabVisible(0));
+        QVERIFY(!fForm->LivePanel().FrequencySelect->isEnabled());
+        fForm->LivePanel().MeasureButton->click();
         QVERIFY(!(fForm->AppState() & asMeasuring));
         QVERIFY(fForm->AppState() & asLiveData);
         QCOMPARE(int(Live().Samplerate()), 23);
@@ -64,16 +66,22 @@ private slots:
         QVERIFY(Chart()->Series(0)->data()->constBegin()->key >=
                 MSecsToChartKey(DateTimeToMSecs(Live().StartTime())));
         QCOMPARE(
-            fForm->MeasCountLabel->text(),
+            fForm->LivePanel().MeasCountLabel->text(),
             MeasurementCountText(fForm->Recorder().Answers(), fForm->Recorder().HeldSamples()));
         QCOMPARE(fForm->Recorder().Answers() + fForm->Recorder().HeldSamples(), Live().Count() / 2);
-        QVERIFY(!fForm->DurationLabel->text().isEmpty());
+        QVERIFY(!fForm->LivePanel().DurationLabel->text().isEmpty());
         // The table shows the recording once it stops.
-        QCOMPARE(fForm->DataSet->StringGrid()->Table()->RowCount(), Live().Count() / 2);
+        QCOMPARE(fForm->DataSet().StringGrid()->Table()->RowCount(), Live().Count() / 2);
         QVERIFY(Live().Changed());
+        // At 100 ms the rows' times carry their milliseconds, so that no two read the same.
+        const TDataTableModel* table = fForm->DataSet().StringGrid()->Table();
+        QCOMPARE(table->CellText(0, TDataTableModel::tcDateTime),
+                 DateTimeToStrMs(SampleTime(Live(), 0)));
+        QVERIFY(table->CellText(0, TDataTableModel::tcDateTime) !=
+                table->CellText(1, TDataTableModel::tcDateTime));
 
         // The rate setting follows started recordings only.
-        fForm->FrequencySelect->setCurrentIndex(8);
+        fForm->LivePanel().FrequencySelect->setCurrentIndex(8);
         QCOMPARE(fForm->SettingsForm().MeasFreq(), 100);
     }
 
@@ -83,23 +91,23 @@ private slots:
         responder.Expect(mtInformation,
                          QStringLiteral("Too few Measurements recorded for displaying Data"));
         Record(1);
-        fForm->MeasureButton->click();
+        fForm->LivePanel().MeasureButton->click();
         QCOMPARE(Live().Count(), 0);
         QVERIFY(!(fForm->AppState() & asLiveData));
         QCOMPARE(Chart()->Series(0)->dataCount(), 0);
-        QCOMPARE(fForm->MeasCountLabel->text(), QStringLiteral("0"));
+        QCOMPARE(fForm->LivePanel().MeasCountLabel->text(), QStringLiteral("0"));
     }
 
     // Typed text that names no rate keeps the rate of the previous recording.
     void noEntrySelected() {
         ConnectLive();
-        fForm->FrequencySelect->setCurrentIndex(0); // "50 ms"
+        fForm->LivePanel().FrequencySelect->setCurrentIndex(0); // "50 ms"
         Record(3);
-        fForm->MeasureButton->click();
+        fForm->LivePanel().MeasureButton->click();
         QCOMPARE(int(Live().Samplerate()), 21);
         ScriptedResponder responder;
         responder.Expect(mtConfirmation, QStringLiteral("Save loaded Live Data?"), mbNo);
-        fForm->FrequencySelect->lineEdit()->setText(QStringLiteral("7 ms"));
+        fForm->LivePanel().FrequencySelect->lineEdit()->setText(QStringLiteral("7 ms"));
         Record(1);
         QCOMPARE(int(Live().Samplerate()), 21);
         QCOMPARE(fForm->Recorder().IntervalMs(), 50);
@@ -119,18 +127,18 @@ private slots:
         QVERIFY(Live().Count() >= 6);
         QVERIFY(Live().Changed());
         QVERIFY(!fForm->Recorder().Running());
-        QCOMPARE(fForm->MeasureButton->text(), QStringLiteral("Start measuring"));
+        QCOMPARE(fForm->LivePanel().MeasureButton->text(), QStringLiteral("Start measuring"));
         // A complete page: the live page with the recording in chart and table.
-        QVERIFY(fForm->PageControl1->isTabVisible(2));
-        QCOMPARE(fForm->PageControl1->currentIndex(), 2);
-        QCOMPARE(fForm->DataSet->parentWidget(), fForm->TabSheet3);
+        QVERIFY(Pages(*fForm)->isTabVisible(2));
+        QCOMPARE(Pages(*fForm)->currentIndex(), 2);
+        QCOMPARE(fForm->DataSet().parentWidget(), Named<QWidget>(*fForm, "TabSheet3"));
         QCOMPARE(Chart()->Series(0)->dataCount(), Live().Count() / 2);
-        QCOMPARE(fForm->DataSet->StringGrid()->Table()->RowCount(), Live().Count() / 2);
-        QVERIFY(fForm->MainSaveButton->isEnabled());
+        QCOMPARE(fForm->DataSet().StringGrid()->Table()->RowCount(), Live().Count() / 2);
+        QVERIFY(Named<QToolButton>(*fForm, "MainSaveButton")->isEnabled());
         ScriptedDialogs dialogs;
         const QString out = fTemp.filePath(QStringLiteral("cut.tvl"));
         dialogs.Expect(QStringLiteral("Save Live Data as TarvoView File"), out);
-        fForm->MainSaveButton->click();
+        Named<QToolButton>(*fForm, "MainSaveButton")->click();
         QVERIFY(!Live().Changed());
         TTarvo check;
         QCOMPARE(check.ReadFromFile(out), frOk);
@@ -164,8 +172,9 @@ private slots:
         Record(4);
         ScriptedResponder responder; // a new start would ask about the recording
         QMetaObject::invokeMethod(
-            fForm->MeasureButton, [this] { fForm->MeasureButton->click(); }, Qt::QueuedConnection);
-        fForm->MeasureButton->click();
+            fForm->LivePanel().MeasureButton, [this] { fForm->LivePanel().MeasureButton->click(); },
+            Qt::QueuedConnection);
+        fForm->LivePanel().MeasureButton->click();
         QVERIFY(!(fForm->AppState() & asMeasuring));
         QVERIFY(!fForm->Recorder().Running());
         QTest::qWait(100);
@@ -191,12 +200,12 @@ private slots:
         c.Logfiles = {TSimLogfile{}};
         ConnectLive(c);
         Record(3);
-        fForm->MeasureButton->click();
+        fForm->LivePanel().MeasureButton->click();
         const int count = Live().Count();
         QVERIFY(Live().Changed());
         ScriptedResponder answers;
         fForm->ReadLogButtonClick();
-        QCOMPARE(fForm->fileView->topLevelItemCount(), 1);
+        QCOMPARE(fForm->LogfileList().fileView->topLevelItemCount(), 1);
         QCOMPARE(Live().Count(), count);
         QVERIFY(Live().Changed());
     }

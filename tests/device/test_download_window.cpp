@@ -10,6 +10,7 @@
 #include "sim/SimEngine.h"
 #include "support/ScriptedResponder.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -55,7 +56,7 @@ private slots:
             wait.CancelButton()->click();
         });
         poll.start();
-        fForm->ReadLogButton->click();
+        fForm->DevicePage().ReadLogButton->click();
         poll.stop();
         QVERIFY(clicked);
         QVERIFY2(percent > 0 && percent < 100, qPrintable(QString::number(percent)));
@@ -63,10 +64,10 @@ private slots:
         QVERIFY(wait.isHidden());
         QCOMPARE(answers.Messages().size(), 1);
         // The logfile read completely is listed; the connection and its commands stay.
-        QCOMPARE(fForm->fileView->topLevelItemCount(), 1);
+        QCOMPARE(fForm->LogfileList().fileView->topLevelItemCount(), 1);
         QVERIFY(fForm->AppState() & asConnected);
         QVERIFY(!(fForm->AppState() & asBusy));
-        QVERIFY(fForm->ReadLogButton->isEnabled());
+        QVERIFY(fForm->DevicePage().ReadLogButton->isEnabled());
         const int requests = fSim->CommandCount();
 
         // The next download shows a fresh window: bar back at the start, Cancel enabled.
@@ -81,11 +82,11 @@ private slots:
                 fresh = wait.CancelButton()->isEnabled() && !wait.CancelRequested();
         });
         look.start();
-        fForm->ReadLogButton->click();
+        fForm->DevicePage().ReadLogButton->click();
         look.stop();
         QVERIFY(fresh);
         QVERIFY(fSim->CommandCount() > requests);
-        QCOMPARE(fForm->fileView->topLevelItemCount(), 2);
+        QCOMPARE(fForm->LogfileList().fileView->topLevelItemCount(), 2);
         QCOMPARE(answers.Messages().size(), 2); // all values read: no warning
     }
 
@@ -93,17 +94,17 @@ private slots:
         TSimConfig c;
         c.Logfiles = {TSimLogfile{}, TSimLogfile{}};
         ConnectTo(c);
-        QCOMPARE(fForm->fileLabel->text(), QStringLiteral("2"));
-        QVERIFY(fForm->ReadLogButton->isEnabled());
+        QCOMPARE(fForm->DevicePage().fileLabel->text(), QStringLiteral("2"));
+        QVERIFY(fForm->DevicePage().ReadLogButton->isEnabled());
         ScriptedResponder answers;
         answers.Expect(mtWarning, QStringLiteral("Delete all logging data in device memory?"),
                        mbOK);
         answers.Expect(mtInformation, QStringLiteral("Device Logger Memory Cleared"));
-        fForm->ClearLogButton->click();
-        QCOMPARE(fForm->logLabel->text(), QStringLiteral("0"));
-        QCOMPARE(fForm->fileLabel->text(), QStringLiteral("0"));
-        QVERIFY(!fForm->ReadLogButton->isEnabled());
-        QVERIFY(!fForm->ReadLogMenuItem->isEnabled());
+        fForm->DevicePage().ClearLogButton->click();
+        QCOMPARE(fForm->DevicePage().logLabel->text(), QStringLiteral("0"));
+        QCOMPARE(fForm->DevicePage().fileLabel->text(), QStringLiteral("0"));
+        QVERIFY(!fForm->DevicePage().ReadLogButton->isEnabled());
+        QVERIFY(!Named<QAction>(*fForm, "ReadLogMenuItem")->isEnabled());
         QVERIFY(fForm->AppState() & asConnected);
     }
 };

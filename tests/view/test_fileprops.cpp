@@ -10,6 +10,7 @@
 #include "view/ModalDialog.h"
 
 #ifdef TARVO_WITH_APP
+#include "app/LogfileList.h"
 #include "app/MainForm.h"
 #include "app/ScriptedDialogs.h"
 #include <QTreeWidget>
@@ -415,7 +416,7 @@ void TestFileProps::mainWindowProperties() {
     }
     TMainForm main;
     main.FormShow({file});
-    QCOMPARE(main.fileView->topLevelItemCount(), 2);
+    QCOMPARE(main.LogfileList().fileView->topLevelItemCount(), 2);
     auto* form = main.findChild<TFilePropForm*>();
     QVERIFY(form);
     QStringList shownSerials;
@@ -424,9 +425,9 @@ void TestFileProps::mainWindowProperties() {
         Form.EnabledCheck[2]->setChecked(true);
         Form.OkButton->click();
     };
-    main.fileView->setCurrentItem(main.fileView->topLevelItem(1));
-    QVERIFY(main.PropsButton->isEnabled());
-    main.PropsButton->trigger();
+    main.LogfileList().fileView->setCurrentItem(main.LogfileList().fileView->topLevelItem(1));
+    QVERIFY(main.LogfileList().PropsButton->isEnabled());
+    main.LogfileList().PropsButton->trigger();
     QCOMPARE(shownSerials, QStringList{QStringLiteral("4712")});
     QCOMPARE(main.Tarvo().GetFile(1)->GetFileInfo(2), QStringLiteral("1;Name;Value"));
     QVERIFY(main.Tarvo().GetFile(1)->Changed());

@@ -500,7 +500,7 @@ void TestPicture::lastFolderFollowsTheExport() {
     IsolateWindowEnvironment(temp);
     TMainForm main;
     main.FormShow({});
-    TChartPage& page = main.DataSet->Chart();
+    TChartPage& page = main.DataSet().Chart();
     ScriptedModal pictureDialog;
     const auto ok = [](QDialog& D) { static_cast<TPicExportForm&>(D).Button1->click(); };
     pictureDialog.Expect(QStringLiteral("PicExportForm"), ok);

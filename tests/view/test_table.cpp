@@ -265,13 +265,20 @@ void TestTable::wheelBounds() {
         Wheel(grid, angles[i]);
         QCOMPARE(grid.TopRow(), tops[i]);
         QCOMPARE(grid.verticalScrollBar()->value(), tops[i]);
-        // The rows on screen are the rows from the top row on.
+        // The rows on screen are the rows from the top row on, the first one whole just
+        // below the header.
         QCOMPARE(grid.model()->index(0, 0).data().toString(), QString::number(tops[i] + 1));
+        QCOMPARE(grid.rowViewportPosition(0), 0);
     }
     QCOMPARE(grid.verticalScrollBar()->maximum(), std::max(0, rows - 10));
     // At the bottom the last row is the last whole row on screen.
     grid.SetTopRow(rows);
     QCOMPARE(grid.RowAtWindow(std::min(rows, 10) - 1), rows - 1);
+    QCOMPARE(grid.rowViewportPosition(0), 0);
+    // The scroll bar moved by hand names a top row as well; no row is cut by the header.
+    grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum() / 2);
+    QCOMPARE(grid.TopRow(), grid.verticalScrollBar()->maximum() / 2);
+    QCOMPARE(grid.rowViewportPosition(0), 0);
 }
 
 void TestTable::keyboard() {
