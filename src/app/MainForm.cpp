@@ -414,6 +414,8 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
     case TDeviceEvent::Connected:
         UpdateControls();
         fSettingsForm->SetLastCom(fDevice->OpenPort());
+        // Remembered now: once unplugged, the port can no longer tell its adapter.
+        fAdapter = AdapterSerialOf(fDevice->OpenPort());
         break;
     case TDeviceEvent::LogfilesLoaded:
         fFileShown.clear(); // the logfiles now come from the instrument
@@ -435,7 +437,8 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
         UpdatePortList();
         // Wait for the instrument to come back.
         if (fSettingsForm->AutoReconnect())
-            fReconnector->Arm({fSettingsForm->LastCom(), fTarvo->DeviceId(), fTarvo->Serial()});
+            fReconnector->Arm(
+                {fSettingsForm->LastCom(), fTarvo->DeviceId(), fTarvo->Serial(), fAdapter});
         break;
     }
 }
@@ -506,9 +509,6 @@ private:
 
 void TMainForm::SetUpReconnection() {
     fReconnector = new TReconnector(this);
-    fReconnector->PortPresent = [](int Port) {
-        return GetComPortNames().contains(QStringLiteral("COM%1").arg(Port));
-    };
     fReconnector->MayTry = [this] {
         return !fCommandRunning && !(fState.Flags() & asBusy) && !fDevice->PortOpen() &&
                !QApplication::activeModalWidget();

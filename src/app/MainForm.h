@@ -160,6 +160,7 @@ private:
     TDevicePage* fDevicePage = nullptr;
     TLivePanel* fLive = nullptr;
     TReconnector* fReconnector = nullptr;
+    QString fAdapter; // the serial number of the connected instrument's adapter, if it has one
     QLocale fLocaleFormat;
     bool fShown = false;
     QString fFileShown;        // the file last opened or saved, for the title
