@@ -494,19 +494,6 @@ void TMainForm::ConnectButtonClick() {
     fDevice->Connect(std::uint8_t(number));
 }
 
-namespace {
-// Answers every message with its cautious button and keeps it, for an attempt nobody asked for.
-class TQuietMessages : public IMessageResponder {
-public:
-    TQuietMessages() : fPrevious(SetMessageResponder(this)) {}
-    ~TQuietMessages() override { SetMessageResponder(fPrevious); }
-    TMsgDlgBtn Answer(const TMessage& Message) override { return CautiousButton(Message.Buttons); }
-
-private:
-    IMessageResponder* fPrevious;
-};
-} // namespace
-
 void TMainForm::SetUpReconnection() {
     fReconnector = new TReconnector(this);
     fReconnector->MayTry = [this] {
