@@ -12,6 +12,7 @@
 #include "app/WaitForm.h"
 #include "app/WindowChartHost.h"
 #include "app/ZoomCursor.h"
+#include "device/InstrumentClock.h"
 #include "device/LiveRecorder.h"
 #include "device/OnceGuard.h"
 #include "device/Reconnector.h"
@@ -43,6 +44,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 // One user command at a time: SwitchAppState and the exchanges let pending events run, and a
@@ -413,6 +416,7 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
     switch (Event) {
     case TDeviceEvent::Connected:
         UpdateControls();
+        ShowInstrumentClock();
         fSettingsForm->SetLastCom(fDevice->OpenPort());
         break;
     case TDeviceEvent::LogfilesLoaded:
@@ -431,6 +435,7 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
         Clear();
         break;
     case TDeviceEvent::Ended:
+        ClearClockAdvice();
         if (fDevice->LastEnd() != TConnectionEnd::Removed) break;
         UpdatePortList();
         // Wait for the instrument to come back.
@@ -530,7 +535,10 @@ void TMainForm::ReadButtonClick() {
     if (!scope) return;
     if (!fDevice->PortOpen()) return;
     // Edits that were not transferred give way to what the instrument holds.
-    if (fDevice->ReadSettings() == seNone) UpdateControls();
+    if (fDevice->ReadSettings() == seNone) {
+        UpdateControls();
+        ShowInstrumentClock();
+    }
 }
 
 void TMainForm::TransferButtonClick() {
@@ -538,7 +546,38 @@ void TMainForm::TransferButtonClick() {
     if (!scope) return;
     if (!fDevice->PortOpen()) return;
     QString command;
-    if (fDevicePage->TransferCommand(*fTarvo, command)) fDevice->TransferSettings(command);
+    // Stays NaN when the command leaves the clock alone.
+    TDateTime clockSet = std::numeric_limits<double>::quiet_NaN();
+    if (!fDevicePage->TransferCommand(*fTarvo, command, &clockSet)) return;
+    if (fDevice->TransferSettings(command) != seNone || std::isnan(clockSet)) return;
+    // The clock was just set: the line and the advice follow it.
+    fDevice->ClockWasSet(clockSet);
+    ShowInstrumentClock();
+}
+
+void TMainForm::ShowInstrumentClock() {
+    // Only a logger reports its clock.
+    if (!fTarvo->HasLogger() || !IsValidDateTime(fTarvo->DateTime()) ||
+        fDevice->ClockReadAt() == 0) {
+        fDevicePage->ShowClock(QString());
+        ClearClockAdvice();
+        return;
+    }
+    const TDateTime instrument = fTarvo->DateTime(), pc = fDevice->ClockReadAt();
+    fDevicePage->ShowClock(InstrumentClockLine(instrument, pc));
+    if (!ClockNeedsSetting(ClockDifferenceSecs(instrument, pc))) {
+        ClearClockAdvice();
+        return;
+    }
+    fClockAdvice = ClockAdvice(instrument, pc);
+    statusBar()->showMessage(fClockAdvice);
+}
+
+void TMainForm::ClearClockAdvice() {
+    // Another message (the reconnection's) is left alone.
+    if (!fClockAdvice.isEmpty() && statusBar()->currentMessage() == fClockAdvice)
+        statusBar()->clearMessage();
+    fClockAdvice.clear();
 }
 
 void TMainForm::ReadLogButtonClick() {

@@ -136,6 +136,10 @@ signals:
 
 private:
     void ShowPorts(const TPortList& List);
+    // The instrument's clock against the PC's: the line on the device page and, when it is
+    // worth setting, the advice in the status line.
+    void ShowInstrumentClock();
+    void ClearClockAdvice();
     // Automatic reconnection after an unplug: how the reconnector looks, tries and reports.
     void SetUpReconnection();
     void BuildMenus();
@@ -163,6 +167,7 @@ private:
     QLocale fLocaleFormat;
     bool fShown = false;
     QString fFileShown;        // the file last opened or saved, for the title
+    QString fClockAdvice;      // the status line's advice to set the instrument's clock
     bool fClosingDown = false; // the window closes: a cut-off recording needs no page
     // A user command is running: SwitchAppState and the exchanges let pending events run, and
     // a click among them must not start a second command inside the first.
