@@ -33,14 +33,18 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,6 +60,7 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     : QMainWindow(Parent), fLink(std::move(Link)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("TarvoView PC Interface[*]"));
+    setAcceptDrops(true);
     if (!fLink) fLink = std::make_unique<TSerialConnection>();
 
     BuildMenus();
@@ -159,6 +164,10 @@ void TMainForm::BuildMenus() {
     FileMenu = menu("&File", "FileMenu");
     OpenMenuItem = item(FileMenu, "&Open", "OpenMenuItem", &TMainForm::OpenMenuItemClick);
     OpenMenuItem->setShortcut(QKeySequence::Open);
+    RecentMenu = new QMenu(QStringLiteral("Recent &Files"), FileMenu);
+    RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    named(FileMenu->addMenu(RecentMenu), "RecentMenuItem");
+    RecentFilesChanged();
     FileMenu->addSeparator();
     SaveMenuItem = item(FileMenu, "&Save", "SaveMenuItem", &TMainForm::SaveMenuItemClick);
     SaveMenuItem->setShortcut(QKeySequence::Save);
@@ -271,6 +280,7 @@ void TMainForm::SwitchAppState() {
     HelpMenu->menuAction()->setEnabled(!B && !M);
     OpenButton->setEnabled(!B && !M);
     OpenMenuItem->setEnabled(!B && !M);
+    RecentMenu->menuAction()->setEnabled(!B && !M);
     MainSaveButton->setEnabled((D || V) && !B && !M);
     SaveMenuItem->setEnabled((D || V) && !B && !M);
     SettingsButton->setEnabled(!B && !M);
@@ -298,14 +308,37 @@ void TMainForm::SwitchAppState() {
 
 void TMainForm::UpdateTitle() {
     QString title = QStringLiteral("TarvoView PC Interface");
-    if (!fFileShown.isEmpty()) title += QStringLiteral(" – ") + QFileInfo(fFileShown).fileName();
+    if (!fFilesShown.isEmpty())
+        title += QStringLiteral(" – ") + QFileInfo(fFilesShown.first()).fileName();
+    if (fFilesShown.size() > 1) title += QStringLiteral(" + %1 more").arg(fFilesShown.size() - 1);
     setWindowTitle(title + QStringLiteral("[*]"));
     setWindowModified(fTarvo && fTarvo->Changed());
 }
 
 void TMainForm::FileShown(const QString& File) {
-    fFileShown = File;
+    fFilesShown = QStringList{File};
     UpdateTitle();
+}
+
+void TMainForm::FileAdded(const QString& File) {
+    fFilesShown << File;
+    UpdateTitle();
+}
+
+void TMainForm::RecentFilesChanged() {
+    RecentMenu->clear();
+    const QStringList& files =
+        fSettingsForm ? fSettingsForm->Settings().RecentFiles : QStringList();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString file = files[i];
+        // "&" in a path would be taken for a mnemonic.
+        QString text = file;
+        text.replace(u'&', QStringLiteral("&&"));
+        QAction* a = RecentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(text), this,
+                                           [this, file] { RecentFileClick(file); });
+        a->setObjectName(QStringLiteral("RecentFile%1").arg(i));
+    }
+    RecentMenu->menuAction()->setVisible(!files.isEmpty());
 }
 
 void TMainForm::UpdateControls() {
@@ -314,7 +347,7 @@ void TMainForm::UpdateControls() {
 }
 
 void TMainForm::Clear() {
-    fFileShown.clear(); // nothing of a file is shown any more
+    fFilesShown.clear(); // nothing of a file is shown any more
     fList->Clear();
     fTarvo->Clear();
     // The chart and the table let go of the dropped logfiles, the live one included.
@@ -420,7 +453,7 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
         fSettingsForm->SetLastCom(fDevice->OpenPort());
         break;
     case TDeviceEvent::LogfilesLoaded:
-        fFileShown.clear(); // the logfiles now come from the instrument
+        fFilesShown.clear(); // the logfiles now come from the instrument
         updateFileView();
         UpdateTitle();
         break;
@@ -629,7 +662,7 @@ void TMainForm::CloseConnection() {
 }
 
 void TMainForm::ShowNoLogfiles() {
-    fFileShown.clear();
+    fFilesShown.clear();
     fList->Clear();
     emit LoadDataView(-1);
     SetPage(0);
@@ -643,6 +676,37 @@ void TMainForm::OpenMenuItemClick() {
     const TCommandScope scope(fCommandRunning);
     if (!scope) return;
     fFiles->Open();
+}
+
+void TMainForm::FilesDropped(const QStringList& Files) {
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return;
+    // Dropped while an exchange or a recording began: as "Open", which is disabled then.
+    if (!OpenMenuItem->isEnabled()) return;
+    fFiles->OpenDropped(Files);
+}
+
+void TMainForm::RecentFileClick(const QString& File) {
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return;
+    fFiles->OpenRecent(File);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* Event) {
+    // Only what "Open" could open, and only when it could.
+    if (OpenMenuItem->isEnabled() && Event->mimeData() &&
+        !DroppedLogFiles(*Event->mimeData()).isEmpty())
+        Event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* Event) {
+    const QStringList files =
+        Event->mimeData() ? DroppedLogFiles(*Event->mimeData()) : QStringList();
+    if (files.isEmpty() || !OpenMenuItem->isEnabled()) return;
+    Event->acceptProposedAction();
+    // The questions and messages wait until the drop has ended: the program the files came
+    // from is not held in its drag meanwhile.
+    QTimer::singleShot(0, this, [this, files] { FilesDropped(files); });
 }
 
 void TMainForm::SaveMenuItemClick() {
@@ -736,6 +800,7 @@ void TMainForm::FormShow(const QStringList& Arguments) {
     fShown = true;
     FitOnScreen();
     fSettingsForm->LoadDefaults();
+    RecentFilesChanged();
     fLive->SelectRateForMs(fSettingsForm->MeasFreq(), 8); // 1 s without a stored rate
     UpdatePortList();
     fFiles->OpenArgument(Arguments);
