@@ -50,5 +50,7 @@ bool ClockNeedsSetting(std::int64_t Secs) {
 
 QString ClockAdvice(TDateTime InstrumentTime, TDateTime PcTime) {
     return InstrumentClockLine(InstrumentTime, PcTime) +
-           QStringLiteral(". To set it, choose \"Use System Time\" and \"Transfer Settings\".");
+           QStringLiteral(
+               ". To set it, choose \"Use System Time\" under Date / Time and press \"Transfer "
+               "Settings\".");
 }

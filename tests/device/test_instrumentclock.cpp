@@ -73,8 +73,9 @@ private slots:
     // The advice names the choice that sets the clock.
     void advice() {
         const QString a = ClockAdvice(At("2026-03-14 09:28:00.000"), At("2026-03-14 09:30:00.000"));
-        QVERIFY(a.startsWith(QLatin1String("Instrument clock: 2 min behind this PC. ")));
-        QVERIFY(a.contains(QLatin1String("\"Use System Time\"")));
+        QCOMPARE(a, QStringLiteral("Instrument clock: 2 min behind this PC. To set it, choose "
+                                   "\"Use System Time\" under Date / Time and press "
+                                   "\"Transfer Settings\"."));
     }
 };
 
