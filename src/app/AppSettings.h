@@ -4,6 +4,7 @@
 #include "view/ChartPicture.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 
@@ -42,6 +43,13 @@ struct TAppSettings {
     bool AddUserInfo = false;
     TPictureType ClipboardFormat = ptBitmap;
     std::array<TUserInfoRow, UserInfoRows> UserInfo;
+    // Files opened or saved, the latest first, each once (absolute paths).
+    static constexpr int MaxRecentFiles = 8;
+    QStringList RecentFiles;
+    // File goes to the front of RecentFiles; an entry of the same file moves there, and the
+    // oldest beyond MaxRecentFiles drop out.
+    void AddRecentFile(const QString& File);
+    void RemoveRecentFile(const QString& File);
 
     // The program's own store.
     static std::unique_ptr<QSettings> OpenStore();
