@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <cmath>
 
 namespace {
@@ -223,13 +225,21 @@ TCursorPanel::TCursorPanel(QWidget* Parent) : QFrame(Parent) {
     setFrameShape(QFrame::StyledPanel);
     auto* l = new QHBoxLayout(this);
     l->setContentsMargins(6, 2, 6, 2);
-    fGrid = new QWidget(this);
+    // The table scrolls sideways in a narrow window instead of widening it.
+    fScroll = new QScrollArea(this);
+    fScroll->setFrameShape(QFrame::NoFrame);
+    fScroll->setWidgetResizable(true);
+    fScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    fScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fGrid = new QWidget;
     auto* g = new QGridLayout(fGrid);
     g->setContentsMargins(0, 0, 0, 0);
-    g->setHorizontalSpacing(12);
+    g->setHorizontalSpacing(10);
     g->setVerticalSpacing(1);
-    l->addWidget(fGrid);
-    l->addStretch(1);
+    g->setColumnStretch(MaxColumns, 1); // the cells keep to the left
+    fScroll->setWidget(fGrid);
+    l->addWidget(fScroll, 1);
     fCopy = new QPushButton(QStringLiteral("Copy"), this);
     fCopy->setObjectName(QStringLiteral("CursorCopyButton"));
     fCopy->setToolTip(QStringLiteral("Copy the read-out to the clipboard as text"));
@@ -251,7 +261,7 @@ void TCursorPanel::ShowRows(const QList<QStringList>& Rows, const QString& Text)
                 fCells << cell;
             }
             QLabel* cell = fCells[used];
-            g->addWidget(cell, r, c); // moves a cell that stood elsewhere
+            g->addWidget(cell, r, std::min(c, MaxColumns - 1)); // moves one that stood elsewhere
             QFont font = cell->font();
             font.setBold(r == 0 || c == 0);
             cell->setFont(font);
@@ -262,6 +272,10 @@ void TCursorPanel::ShowRows(const QList<QStringList>& Rows, const QString& Text)
     }
     for (int i = used; i < fCells.size(); ++i)
         fCells[i]->hide();
+    // Room for the rows and for a scroll bar below them, which a narrow window needs.
+    g->activate();
+    fScroll->setFixedHeight(fGrid->sizeHint().height() +
+                            fScroll->horizontalScrollBar()->sizeHint().height());
 }
 
 void TCursorPanel::CopyClick() {

@@ -15,6 +15,7 @@ class QCPItemStraightLine;
 class QCPItemText;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class TLogChart;
 class TLogfile;
 
@@ -80,6 +81,8 @@ class TCursorPanel : public QFrame {
     Q_OBJECT
 public:
     explicit TCursorPanel(QWidget* Parent = nullptr);
+    // The most columns a row has.
+    static constexpr int MaxColumns = 10;
     // Shows Rows; Text is what "Copy" puts on the clipboard.
     void ShowRows(const QList<QStringList>& Rows, const QString& Text);
     // The cells as shown.
@@ -93,6 +96,7 @@ private:
     QList<QStringList> fRows;
     QString fText;
     QList<QLabel*> fCells;
+    QScrollArea* fScroll;
     QWidget* fGrid;
     QPushButton* fCopy;
 };

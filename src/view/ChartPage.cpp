@@ -113,6 +113,7 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     fStatsLine->setObjectName(QStringLiteral("StatsLine"));
     fStatsLine->setContentsMargins(6, 1, 6, 1);
     fStatsLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fStatsLine->setWordWrap(true); // a long line must not widen the window
     fStatsLine->hide();
     l->addWidget(fStatsLine);
     fCursors = new TChartCursors(*fLogChart, [this] { return Shown(); });

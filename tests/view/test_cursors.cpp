@@ -56,6 +56,9 @@ void FillLong(TLogfile& F, int Count) {
     Fill(F, 2, 5, s);
 }
 
+// The chart page with its read-outs still fits a window this narrow.
+constexpr int NarrowPage = 400;
+
 bool Near(double A, double B, double Tolerance = 1e-9) {
     return std::fabs(A - B) <= Tolerance * std::max(1.0, std::fabs(B));
 }
@@ -104,8 +107,11 @@ struct TPageFixture {
         Page.LoadLogChart(0);
         Chart.replot();
     }
-    // Where point K's time lies on the plot, halfway down.
-    QPoint PixelOf(std::int64_t K) const {
+    // Where point K's time lies on the plot, halfway down. The read-out appearing below the
+    // chart changes its layout: the pixel is taken from the layout as it now is.
+    QPoint PixelOf(std::int64_t K) {
+        QCoreApplication::sendPostedEvents();
+        Chart.replot();
         const QRect r = Chart.axisRect()->rect();
         const double x = Chart.xAxis->coordToPixel(MSecsToChartKey(SampleMSecs(File, K)));
         return QPoint(int(std::lround(x)), r.center().y());
@@ -349,8 +355,10 @@ private slots:
             QVERIFY(
                 c.Label(which)->text().endsWith(DateTimeToStrMs(MSecsToDateTime(f.TimeOf(point)))));
         }
-        // The read-out shows what the readout class works out for these cursors.
+        // The read-out shows what the readout class works out for these cursors; it does not
+        // make the window wider than it was.
         QVERIFY(f.Page.CursorPanel()->isVisible());
+        QVERIFY(f.Page.minimumSizeHint().width() <= NarrowPage);
         const TCursorReadout expected(f.File, c.A(), c.B());
         QCOMPARE(f.Page.CursorPanel()->Rows(), expected.Rows());
 
@@ -375,6 +383,11 @@ private slots:
 
         const QPoint grab = f.PixelOf(40) + QPoint(2, 0);
         QCOMPARE(c.LineAt(grab), 1);
+        // Over a line the pointer shows that it can be moved sideways.
+        QTest::mouseMove(&f.Chart, grab);
+        QCOMPARE(f.Chart.cursor().shape(), Qt::SizeHorCursor);
+        QTest::mouseMove(&f.Chart, f.PixelOf(25));
+        QCOMPARE(f.Chart.cursor().shape(), Qt::CrossCursor);
         QTest::mousePress(&f.Chart, Qt::LeftButton, {}, grab);
         QCOMPARE(c.Dragged(), 1);
         QTest::mouseMove(&f.Chart, f.PixelOf(45));
@@ -473,6 +486,7 @@ private slots:
                 .arg(f.File.TempToStr(t.Min), f.File.TempToStr(t.Max), f.File.TempToStr(t.Mean)) +
             QStringLiteral(", std. dev. %1 °C").arg(SignificantText(t.Std));
         QTRY_COMPARE(line.text(), expected);
+        QVERIFY(f.Page.minimumSizeHint().width() <= NarrowPage); // the long line wraps
 
         f.Page.CrossButton->click();
         QTest::mouseClick(&f.Chart, Qt::LeftButton, {}, r.center());
