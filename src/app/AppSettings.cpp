@@ -74,6 +74,7 @@ bool TAppSettings::Load(const QSettings& Store) {
     DoComLog = ReadBool(from, QStringLiteral("ComLog"), false);
     AutoReconnect = ReadBool(from, QStringLiteral("AutoReconnect"), true);
     SmoothScales = ReadBool(from, QStringLiteral("SmoothScales"), true);
+    StatsLine = ReadBool(from, QStringLiteral("ChartStatsLine"), false);
     RememberDir = ReadBool(from, QStringLiteral("RememberDir"), true);
     AddUserInfo = ReadBool(from, QStringLiteral("AddUserInfo"), false);
     RecentFiles.clear();
@@ -111,6 +112,11 @@ bool TAppSettings::Save(QSettings& Store) const {
     Store.setValue(QStringLiteral("ComLog"), BoolStr(DoComLog));
     Store.setValue(QStringLiteral("AutoReconnect"), BoolStr(AutoReconnect));
     Store.setValue(QStringLiteral("SmoothScales"), BoolStr(SmoothScales));
+    // Stored only while on, so that the store of a user who never turns it on stays as it was.
+    if (StatsLine)
+        Store.setValue(QStringLiteral("ChartStatsLine"), BoolStr(StatsLine));
+    else
+        Store.remove(QStringLiteral("ChartStatsLine"));
     Store.setValue(QStringLiteral("RememberDir"), BoolStr(RememberDir));
     Store.setValue(QStringLiteral("AddUserInfo"), BoolStr(AddUserInfo));
     for (int i = 0; i < MaxRecentFiles; ++i) {
@@ -158,6 +164,7 @@ void TAppSettings::RestoreFrom(const TAppSettings& Snapshot) {
     TempColor = Snapshot.TempColor;
     PressColor = Snapshot.PressColor;
     SmoothScales = Snapshot.SmoothScales;
+    StatsLine = Snapshot.StatsLine;
     PrintResolution = Snapshot.PrintResolution;
     DoComLog = Snapshot.DoComLog;
     AutoReconnect = Snapshot.AutoReconnect;
@@ -169,9 +176,9 @@ void TAppSettings::RestoreFrom(const TAppSettings& Snapshot) {
 bool TAppSettings::operator==(const TAppSettings& Other) const {
     return LastCom == Other.LastCom && LastDir == Other.LastDir && MeasFreq == Other.MeasFreq &&
            TempColor == Other.TempColor && PressColor == Other.PressColor &&
-           SmoothScales == Other.SmoothScales && PrintResolution == Other.PrintResolution &&
-           DoComLog == Other.DoComLog && AutoReconnect == Other.AutoReconnect &&
-           RememberDir == Other.RememberDir && AddUserInfo == Other.AddUserInfo &&
-           ClipboardFormat == Other.ClipboardFormat && UserInfo == Other.UserInfo &&
-           RecentFiles == Other.RecentFiles;
+           SmoothScales == Other.SmoothScales && StatsLine == Other.StatsLine &&
+           PrintResolution == Other.PrintResolution && DoComLog == Other.DoComLog &&
+           AutoReconnect == Other.AutoReconnect && RememberDir == Other.RememberDir &&
+           AddUserInfo == Other.AddUserInfo && ClipboardFormat == Other.ClipboardFormat &&
+           UserInfo == Other.UserInfo && RecentFiles == Other.RecentFiles;
 }

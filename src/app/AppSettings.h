@@ -35,6 +35,8 @@ struct TAppSettings {
     int TempColor = 255;       // red, in the stored layout (red in the low byte)
     int PressColor = 16711680; // blue
     bool SmoothScales = true;
+    // The line of statistics of the visible range below the chart.
+    bool StatsLine = false;
     int PrintResolution = 25; // 0 (finest) .. 50 (coarsest)
     bool DoComLog = false;
     // After an instrument was unplugged, connect to it again when it comes back.

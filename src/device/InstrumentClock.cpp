@@ -12,7 +12,7 @@ std::int64_t FloorDiv(std::int64_t A, std::int64_t B) {
 }
 
 // "5 s", "3 min 12 s", "2 h 5 min", "3 days 4 h": the largest unit and the next one below.
-QString DurationText(std::int64_t Secs) {
+QString OffsetText(std::int64_t Secs) {
     const auto part = [](std::int64_t Value, const char* Unit) {
         return QString::number(Value) + u' ' + QString::fromLatin1(Unit);
     };
@@ -35,7 +35,7 @@ std::int64_t ClockDifferenceSecs(TDateTime InstrumentTime, TDateTime PcTime) {
 
 QString ClockDifferenceText(std::int64_t Secs) {
     if (std::llabs(Secs) <= 1) return QStringLiteral("in step with this PC");
-    return DurationText(std::llabs(Secs)) +
+    return OffsetText(std::llabs(Secs)) +
            (Secs < 0 ? QStringLiteral(" behind this PC") : QStringLiteral(" ahead of this PC"));
 }
 

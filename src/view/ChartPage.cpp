@@ -7,10 +7,12 @@
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
 #include "view/AsciiExpForm.h"
+#include "view/ChartCursors.h"
 #include "view/ChartHost.h"
 #include "view/ChartPicture.h"
 #include "view/ChartPrinter.h"
 #include "view/ChartSettings.h"
+#include "view/CursorReadout.h"
 #include "view/LogChart.h"
 #include "view/ModalDialog.h"
 #include "view/PicExportForm.h"
@@ -22,6 +24,7 @@
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -103,7 +106,17 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     fLogChart = new TLogChart(this);
-    l->addWidget(fLogChart);
+    l->addWidget(fLogChart, 1);
+    fCursorPanel = new TCursorPanel(this);
+    l->addWidget(fCursorPanel);
+    fStatsLine = new QLabel(this);
+    fStatsLine->setObjectName(QStringLiteral("StatsLine"));
+    fStatsLine->setContentsMargins(6, 1, 6, 1);
+    fStatsLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fStatsLine->setWordWrap(true); // a long line must not widen the window
+    fStatsLine->hide();
+    l->addWidget(fStatsLine);
+    fCursors = new TChartCursors(*fLogChart, [this] { return Shown(); });
 
     fToolBtnPanel = new QWidget(fLogChart);
     fToolBtnPanel->setObjectName(QStringLiteral("ToolBtnPanel"));
@@ -167,6 +180,9 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
         if (TLogfile* L = Current()) fLogChart->LogChartClickLegend(*L);
     });
     connect(fLogChart, &TLogChart::LegendMoved, this, &TChartPage::PlaceToolBtnPanel);
+    connect(fCursors, &TChartCursors::Changed, this, &TChartPage::UpdateCursorReadout);
+    connect(fLogChart->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            &TChartPage::ScheduleStatsLine);
 }
 
 TChartPage::~TChartPage() {
@@ -240,6 +256,51 @@ void TChartPage::TakeSettingsLook() {
     fLogChart->SetColors(ColorFromSetting(fSettings->PressColor()),
                          ColorFromSetting(fSettings->TempColor()));
     fLogChart->SetSmoothScales(fSettings->SmoothScales());
+    if (fStatsOn != fSettings->StatsLine()) {
+        fStatsOn = fSettings->StatsLine();
+        ScheduleStatsLine();
+    }
+}
+
+const TLogfile* TChartPage::Shown() const {
+    const TLogfile* L = Current();
+    return L && L->Measurands() == fLogChart->Measurands() ? L : nullptr;
+}
+
+void TChartPage::UpdateCursorReadout() {
+    const TLogfile* L = Shown();
+    if (!L || !fCursors->AnySet()) {
+        fCursorPanel->hide();
+    } else {
+        const TCursorReadout readout(*L, fCursors->A(), fCursors->B());
+        fCursorPanel->ShowRows(readout.Rows(), readout.Text());
+        fCursorPanel->show();
+    }
+    ScheduleStatsLine();
+}
+
+void TChartPage::ScheduleStatsLine() {
+    if (fStatsPending) return;
+    // Off, it costs nothing; a line that is on only needs hiding.
+    if (!fStatsOn) {
+        fStatsLine->hide();
+        return;
+    }
+    fStatsPending = true;
+    QTimer::singleShot(0, this, &TChartPage::UpdateStatsLine);
+}
+
+void TChartPage::UpdateStatsLine() {
+    fStatsPending = false;
+    const TLogfile* L = Shown();
+    if (!fStatsOn || !L || fCursors->AnySet()) {
+        fStatsLine->hide();
+        return;
+    }
+    const QCPRange shown = fLogChart->xAxis->range();
+    fStatsLine->setText(
+        RangeStatsLine(*L, ChartKeyToMSecs(shown.lower), ChartKeyToMSecs(shown.upper)));
+    fStatsLine->show();
 }
 
 void TChartPage::PlaceToolBtnPanel(const QRect& LegendRect) {
@@ -255,11 +316,14 @@ void TChartPage::resizeEvent(QResizeEvent* Event) {
 void TChartPage::LoadLogChart(int Index) {
     TakeSettingsLook();
     TLogfile* L = Index >= 0 && fHost ? fHost->File(Index) : nullptr;
+    fCursors->Clear();
     fLogChart->LoadLogChart(L, PointsButton->isChecked());
+    UpdateCursorReadout();
 }
 
 void TChartPage::StartLiveChart(const TLogfile& Live, std::int64_t StartMSecs) {
     TakeSettingsLook();
+    fCursors->Clear();
     fLogChart->SetupLiveChart(Live, PointsButton->isChecked());
     fLogChart->xAxis->setRange(MSecsToChartKey(StartMSecs), MSecsToChartKey(StartMSecs + 1000));
 }
@@ -273,7 +337,11 @@ void TChartPage::AppendLivePoint(std::int64_t MSecs, double Press, double Temp,
 }
 
 void TChartPage::ZoomButtonClick() {
-    if (ZoomButton->isChecked()) CrossButton->setChecked(false);
+    if (ZoomButton->isChecked()) {
+        CrossButton->setChecked(false);
+        // The cursors stay where they are while the user zooms around them.
+        fCursors->SetEnabled(false);
+    }
     fLogChart->SetRubberBand(ZoomButton->isChecked());
     if (!ZoomButton->isChecked()) fLogChart->unsetCursor();
 }
@@ -284,7 +352,9 @@ void TChartPage::CrossButtonClick() {
         fLogChart->SetRubberBand(false);
     } else {
         fLogChart->unsetCursor();
+        fCursors->Clear();
     }
+    fCursors->SetEnabled(CrossButton->isChecked());
     fMeasurePanel->setVisible(CrossButton->isChecked());
 }
 
@@ -310,7 +380,9 @@ void TChartPage::LogChartMouseMove(const QPoint& Pos) {
             fMeasurePanel->YLabelTemp->setText(LogfileText::NoValue);
             return;
         }
-        fLogChart->setCursor(Qt::CrossCursor);
+        fLogChart->setCursor(fCursors->Dragged() >= 0 || fCursors->LineAt(Pos) >= 0
+                                 ? Qt::SizeHorCursor
+                                 : Qt::CrossCursor);
         const TLogfile* L = Current();
         QCPGraph* s0 = fLogChart->Series(0);
         if (!L || !s0 || L->Measurands() != fLogChart->Measurands()) return;

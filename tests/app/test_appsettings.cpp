@@ -55,7 +55,8 @@ private slots:
         for (const auto& [key, text] : DefaultTexts)
             QVERIFY2(out.value(key).toString() == text, qPrintable(key));
         QCOMPARE(out.value("LastSaveDir").toString(), DocumentsFolder());
-        QVERIFY(!out.contains("UserEnabled0")); // no entries without AddUserInfo
+        QVERIFY(!out.contains("UserEnabled0"));   // no entries without AddUserInfo
+        QVERIFY(!out.contains("ChartStatsLine")); // the store of a user who never turned it on
         const QStringList names = {"Serial No.", "Batch No.", "Job No.", "Inspector", "Comments"};
         for (int i = 0; i < TAppSettings::UserInfoRows; ++i) {
             QCOMPARE(loaded.UserInfo[std::size_t(i)].Name, names[i]);
@@ -121,6 +122,9 @@ private slots:
         QTest::newRow("information on") << "AddUserInfo"
                                         << "1"
                                         << "1";
+        QTest::newRow("statistics line on") << "ChartStatsLine"
+                                            << "1"
+                                            << "1";
     }
     void keys() {
         QFETCH(QString, key);
@@ -285,6 +289,26 @@ private slots:
         QCOMPARE(s.RecentFiles.size(), 2);
     }
 
+    // The statistics line's key is there only while the line is on: turned off again, the
+    // store is as it was before.
+    void statsLineKeyOnlyWhenOn() {
+        const QString path = NewStorePath();
+        TAppSettings s;
+        QVERIFY(!s.StatsLine);
+        s.StatsLine = true;
+        {
+            QSettings out(path, QSettings::IniFormat);
+            QVERIFY(s.Save(out));
+        }
+        QSettings store(path, QSettings::IniFormat);
+        TAppSettings loaded;
+        QVERIFY(loaded.Load(store));
+        QVERIFY(loaded.StatsLine);
+        loaded.StatsLine = false;
+        QVERIFY(loaded.Save(store));
+        QVERIFY(!QSettings(path, QSettings::IniFormat).contains("ChartStatsLine"));
+    }
+
     // Cancel takes back every value that the dialog edits but the folder; the last port,
     // folder, live rate and entries stay as they are now.
     void restoreFrom() {
@@ -296,6 +320,7 @@ private slots:
         s.TempColor = 1;
         s.PressColor = 2;
         s.SmoothScales = false;
+        s.StatsLine = true;
         s.PrintResolution = 0;
         s.DoComLog = true;
         s.AutoReconnect = false;
