@@ -249,6 +249,17 @@ bool TFileCommands::AddFile(const QString& File) {
         return false;
     }
     if (result != frOk) return false; // reported by the reader
+    // The list's file keeps one instrument record (saved, printed, naming the files): the
+    // logfiles of another instrument would be stored under the wrong serial number.
+    if (staged.Serial() != fTarvo.Serial() || staged.DeviceId() != fTarvo.DeviceId()) {
+        ShowError(QStringLiteral("%1 was not opened: it comes from another instrument (%2 %3) "
+                                 "than the logfiles in the list (%4 %5).")
+                      .arg(File, staged.DeviceId())
+                      .arg(staged.Serial())
+                      .arg(fTarvo.DeviceId())
+                      .arg(fTarvo.Serial()));
+        return false;
+    }
     const int held = fTarvo.LoadedFileCount(), count = staged.LoadedFileCount();
     if (held + count > MaxLogfiles) {
         ShowError(QStringLiteral("%1 was not opened: its %2 logfiles do not fit into the list, "

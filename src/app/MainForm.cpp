@@ -473,8 +473,9 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
         ClearClockAdvice();
         if (fDevice->LastEnd() != TConnectionEnd::Removed) break;
         UpdatePortList();
-        // Wait for the instrument to come back.
-        if (fSettingsForm->AutoReconnect())
+        // Wait for the instrument to come back; one lost during a reconnection attempt is
+        // still waited for as it was (the record may hold another instrument's number now).
+        if (fSettingsForm->AutoReconnect() && !fReconnector->Armed())
             fReconnector->Arm(
                 {fSettingsForm->LastCom(), fTarvo->DeviceId(), fTarvo->Serial(), fAdapter});
         break;
@@ -682,15 +683,19 @@ void TMainForm::RecentFileClick(const QString& File) {
 void TMainForm::dragEnterEvent(QDragEnterEvent* Event) {
     // Only what "Open" could open, and only when it could.
     if (OpenMenuItem->isEnabled() && Event->mimeData() &&
-        !DroppedLogFiles(*Event->mimeData()).isEmpty())
-        Event->acceptProposedAction();
+        !DroppedLogFiles(*Event->mimeData()).isEmpty()) {
+        // Always a copy: a drop taken as a move would let the source delete the file.
+        Event->setDropAction(Qt::CopyAction);
+        Event->accept();
+    }
 }
 
 void TMainForm::dropEvent(QDropEvent* Event) {
     const QStringList files =
         Event->mimeData() ? DroppedLogFiles(*Event->mimeData()) : QStringList();
     if (files.isEmpty() || !OpenMenuItem->isEnabled()) return;
-    Event->acceptProposedAction();
+    Event->setDropAction(Qt::CopyAction);
+    Event->accept();
     // The questions and messages wait until the drop has ended: the program the files came
     // from is not held in its drag meanwhile.
     QTimer::singleShot(0, this, [this, files] { FilesDropped(files); });

@@ -285,6 +285,8 @@ TSerialError TDeviceOps::TransferSettings(const QString& Command) {
         RaiseComError(seSetParams);
         return seSetParams;
     }
+    // A clock sent with the settings runs from here, not from when the user closes the box.
+    fTransferAckAt = DateTimeFromQt(fPcClock());
     MessageDlg(QStringLiteral("Device Parameters sucessfully transfered"), mtInformation, mbOKOnly);
     StartReceiver();
     return seNone;
@@ -292,7 +294,7 @@ TSerialError TDeviceOps::TransferSettings(const QString& Command) {
 
 void TDeviceOps::ClockWasSet(TDateTime Moment) {
     fTarvo.SetDateTime(Moment);
-    fClockReadAt = DateTimeFromQt(fPcClock());
+    fClockReadAt = fTransferAckAt != 0 ? fTransferAckAt : DateTimeFromQt(fPcClock());
 }
 
 TDownloadResult TDeviceOps::ReadLoggerMemory() {

@@ -174,7 +174,8 @@ public:
     // The PC's time when the last identification reply arrived, to compare with the
     // instrument's DateTime (0 before the first).
     TDateTime ClockReadAt() const { return fClockReadAt; }
-    // The settings just transferred set the instrument's clock to Moment: that is its time now.
+    // The settings just transferred set the instrument's clock to Moment: its time when the
+    // instrument acknowledged them.
     void ClockWasSet(TDateTime Moment);
 
 private:
@@ -201,6 +202,7 @@ private:
     QString fLastComLogFile;
     std::function<QDateTime()> fPcClock = [] { return QDateTime::currentDateTime(); };
     TDateTime fClockReadAt = 0;
+    TDateTime fTransferAckAt = 0; // PC time of the last "ACKSDP"
     // Watched by the receiver's handler: a line that arrives after this object is gone finds
     // it expired and does nothing.
     std::shared_ptr<int> fAlive = std::make_shared<int>(0);

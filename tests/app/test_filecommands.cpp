@@ -58,9 +58,11 @@ class TestFileCommands : public QObject {
     Q_OBJECT
     QTemporaryDir fTemp;
 
-    // A file of Count logfiles whose sensor serial numbers count up from Serial.
-    QString MakeFile(const QString& Name, int Count, int Serial = 7000) {
+    // A file of Count logfiles whose sensor serial numbers count up from Serial, of the
+    // instrument Instrument.
+    QString MakeFile(const QString& Name, int Count, int Serial = 7000, int Instrument = 0) {
         TTarvo t;
+        t.SetSerial(Instrument);
         for (int i = 0; i < Count; ++i) {
             TLogfile& f = *t.GetFile(i);
             f.SetMeasurands(0);
@@ -149,6 +151,10 @@ private slots:
             << QStringList{"a2", "e14"} << QList<int>{100, 101, 400, 401, 402, 403, 404, 405,
                                                       406, 407, 408, 409, 410, 411, 412, 413}
             << QStringList{} << "Shown a2.tvl, Added e14.tvl";
+        QTest::newRow("another instrument's file is not added")
+            << QStringList{"a2", "x1", "c1"} << QList<int>{100, 101, 300}
+            << QStringList{"x1.tvl was not opened: it comes from another instrument"}
+            << "Shown a2.tvl, Added c1.tvl";
         QTest::newRow("a damaged file is skipped")
             << QStringList{"a2", "damaged", "c1"} << QList<int>{100, 101, 300}
             << QStringList{"Error reading file "} << "Shown a2.tvl, Added c1.tvl";
@@ -168,6 +174,7 @@ private slots:
             const QString path = fTemp.filePath(n + QStringLiteral(".tvl"));
             if (made.contains(n))
                 MakeFile(n + QStringLiteral(".tvl"), made[n].first, made[n].second);
+            if (n == QLatin1String("x1")) MakeFile(QStringLiteral("x1.tvl"), 1, 600, 424242);
             if (n == QLatin1String("damaged")) {
                 QFile f(path);
                 QVERIFY(f.open(QIODevice::WriteOnly));

@@ -210,7 +210,7 @@ private slots:
         const QString out2 = fTemp.filePath(QStringLiteral("again%1-2.tvl").arg(serialBack));
         QProcess p;
         Prepare(p);
-        p.start(QStringLiteral(TARVO_CLI), {"live", "--port", sim->ComName(), "--interval", "50",
+        p.start(QStringLiteral(TARVO_CLI), {"live", "--port", sim->ComName(), "--interval", "250",
                                             "--count", "12", "--reconnect", "-o", out});
         QVERIFY(p.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(entry), 10000);
@@ -239,6 +239,27 @@ private slots:
         } else {
             QVERIFY2(err.contains(QStringLiteral("serial number 5353")), qPrintable(err));
         }
+    }
+
+    // Waiting for an unplugged instrument ends with the recording's time: a session of three
+    // seconds does not wait five minutes, and the part before the unplug stays written.
+    void reconnectionWaitsNoLongerThanTheDuration() {
+        TSimConfig c = Config();
+        TSimFault f;
+        f.Kind = TSimFault::Unplug;
+        f.Nth = 4;
+        f.Command = "GCV";
+        c.Faults << f;
+        TSimEngine sim(c);
+        QVERIFY(sim.Start());
+        const QString out = fTemp.filePath("short.tvl");
+        const Run r = Cli({"live", "--port", sim.ComName(), "--interval", "250", "--duration", "3",
+                           "--reconnect", "-o", out});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("the recording's time is up")), qPrintable(r.err));
+        TTarvo t;
+        QVERIFY(ReadBack(out, t));
+        QVERIFY(!QFile::exists(fTemp.filePath("short-2.tvl")));
     }
 
     // Ctrl+C or SIGTERM ends the recording as the user's stop does: saved, exit 0.

@@ -8,6 +8,7 @@
 #include "sim/SimInstrument.h"
 
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -83,7 +84,11 @@ public:
             Note(connected ? QStringLiteral("flags on") : QStringLiteral("flags off"));
         fConnected = connected;
     }
+    // Runs when a recording would be cut off: a second end arriving among the events it lets
+    // run must find one already running.
+    std::function<void()> WhileEnding;
     void DeviceEvent(TDeviceEvent Event) override {
+        if (Event == TDeviceEvent::Ending && WhileEnding) WhileEnding();
         static const char* const names[] = {"connected", "loaded",    "counts",
                                             "ending",    "drop data", "ended"};
         if (Event != TDeviceEvent::Connected) Note(QLatin1String(names[int(Event)]));
@@ -169,6 +174,7 @@ private slots:
             ops.Disconnect();
             ops.RaiseComError(seTxError);
         };
+        host.WhileEnding = messages.WhileShown;
         switch (TConnectionEnd(how)) {
         case TConnectionEnd::User:
             ops.Disconnect();

@@ -399,11 +399,28 @@ private slots:
         QCOMPARE(fOps->ReadSettings(), seNone);
         QCOMPARE(fOps->ClockReadAt(), DateTimeFromQt(pc));
         pc = pc.addSecs(30);
+        const QDateTime acknowledged = pc;
+        // The user reads the success box for 70 s: the clock was set when the instrument
+        // acknowledged, not when the box went away.
+        struct TSlowReader : IMessageResponder {
+            QDateTime& Pc;
+            IMessageResponder* Previous;
+            explicit TSlowReader(QDateTime& P) : Pc(P), Previous(SetMessageResponder(this)) {}
+            ~TSlowReader() override { SetMessageResponder(Previous); }
+            TMsgDlgBtn Answer(const TMessage&) override {
+                Pc = Pc.addSecs(70);
+                return mbOK;
+            }
+        };
         const TDateTime set =
             DateTimeFromQt(QDateTime(QDate(2026, 3, 14), QTime(9, 32, 0), Qt::UTC));
+        {
+            TSlowReader reader(pc);
+            QCOMPARE(fOps->TransferSettings(fTarvo->EncodeParamStr(false, false, 0)), seNone);
+        }
         fOps->ClockWasSet(set);
         QCOMPARE(fTarvo->DateTime(), set);
-        QCOMPARE(fOps->ClockReadAt(), DateTimeFromQt(pc));
+        QCOMPARE(fOps->ClockReadAt(), DateTimeFromQt(acknowledged));
     }
 
     void refusedTransferEndsTheConnection() {

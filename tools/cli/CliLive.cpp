@@ -21,6 +21,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -229,9 +230,10 @@ TPartResult RecordPart(TLiveHost& Host, TDeviceOps& Ops, IDeviceLink& Link, TTar
 }
 
 // After an unplug: waits for the same instrument (its adapter, its serial number) to come
-// back, at most the reconnector's time limit, and connects to it quietly. False when it did
-// not come back or a stop signal came.
-bool WaitForReconnection(TDeviceOps& Ops, const TTarvo& Tarvo, int Port, const QString& Adapter) {
+// back, at most the reconnector's time limit and while StillWorthIt (the recording's time is not
+// up), and connects to it quietly. False when it did not come back or a stop signal came.
+bool WaitForReconnection(TDeviceOps& Ops, const TTarvo& Tarvo, int Port, const QString& Adapter,
+                         const std::function<bool()>& StillWorthIt) {
     TReconnector reconnector;
     QEventLoop loop;
     reconnector.TryConnect = [&](int At) -> std::optional<std::int32_t> {
@@ -246,12 +248,18 @@ bool WaitForReconnection(TDeviceOps& Ops, const TTarvo& Tarvo, int Port, const Q
     });
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (reconnector.Armed() && !gStopSignal && !StillWorthIt()) {
+            reconnector.Disarm();
+            std::fprintf(stderr, "tarvo-cli: not reconnected: the recording's time is up\n");
+        }
         if (gStopSignal) reconnector.Disarm();
         if (!reconnector.Armed()) loop.quit();
     });
     watch.start(50);
     reconnector.Arm({Port, Tarvo.DeviceId(), Tarvo.Serial(), Adapter});
     loop.exec();
+    // A stop that came during a connection attempt ends the session there.
+    if (gStopSignal && Ops.PortOpen()) Ops.Disconnect();
     return Ops.PortOpen();
 }
 
@@ -281,6 +289,14 @@ int Live(const QStringList& Args) {
     session.start();
     qint64 recorded = 0;
     TPartResult part;
+    int failure = ExitOk; // the first part that failed decides the exit code
+    // A new part needs room for three answers (the first at once, the third two intervals on)
+    // and a little more, or it would be dropped as too short.
+    const qint64 partMs = 4 * qint64(SamplerateToMs(std::uint8_t(LiveRateCode(options.RateIndex))));
+    const auto worthAnotherPart = [&] {
+        if (options.Count > 0 && options.Count - recorded < 3) return false;
+        return options.DurationMs <= 0 || options.DurationMs - session.elapsed() >= partMs;
+    };
     for (int n = 1;; ++n) {
         const qint64 countLeft = options.Count > 0 ? options.Count - recorded : 0;
         const qint64 msLeft = options.DurationMs > 0
@@ -289,20 +305,19 @@ int Live(const QStringList& Args) {
         part = RecordPart(host, ops, link, tarvo, options, PartFileName(options.Output, n),
                           countLeft, msLeft);
         recorded += part.Samples;
+        if (failure == ExitOk) failure = part.Exit;
         // Only an unplug is waited out; an instrument that stopped answering is a failure.
         if (part.End != TLiveEnd::CutOff || !options.Reconnect || gStopSignal ||
-            ops.LastEnd() != TConnectionEnd::Removed)
+            ops.LastEnd() != TConnectionEnd::Removed || !worthAnotherPart())
             break;
-        if (options.Count > 0 && recorded + 3 > options.Count) break;
-        if (options.DurationMs > 0 && session.elapsed() >= options.DurationMs) break;
-        if (!WaitForReconnection(ops, tarvo, port.Number, adapter)) break;
+        if (!WaitForReconnection(ops, tarvo, port.Number, adapter, worthAnotherPart)) break;
         // The recording goes on in a new file, since a gap cannot be stored inside one.
         std::fprintf(stderr, "tarvo-cli: recording into %s\n",
                      qUtf8Printable(PartFileName(options.Output, n + 1)));
     }
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
-    if (part.Exit != ExitOk) return part.Exit;
+    if (failure != ExitOk) return failure;
     return part.End == TLiveEnd::CutOff ? ExitDeviceError : ExitOk;
 }
 
