@@ -6,8 +6,11 @@
 #include "app/MainForm.h"
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
+#include "logdata/LogStats.h"
+#include "logdata/SampleTime.h"
 
 #include "protocol/Messages.h"
+#include "view/ChartCursors.h"
 #include "view/ChartPage.h"
 #include "view/DataSet.h"
 #include "view/ModalDialog.h"
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace {
 void Save(QWidget* W, const QString& Folder, const QString& Name) {
@@ -62,6 +66,21 @@ void GrabScreens(TMainForm& Form, const QString& Folder) {
         Form.SetPage(page);
         Save(&Form, Folder, QStringLiteral("main-page%1").arg(page));
         SaveMinimum(&Form, Folder, QStringLiteral("main-page%1-minimum").arg(page));
+    }
+    // The measuring cursors on the logger page, a quarter and three quarters into the logfile.
+    TChartPage& chart = Form.DataSet().Chart();
+    if (tabs->isTabVisible(1)) {
+        Form.SetPage(1);
+        if (const TLogfile* file = chart.Current(); file && LogPointCount(*file) > 3) {
+            const std::int64_t points = LogPointCount(*file);
+            chart.CrossButton->click();
+            chart.Cursors()->Set(0, SampleMSecs(*file, points / 4));
+            chart.Cursors()->Set(1, SampleMSecs(*file, points * 3 / 4));
+            QApplication::processEvents();
+            Save(&Form, Folder, QStringLiteral("main-page1-cursors"));
+            chart.Cursors()->Clear();
+            chart.CrossButton->click();
+        }
     }
     Form.SetPage(0);
     // The picture dialog as "Export Chart" opens it, with the size it proposes.
