@@ -4,6 +4,7 @@
 #include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "view/ChartAxis.h"
+#include "view/SummaryGraph.h"
 
 #include <cmath>
 #include <tuple>
@@ -29,25 +30,6 @@ QString TempTitle(const TLogfile& L) {
     return QStringLiteral("Temperature [") + L.TempUnitStr() + QLatin1Char(']');
 }
 
-// Temperature of a raw value exactly as the logfile converts it; a large logfile looks the
-// value up in a table of all 65536 increments instead of converting each sample.
-class TTempConverter {
-public:
-    TTempConverter(const TLogfile& L, std::size_t Samples) : fFile(L) {
-        if (Samples <= fTable.max_size() && Samples > 65536) {
-            fTable.resize(65536);
-            for (int r = 0; r < 65536; ++r)
-                fTable[std::size_t(r)] = double(L.IncToFloatTemp(std::uint16_t(r)));
-        }
-    }
-    double operator()(std::uint16_t Raw) const {
-        return fTable.empty() ? double(fFile.IncToFloatTemp(Raw)) : fTable[Raw];
-    }
-
-private:
-    const TLogfile& fFile;
-    std::vector<double> fTable;
-};
 } // namespace
 
 // ---------------------------------------------------------------- legend entry
@@ -159,6 +141,22 @@ void TLogChart::SetColors(const QColor& Press, const QColor& Temp) {
     fTempColor = Temp;
 }
 
+TSummaryGraph* TLogChart::AddSeries(QCPAxis* ValueAxis) {
+    return new TSummaryGraph(xAxis, ValueAxis); // the plot takes it as its next graph
+}
+
+void TLogChart::SetCurve(QCPGraph* Graph, TCurveSamples Curve) {
+    if (auto* g = qobject_cast<TSummaryGraph*>(Graph))
+        g->SetCurve(std::make_shared<const TSampleSummary>(std::move(Curve)));
+}
+
+std::size_t TLogChart::PointBytes() const {
+    std::size_t n = 0;
+    for (int i = 0; i < graphCount(); ++i)
+        if (auto* g = qobject_cast<TSummaryGraph*>(graph(i))) n += g->PointBytes();
+    return n;
+}
+
 QCPGraph* TLogChart::Series(int Index) const {
     return Index >= 0 && Index < graphCount() ? graph(Index) : nullptr;
 }
@@ -235,10 +233,8 @@ void TLogChart::LoadLogChart(const TLogfile* L, bool ShowPointsFlag) {
         replot(rpQueuedReplot);
         return;
     }
-    QCPGraph* press = code != 1 ? addGraph(xAxis, yAxis) : nullptr;
-    QCPGraph* temp = code == 1   ? addGraph(xAxis, yAxis)
-                     : code == 2 ? addGraph(xAxis, yAxis2)
-                                 : nullptr;
+    QCPGraph* press = code != 1 ? AddSeries(yAxis) : nullptr;
+    QCPGraph* temp = code == 1 ? AddSeries(yAxis) : code == 2 ? AddSeries(yAxis2) : nullptr;
     SetupDefaultSeries(press, temp, *L);
     fCode = code;
     const TZoom& z = L->CurrentZoom();
@@ -258,34 +254,11 @@ void TLogChart::LoadLogChart(const TLogfile* L, bool ShowPointsFlag) {
             SetAxisRange(a, double(L->TMIN_Unit()), double(L->TMAX_Unit()));
     }
 
-    // The points, converted once: the chart keeps them, and drawing only thins them out.
-    const std::vector<std::uint16_t>& raw = L->Data();
-    const TDateTime start = L->StartTime();
-    const std::int32_t interval = L->IntervalMs();
-    const TPressScale scale = L->PressScale();
-    const TTempConverter toTemp(*L, raw.size());
-    const std::size_t n = raw.size();
-    if (code == 2) {
-        const std::size_t nPress = (n + 1) / 2, nTemp = n / 2;
-        QVector<QCPGraphData> pd, td;
-        pd.reserve(qsizetype(nPress));
-        td.reserve(qsizetype(nTemp));
-        for (std::size_t i = 0; i < nPress; ++i) {
-            const double key = MSecsToChartKey(SampleMSecs(start, interval, std::int64_t(i)));
-            pd.append(QCPGraphData(key, scale.Apply(raw[2 * i])));
-            if (i < nTemp) td.append(QCPGraphData(key, toTemp(raw[2 * i + 1])));
-        }
-        press->data()->set(pd, true);
-        temp->data()->set(td, true);
-    } else {
-        QVector<QCPGraphData> d;
-        d.reserve(qsizetype(n));
-        for (std::size_t i = 0; i < n; ++i) {
-            const double key = MSecsToChartKey(SampleMSecs(start, interval, std::int64_t(i)));
-            d.append(QCPGraphData(key, code == 0 ? scale.Apply(raw[i]) : toTemp(raw[i])));
-        }
-        (code == 0 ? press : temp)->data()->set(d, true);
-    }
+    // The curves read the logfile's samples where they are; only a summary of each is built.
+    using K = TCurveSamples::TKind;
+    const std::size_t stride = code == 2 ? 2 : 1;
+    if (press) SetCurve(press, TCurveSamples(*L, K::Pressure, 0, stride));
+    if (temp) SetCurve(temp, TCurveSamples(*L, K::Temperature, code == 2 ? 1 : 0, stride));
 
     if (z.TimeAssigned())
         SetTimeRange(xAxis, ChartKey(z.TimeMin()), ChartKey(z.TimeMax()), EmptyTimeSpan(*L));
@@ -296,8 +269,8 @@ void TLogChart::LoadLogChart(const TLogfile* L, bool ShowPointsFlag) {
 void TLogChart::SetupLiveChart(const TLogfile& Live, bool ShowPointsFlag) {
     clearGraphs();
     fPoints = ShowPointsFlag;
-    QCPGraph* press = addGraph(xAxis, yAxis);
-    QCPGraph* temp = addGraph(xAxis, yAxis2);
+    QCPGraph* press = AddSeries(yAxis);
+    QCPGraph* temp = AddSeries(yAxis2);
     SetupDefaultSeries(press, temp, Live);
     fCode = 2;
     yAxis->setTickLabels(true);

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <qcustomplot.h>
 
+class TCurveSamples;
 class TLogfile;
+class TSummaryGraph;
 class TStepTicker;
 struct TAxisStep;
 class TZoom;
@@ -28,8 +30,9 @@ protected:
 
 // The log chart: pressure and temperature of one logfile over time, a vertical axis each,
 // wall-clock time below. Series 0 is pressure (temperature for a temperature-only logfile)
-// on the left axis; series 1, if any, temperature on the right axis. The whole logfile goes
-// into the chart's data once per load; drawing only thins it out per pixel.
+// on the left axis; series 1, if any, temperature on the right axis. The series draw the
+// logfile's samples in place through a min/max summary built once per load (TSummaryGraph);
+// only the live chart's series hold their points.
 class TLogChart : public QCustomPlot {
     Q_OBJECT
 public:
@@ -50,6 +53,12 @@ public:
     // Measurands code of the loaded series: 0, 1, 2, or -1 without series.
     int Measurands() const { return fCode; }
     QCPGraph* Series(int Index) const;
+    // A new, empty series on the time axis and ValueAxis.
+    TSummaryGraph* AddSeries(QCPAxis* ValueAxis);
+    // Graph (a series of this chart) draws Curve.
+    static void SetCurve(QCPGraph* Graph, TCurveSamples Curve);
+    // Bytes the series hold for their points: summaries and any points copied.
+    std::size_t PointBytes() const;
     int SeriesCount() const { return graphCount(); }
 
     // Markers of every series on or off, outlined in the series colours.

@@ -13,6 +13,7 @@
 #include "view/DataSet.h"
 #include "view/LogChart.h"
 #include "view/ModalDialog.h"
+#include "view/SummaryGraph.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -310,11 +311,12 @@ private slots:
         const int step = code == 2 ? 2 : 1;
         const auto check = [&](QCPGraph* G, int N, int Offset, bool Pressure) {
             QCOMPARE(G->dataCount(), N);
+            auto* g = qobject_cast<TSummaryGraph*>(G);
+            QVERIFY(g);
             for (int i = 0; i < N; ++i) {
-                const auto it = G->data()->at(i);
-                QCOMPARE(it->key, MSecsToChartKey(SampleMSecs(L, i)));
+                QCOMPARE(g->PointKey(i), MSecsToChartKey(SampleMSecs(L, i)));
                 const std::uint16_t raw = L.GetData(i * step + Offset);
-                QCOMPARE(it->value,
+                QCOMPARE(g->PointValue(i),
                          double(Pressure ? L.IncToFloatPress(raw) : L.IncToFloatTemp(raw)));
             }
         };
@@ -345,15 +347,16 @@ private slots:
         TLogfile& L = f.Files[1];
         Fill(L, 0, 10000000, 0); // 125 ms
         f.Select(1);
-        QCPGraph* g = f.Chart.Series(0);
+        auto* g = qobject_cast<TSummaryGraph*>(f.Chart.Series(0));
+        QVERIFY(g);
         QCOMPARE(g->dataCount(), 10000000);
         for (int i : {0, 1, 4999999, 9999999}) {
-            const double key = g->data()->at(i)->key;
+            const double key = g->PointKey(i);
             QCOMPARE(ChartKeyToMSecs(key), SampleMSecs(L, i));
             QCOMPARE(MSecsToDateTime(ChartKeyToMSecs(key)), SampleTime(L, i));
         }
         QCOMPARE(DateTimeToStr(SampleTime(L, 9999999)),
-                 DateTimeToStr(MSecsToDateTime(ChartKeyToMSecs(g->data()->at(9999999)->key))));
+                 DateTimeToStr(MSecsToDateTime(ChartKeyToMSecs(g->PointKey(9999999)))));
     }
 
     void noLogfileAndUnknownCode() {
