@@ -42,6 +42,7 @@ void CopyChart(const TLogChart& From, TLogChart& To) {
     To.SetColors(From.PressColor(), From.TempColor());
     To.SetSmoothScales(From.SmoothScales());
     To.LoadLogChart(nullptr, From.PointsShown());
+    To.SetTimeTicker(From.FromStart());
     To.legend->clearItems();
     const double dpi = To.logicalDpiY();
     for (QCPAxis* a : {To.xAxis, To.yAxis, To.yAxis2}) {

@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -102,6 +103,21 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     setObjectName(QStringLiteral("ChartSheet"));
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    AlignPanel = new QWidget(this);
+    AlignPanel->setObjectName(QStringLiteral("AlignPanel"));
+    auto* al = new QHBoxLayout(AlignPanel);
+    al->setContentsMargins(6, 2, 6, 0);
+    TimeOfDayButton = new QRadioButton(QStringLiteral("by time of day"), AlignPanel);
+    TimeOfDayButton->setObjectName(QStringLiteral("TimeOfDayButton"));
+    FromStartButton = new QRadioButton(QStringLiteral("from start"), AlignPanel);
+    FromStartButton->setObjectName(QStringLiteral("FromStartButton"));
+    TimeOfDayButton->setChecked(true);
+    al->addWidget(TimeOfDayButton);
+    al->addWidget(FromStartButton);
+    al->addStretch(1);
+    AlignPanel->hide();
+    l->addWidget(AlignPanel);
     fLogChart = new TLogChart(this);
     l->addWidget(fLogChart);
 
@@ -167,6 +183,9 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
         if (TLogfile* L = Current()) fLogChart->LogChartClickLegend(*L);
     });
     connect(fLogChart, &TLogChart::LegendMoved, this, &TChartPage::PlaceToolBtnPanel);
+    connect(FromStartButton, &QRadioButton::toggled, this, [this] {
+        if (!fSeveral.isEmpty()) LoadLogChart(fSeveral.first());
+    });
 }
 
 TChartPage::~TChartPage() {
@@ -254,6 +273,19 @@ void TChartPage::resizeEvent(QResizeEvent* Event) {
 
 void TChartPage::LoadLogChart(int Index) {
     TakeSettingsLook();
+    fSeveral.clear();
+    const QList<int> selected = fHost && Index >= 0 ? fHost->SelectedIndexes() : QList<int>();
+    std::vector<const TLogfile*> files;
+    if (selected.size() >= 2 && selected.first() == Index)
+        for (int i : selected)
+            if (const TLogfile* f = fHost->File(i)) files.push_back(f);
+    if (files.size() >= 2) {
+        fSeveral = selected;
+        AlignPanel->show();
+        fLogChart->LoadLogCharts(files, PointsButton->isChecked(), FromStartButton->isChecked());
+        return;
+    }
+    AlignPanel->hide();
     TLogfile* L = Index >= 0 && fHost ? fHost->File(Index) : nullptr;
     fLogChart->LoadLogChart(L, PointsButton->isChecked());
 }
@@ -344,6 +376,11 @@ void TChartPage::LogChartZoom() {
 }
 
 void TChartPage::ShowAllButtonClick() {
+    // Several logfiles keep no zoom record: the full view is their chart loaded anew.
+    if (!fSeveral.isEmpty()) {
+        LoadLogChart(fSeveral.first());
+        return;
+    }
     TLogfile* L = Current();
     if (!L) return;
     TZoom& z = L->CurrentZoom();
@@ -369,7 +406,7 @@ void TChartPage::ShowAllButtonClick() {
 void TChartPage::SettingsClick(bool FromChartButton) {
     if (!fSettings) return;
     fSettings->SetOnApply([this] { OnApplyZoom(); });
-    TLogfile* L = Current();
+    TLogfile* L = fSeveral.isEmpty() ? Current() : nullptr; // no zoom record beside others
     const bool offered = L && fHost->DataHeld();
     if (offered)
         fSettings->SetZoom(L->CurrentZoom());
@@ -394,6 +431,12 @@ void TChartPage::SettingsClick(bool FromChartButton) {
 
 void TChartPage::OnApplyZoom() {
     if (!fSettings) return;
+    if (!fSeveral.isEmpty()) { // only the colours apply to logfiles side by side
+        TakeSettingsLook();
+        fLogChart->Recolor();
+        fLogChart->replot(QCustomPlot::rpQueuedReplot);
+        return;
+    }
     TLogfile* L = Current();
     ApplyTo(fSettings->Zoom(), *fLogChart, L ? L->Measurands() : fLogChart->Measurands());
     if (L && fHost->DataHeld() && fSettings->CheckForm()) {

@@ -3,6 +3,7 @@
 
 #include <QCursor>
 #include <QFrame>
+#include <QList>
 #include <QPointer>
 #include <cstdint>
 
@@ -11,6 +12,7 @@ class IChartSettings;
 class TAsciiExpForm;
 class TPicExportForm;
 class QLabel;
+class QRadioButton;
 class QToolBar;
 class QToolButton;
 class TLogChart;
@@ -53,8 +55,11 @@ public:
     // The logfile of the host's current index, or null.
     TLogfile* Current() const;
 
-    // The chart for logfile Index (-1: empty), in the colours of the settings.
+    // The chart for logfile Index (-1: empty), in the colours of the settings. When the host
+    // has several logfiles selected, Index first, they are shown side by side.
     void LoadLogChart(int Index);
+    // The slots shown side by side; empty when the chart shows one logfile.
+    const QList<int>& ShownSeveral() const { return fSeveral; }
     // The live chart (both series, in the colours of the settings), its time axis showing the
     // first second from StartMSecs; then its growing data, the time axis spanning the recording
     // from StartMSecs (at least a second).
@@ -88,6 +93,11 @@ public:
     // Left <= X <= right and top <= Y <= bottom of the plot rectangle.
     bool InPlotRect(const QPoint& Pos) const;
 
+    // Above the chart while several logfiles are shown: their times by the instruments' wall
+    // clock or each from its own start.
+    QWidget* AlignPanel;
+    QRadioButton *TimeOfDayButton, *FromStartButton;
+
     QToolButton *ZoomButton, *ShowAllButton, *CopyButton, *CrossButton, *PrintButton, *ExpBmpButton,
         *ToolButton1, *PointsButton, *ChartSettingsButton;
 
@@ -107,4 +117,5 @@ private:
     TAsciiExpForm* fAsciiExpForm;
     TPicExportForm* fPicExportForm;
     QCursor fZoomCursor{Qt::CrossCursor};
+    QList<int> fSeveral;
 };

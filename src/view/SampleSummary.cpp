@@ -9,17 +9,17 @@
 // ---------------------------------------------------------------- curve
 
 TCurveSamples::TCurveSamples(const TLogfile& File, TKind Kind, std::size_t Offset,
-                             std::size_t Stride)
+                             std::size_t Stride, TView View)
     : fFile(&File), fKind(Kind), fOffset(Offset), fStride(std::max<std::size_t>(Stride, 1)),
-      fStartMSecs(DateTimeToMSecs(File.StartTime())), fInterval(File.IntervalMs()),
-      fScale(File.PressScale()) {
+      fStartMSecs(DateTimeToMSecs(File.StartTime())), fInterval(File.IntervalMs()), fView(View),
+      fMapped(View.Scale != 1 || View.Shift != 0), fScale(File.PressScale()) {
     const std::size_t n = File.Data().size();
     fCount = n > Offset ? (n - Offset + fStride - 1) / fStride : 0;
     // The table takes 512 KB: worth it where that is at most a quarter of the samples.
     if (Kind == TKind::Temperature && fCount >= (std::size_t(1) << 20)) {
         auto table = std::make_shared<std::vector<double>>(65536);
         for (std::size_t r = 0; r < table->size(); ++r)
-            (*table)[r] = double(File.IncToFloatTemp(std::uint16_t(r)));
+            (*table)[r] = Convert(std::uint16_t(r));
         fTable = std::move(table);
     }
     // Whether the conversion keeps the order of the increments, checked on every increment
@@ -46,7 +46,8 @@ std::uint16_t TCurveSamples::Raw(std::size_t Index) const {
 }
 
 double TCurveSamples::Key(std::size_t Index) const {
-    return MSecsToChartKey(fStartMSecs + std::int64_t(fInterval) * std::int64_t(Index));
+    const std::int64_t since = std::int64_t(fInterval) * std::int64_t(Index);
+    return fView.FromStart ? double(since) / 1000.0 : MSecsToChartKey(fStartMSecs + since);
 }
 
 double TCurveSamples::ConvertTemp(std::uint16_t Raw) const {

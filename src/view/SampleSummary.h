@@ -11,6 +11,14 @@
 
 class TLogfile;
 
+// How a curve beside others is shown: its values as Scale * value + Shift (another unit),
+// its keys as time since its own start instead of the wall clock.
+struct TCurveView {
+    double Scale = 1;
+    double Shift = 0;
+    bool FromStart = false;
+};
+
 // One curve of a logfile read in place: point i is the raw sample Offset + i * Stride of the
 // logfile, converted as the chart converts it, at the logfile's sample time of i. Nothing is
 // copied, so the logfile must outlive every reader, and a reader checks Valid() first (a
@@ -18,7 +26,9 @@ class TLogfile;
 class TCurveSamples {
 public:
     enum class TKind { Pressure, Temperature };
-    TCurveSamples(const TLogfile& File, TKind Kind, std::size_t Offset, std::size_t Stride);
+    using TView = TCurveView;
+    TCurveSamples(const TLogfile& File, TKind Kind, std::size_t Offset, std::size_t Stride,
+                  TView View = {});
 
     std::size_t Count() const { return fCount; }
     std::size_t Offset() const { return fOffset; }
@@ -28,8 +38,9 @@ public:
     double Value(std::size_t Index) const { return Convert(Raw(Index)); }
     std::uint16_t Raw(std::size_t Index) const;
     double Convert(std::uint16_t Raw) const {
-        if (fKind == TKind::Pressure) return fScale.Apply(Raw);
-        return fTable ? (*fTable)[Raw] : ConvertTemp(Raw);
+        if (fTable) return (*fTable)[Raw];
+        const double v = fKind == TKind::Pressure ? fScale.Apply(Raw) : ConvertTemp(Raw);
+        return fMapped ? v * fView.Scale + fView.Shift : v;
     }
     // The first index whose key is not below Key (Count() when none).
     std::size_t LowerBound(double Key) const;
@@ -53,6 +64,8 @@ private:
     std::size_t fCount;
     std::int64_t fStartMSecs;
     std::int32_t fInterval;
+    TView fView;
+    bool fMapped;
     TPressScale fScale;
     // Every increment converted once, for logfiles long enough to repay it.
     std::shared_ptr<const std::vector<double>> fTable;
