@@ -177,6 +177,64 @@ void BM_ReplotFullView(benchmark::State& State) {
 }
 BENCHMARK(BM_ReplotFullView)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Two 10 M-sample recordings side by side (the second a day later, in psi), selected as two
+// rows of the list: the load with the first drawing, a zoom's drawing, and the memory.
+struct TSideBySideBench {
+    TLogfile Files[2];
+    TTestChartHost Host;
+    TTestChartSettings Settings;
+    TChartPage Page;
+    TSideBySideBench() {
+        Fill(Files[0], 10'000'000);
+        Fill(Files[1], 10'000'000);
+        Files[1].SetPressunit(2);
+        Files[1].SetStartTime(Start + 1);
+        Host.Index = 0;
+        Host.Selected = {0, 1};
+        Host.Files = [this](int I) { return I >= 0 && I < 2 ? &Files[I] : nullptr; };
+        Page.Attach(Host, Settings);
+        Page.resize(1200, 800);
+        Page.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+TSideBySideBench& SideBySide() {
+    static TSideBySideBench f;
+    return f;
+}
+
+void BM_SideBySideLoadAndFirstPaint(benchmark::State& State) {
+    TSideBySideBench& f = SideBySide();
+    TLogChart& chart = *f.Page.LogChart();
+    for (auto _ : State) {
+        chart.LoadLogChart(nullptr, false);
+        f.Page.LoadLogChart(0);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+    }
+    const double samples = double(2 * f.Files[0].Data().size() * sizeof(std::uint16_t));
+    State.counters["series"] = chart.graphCount();
+    State.counters["sample_MB"] = samples / 1e6;
+    State.counters["chart_MB"] = double(chart.PointBytes()) / 1e6;
+    State.counters["chart_per_sample_byte"] = double(chart.PointBytes()) / samples;
+}
+BENCHMARK(BM_SideBySideLoadAndFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SideBySideZoom(benchmark::State& State) {
+    TSideBySideBench& f = SideBySide();
+    f.Page.LoadLogChart(0);
+    TLogChart& chart = *f.Page.LogChart();
+    chart.replot(QCustomPlot::rpImmediateRefresh);
+    const QCPRange full = chart.xAxis->range();
+    int i = 0;
+    for (auto _ : State) {
+        const double a = (i++ % 2) ? 0.25 : 0.3;
+        chart.xAxis->setRange(full.lower + full.size() * a, full.upper - full.size() * a);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+    }
+}
+BENCHMARK(BM_SideBySideZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // "Export Chart" of the full 10 M-sample view: the copy of the chart and one picture at
 // 1000 x 600 (0: bitmap, then WMF, EMF, SVG, PDF), written to memory.
 void BM_Picture(benchmark::State& State) {

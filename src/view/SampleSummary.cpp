@@ -196,7 +196,7 @@ std::pair<double, double> TSampleSummary::Block(std::size_t Level, std::size_t I
 }
 
 std::size_t TSampleSummary::Bytes() const {
-    std::size_t n = 0;
+    std::size_t n = fCurve.Bytes();
     for (const auto& l : fLevels)
         n += l.capacity() * sizeof(TBlock);
     return n;

@@ -52,6 +52,8 @@ public:
     // not known: then the extremes of raw increments are those of the values.
     int RawOrder() const { return fRawOrder; }
     const TLogfile& File() const { return *fFile; }
+    // Bytes held beside the logfile's samples (the conversion table of a long curve).
+    std::size_t Bytes() const { return fTable ? fTable->capacity() * sizeof(double) : 0; }
     TKind Kind() const { return fKind; }
 
 private:
@@ -94,7 +96,7 @@ public:
     // Block Index of Level: the converted lowest and highest value.
     std::pair<double, double> Block(std::size_t Level, std::size_t Index) const;
     std::size_t BlockCount(std::size_t Level) const { return fLevels[Level].size(); }
-    // Bytes held by the levels.
+    // Bytes held by the levels and the curve's conversion table.
     std::size_t Bytes() const;
 
 private:
