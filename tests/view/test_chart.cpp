@@ -364,6 +364,9 @@ private slots:
         }
         QCOMPARE(DateTimeToStr(SampleTime(L, 9999999)),
                  DateTimeToStr(MSecsToDateTime(ChartKeyToMSecs(g->PointKey(9999999)))));
+        // The chart holds no copy of the points: its summary is a small part of the samples.
+        QVERIFY(f.Chart.PointBytes() > 0);
+        QVERIFY(f.Chart.PointBytes() <= L.Data().size() * sizeof(std::uint16_t) / 4);
     }
 
     void noLogfileAndUnknownCode() {

@@ -212,6 +212,26 @@ private slots:
         QVERIFY(drawnAt(spikeDown));
         QVERIFY(drawnAt(wideFrom + (wideTo - wideFrom) / 2));
     }
+
+    // A logfile emptied after its curve was taken (before the chart is loaded again) draws
+    // nothing instead of reading past its samples.
+    void emptiedLogfileDrawsNothing() {
+        TLogfile L;
+        Fill(L, 0, 100000, Noise);
+        const TCurveSamples curve(L, TCurveSamples::TKind::Pressure, 0, 1);
+        TPlot lean(QCPRange(curve.Key(0), curve.Key(99999)), QCPRange(0, 10));
+        auto* g = new TSummaryGraph(lean.Plot.xAxis, lean.Plot.yAxis);
+        g->SetCurve(std::make_shared<const TSampleSummary>(curve));
+        Style(g, true);
+        QVERIFY(!g->LineData().isEmpty());
+        L.Clear();
+        QVERIFY(!g->Curve()->Curve().Valid());
+        QVERIFY(g->LineData().isEmpty());
+        QVERIFY(g->ScatterData().isEmpty());
+        const QImage drawn = lean.Render();
+        TPlot empty(QCPRange(curve.Key(0), curve.Key(99999)), QCPRange(0, 10));
+        QVERIFY(drawn == empty.Render());
+    }
 };
 
 QTEST_MAIN(TestSummary)
