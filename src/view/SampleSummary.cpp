@@ -190,6 +190,41 @@ std::pair<double, double> TSampleSummary::MinMax(std::size_t First, std::size_t 
     return {lo, hi};
 }
 
+std::size_t TSampleSummary::FindFirst(std::size_t First, std::size_t Last, bool Lowest,
+                                      double Value) const {
+    std::size_t i = First;
+    while (i < Last) {
+        if (i % BaseBlock == 0 && !fLevels.empty()) {
+            // The largest whole block that starts here; one without the value is passed over,
+            // one with it is searched from its first part down.
+            std::size_t level = 0, size = BaseBlock;
+            while (level + 1 < fLevels.size() && i % (size * Fanout) == 0 &&
+                   i + size * Fanout <= Last && i / (size * Fanout) < fLevels[level + 1].size()) {
+                ++level;
+                size *= Fanout;
+            }
+            bool passed = false;
+            for (;;) {
+                if (i + size <= Last && i / size < fLevels[level].size()) {
+                    const auto [lo, hi] = Block(level, i / size);
+                    if ((Lowest ? lo : hi) != Value) {
+                        i += size;
+                        passed = true;
+                        break;
+                    }
+                }
+                if (level == 0) break;
+                --level;
+                size /= Fanout;
+            }
+            if (passed) continue;
+        }
+        if (fCurve.Value(i) == Value) return i;
+        ++i;
+    }
+    return Last;
+}
+
 std::pair<double, double> TSampleSummary::Block(std::size_t Level, std::size_t Index) const {
     const TBlock& t = fLevels[Level][Index];
     return {fCurve.Convert(t.Min), fCurve.Convert(t.Max)};

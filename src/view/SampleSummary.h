@@ -92,6 +92,10 @@ public:
     // exactly the values a walk over every point finds.
     std::pair<double, double> MinMax(std::size_t First, std::size_t Last) const;
 
+    // The first point of First .. Last - 1 whose value is Value, looking only into blocks
+    // whose lowest (Lowest) or highest value it is; Last when none.
+    std::size_t FindFirst(std::size_t First, std::size_t Last, bool Lowest, double Value) const;
+
     std::size_t LevelCount() const { return fLevels.size(); }
     // Block Index of Level: the converted lowest and highest value.
     std::pair<double, double> Block(std::size_t Level, std::size_t Index) const;

@@ -115,31 +115,61 @@ QVector<QCPGraphData> TSummaryGraph::ScatterData() const {
             out.append(QCPGraphData(c.Key(i), c.Value(i)));
         return out;
     }
-    // Many points a column: about one marker every four pixels of the column's value span, its
-    // extremes among them, as the graph samples markers; only those inside the value range.
+    // Many points a column: about one marker every four pixels of the column's value span,
+    // its first lowest and first highest point among them, in the order of the points, as the
+    // graph samples markers; only those inside the value range.
     const double vLo = v->range().lower, vHi = v->range().upper;
     const auto inside = [&](double Value) { return Value > vLo && Value < vHi; };
+    const auto mark = [&](std::size_t I) {
+        if (const double val = c.Value(I); inside(val)) out.append(QCPGraphData(c.Key(I), val));
+    };
     const int reversed = k->pixelOrientation();
     const int reversedRound = reversed == -1 ? 1 : 0;
+    const auto columnStart = [&](double Key) {
+        return k->pixelToCoord(int(k->coordToPixel(Key) + reversedRound));
+    };
+    const double eps =
+        std::fabs(columnStart(c.Key(begin)) -
+                  k->pixelToCoord(k->coordToPixel(columnStart(c.Key(begin))) + 1.0 * reversed));
     std::size_t first = begin;
     while (first < end) {
-        const double start = k->pixelToCoord(int(k->coordToPixel(c.Key(first)) + reversedRound));
-        const double eps =
-            std::fabs(start - k->pixelToCoord(k->coordToPixel(start) + 1.0 * reversed));
+        const double start = columnStart(c.Key(first));
         const std::size_t stop =
             std::min(std::max(c.LowerBound(start + eps, first + 1), first + 1), end);
         const std::size_t n = stop - first;
         if (n == 1) {
-            out.append(QCPGraphData(c.Key(first), c.Value(first)));
+            mark(first);
+            first = stop;
+            continue;
+        }
+        const auto [lo, hi] = fCurve->MinMax(first, stop);
+        const double spanPx = std::fabs(v->coordToPixel(lo) - v->coordToPixel(hi));
+        // A flat column (no value span) takes its first point and its extremes only.
+        const double per = double(n) / (spanPx / 4.0);
+        const std::size_t step = spanPx > 0 && per < double(n)
+                                     ? std::max<std::size_t>(1, std::size_t(std::lround(per)))
+                                     : n;
+        if (inside(lo) && inside(hi)) {
+            std::size_t extra[2] = {fCurve->FindFirst(first, stop, true, lo),
+                                    fCurve->FindFirst(first, stop, false, hi)};
+            if (extra[0] > extra[1]) std::swap(extra[0], extra[1]);
+            int next = 0; // the extremes not sampled anyway go in between, in order
+            const auto markExtrasBefore = [&](std::size_t Limit) {
+                for (; next < 2 && extra[next] < Limit; ++next)
+                    if ((extra[next] - first) % step != 0 && (next == 0 || extra[1] != extra[0]))
+                        mark(extra[next]);
+            };
+            for (std::size_t i = first; i < stop; i += step) {
+                markExtrasBefore(i);
+                mark(i);
+            }
+            markExtrasBefore(stop);
         } else {
-            const auto [lo, hi] = fCurve->MinMax(first, stop);
-            const double spanPx = std::fabs(v->coordToPixel(lo) - v->coordToPixel(hi));
-            const std::size_t step =
-                std::max<std::size_t>(1, std::size_t(std::lround(double(n) / (spanPx / 4.0))));
+            // An extreme beyond the axis: the markers of the sampled points, and the extremes
+            // inside the range at the middle of the column.
             const double mid = c.Key(first + n / 2);
             for (std::size_t i = first; i < stop; i += step)
-                if (const double val = c.Value(i); inside(val))
-                    out.append(QCPGraphData(c.Key(i), val));
+                mark(i);
             if (inside(lo)) out.append(QCPGraphData(mid, lo));
             if (inside(hi)) out.append(QCPGraphData(mid, hi));
         }

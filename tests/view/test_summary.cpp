@@ -129,10 +129,21 @@ private slots:
                 for (int k = 0; k < 30; ++k)
                     ends.push_back(rnd() % (c.Count() + 1));
             }
+            // The first point of each extreme, found through the blocks.
+            const auto walkFirst = [&](std::size_t A, std::size_t B, double V) {
+                for (std::size_t i = A; i < B; ++i)
+                    if (c.Value(i) == V) return i;
+                return B;
+            };
             for (std::size_t a : ends)
-                for (std::size_t b : ends)
-                    if (a < b && s.MinMax(a, b) != WalkMinMax(c, a, b))
+                for (std::size_t b : ends) {
+                    if (a >= b) continue;
+                    const auto mm = s.MinMax(a, b);
+                    if (mm != WalkMinMax(c, a, b) ||
+                        s.FindFirst(a, b, true, mm.first) != walkFirst(a, b, mm.first) ||
+                        s.FindFirst(a, b, false, mm.second) != walkFirst(a, b, mm.second))
                         QFAIL(qPrintable(QStringLiteral("range %1 .. %2").arg(a).arg(b)));
+                }
         }
     }
 
@@ -152,6 +163,9 @@ private slots:
         QTest::newRow("some a pixel") << 1000000 << 0.299 << 0.301 << false;
         QTest::newRow("beyond the end") << 200000 << 0.9 << 1.2 << false;
         QTest::newRow("small, points") << 500 << 0.0 << 1.0 << true;
+        // Markers over thousands of points a column: a sample of them and the extremes.
+        QTest::newRow("whole, points") << 1000000 << 0.0 << 1.0 << true;
+        QTest::newRow("some a pixel, points") << 1000000 << 0.299 << 0.301 << true;
     }
     void drawingMatchesCopy() {
         QFETCH(int, count);
