@@ -2,6 +2,7 @@
 #include "app/AppSettings.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -29,6 +30,14 @@ QString ReadString(const QSettings& s, const QString& Name, const QString& Defau
 }
 QString BoolStr(bool Value) {
     return Value ? QStringLiteral("1") : QStringLiteral("0");
+}
+// One key per entry, "RecentFile0" the latest: each value a plain string like the others.
+QString RecentKey(int Index) {
+    return QStringLiteral("RecentFile%1").arg(Index);
+}
+// The form in which a file is listed: absolute, without "." and "..", native separators.
+QString RecentForm(const QString& File) {
+    return QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(File).absoluteFilePath()));
 }
 } // namespace
 
@@ -65,8 +74,15 @@ bool TAppSettings::Load(const QSettings& Store) {
     DoComLog = ReadBool(from, QStringLiteral("ComLog"), false);
     AutoReconnect = ReadBool(from, QStringLiteral("AutoReconnect"), true);
     SmoothScales = ReadBool(from, QStringLiteral("SmoothScales"), true);
+    StatsLine = ReadBool(from, QStringLiteral("ChartStatsLine"), false);
     RememberDir = ReadBool(from, QStringLiteral("RememberDir"), true);
     AddUserInfo = ReadBool(from, QStringLiteral("AddUserInfo"), false);
+    RecentFiles.clear();
+    for (int i = 0; i < MaxRecentFiles; ++i) {
+        const QString file = ReadString(from, RecentKey(i), QString());
+        if (file.isEmpty()) break;
+        if (!RecentFiles.contains(file)) RecentFiles << file;
+    }
     if (!readable) return false;
     for (int i = 0; i < UserInfoRows; ++i) {
         TUserInfoRow& row = UserInfo[std::size_t(i)];
@@ -96,8 +112,19 @@ bool TAppSettings::Save(QSettings& Store) const {
     Store.setValue(QStringLiteral("ComLog"), BoolStr(DoComLog));
     Store.setValue(QStringLiteral("AutoReconnect"), BoolStr(AutoReconnect));
     Store.setValue(QStringLiteral("SmoothScales"), BoolStr(SmoothScales));
+    // Stored only while on, so that the store of a user who never turns it on stays as it was.
+    if (StatsLine)
+        Store.setValue(QStringLiteral("ChartStatsLine"), BoolStr(StatsLine));
+    else
+        Store.remove(QStringLiteral("ChartStatsLine"));
     Store.setValue(QStringLiteral("RememberDir"), BoolStr(RememberDir));
     Store.setValue(QStringLiteral("AddUserInfo"), BoolStr(AddUserInfo));
+    for (int i = 0; i < MaxRecentFiles; ++i) {
+        if (i < RecentFiles.size())
+            Store.setValue(RecentKey(i), RecentFiles[i]);
+        else
+            Store.remove(RecentKey(i));
+    }
     if (AddUserInfo) {
         for (int i = 0; i < UserInfoRows; ++i) {
             const TUserInfoRow& row = UserInfo[std::size_t(i)];
@@ -112,6 +139,20 @@ bool TAppSettings::Save(QSettings& Store) const {
     return Store.status() == QSettings::NoError;
 }
 
+void TAppSettings::AddRecentFile(const QString& File) {
+    if (File.isEmpty()) return;
+    const QString file = RecentForm(File);
+    RecentFiles.removeAll(file);
+    RecentFiles.prepend(file);
+    while (RecentFiles.size() > MaxRecentFiles)
+        RecentFiles.removeLast();
+}
+
+void TAppSettings::RemoveRecentFile(const QString& File) {
+    RecentFiles.removeAll(File);
+    RecentFiles.removeAll(RecentForm(File));
+}
+
 QString TAppSettings::UserInfoLine(int Index) const {
     if (Index < 0 || Index >= UserInfoRows) return QString();
     const TUserInfoRow& row = UserInfo[std::size_t(Index)];
@@ -123,6 +164,7 @@ void TAppSettings::RestoreFrom(const TAppSettings& Snapshot) {
     TempColor = Snapshot.TempColor;
     PressColor = Snapshot.PressColor;
     SmoothScales = Snapshot.SmoothScales;
+    StatsLine = Snapshot.StatsLine;
     PrintResolution = Snapshot.PrintResolution;
     DoComLog = Snapshot.DoComLog;
     AutoReconnect = Snapshot.AutoReconnect;
@@ -134,8 +176,9 @@ void TAppSettings::RestoreFrom(const TAppSettings& Snapshot) {
 bool TAppSettings::operator==(const TAppSettings& Other) const {
     return LastCom == Other.LastCom && LastDir == Other.LastDir && MeasFreq == Other.MeasFreq &&
            TempColor == Other.TempColor && PressColor == Other.PressColor &&
-           SmoothScales == Other.SmoothScales && PrintResolution == Other.PrintResolution &&
-           DoComLog == Other.DoComLog && AutoReconnect == Other.AutoReconnect &&
-           RememberDir == Other.RememberDir && AddUserInfo == Other.AddUserInfo &&
-           ClipboardFormat == Other.ClipboardFormat && UserInfo == Other.UserInfo;
+           SmoothScales == Other.SmoothScales && StatsLine == Other.StatsLine &&
+           PrintResolution == Other.PrintResolution && DoComLog == Other.DoComLog &&
+           AutoReconnect == Other.AutoReconnect && RememberDir == Other.RememberDir &&
+           AddUserInfo == Other.AddUserInfo && ClipboardFormat == Other.ClipboardFormat &&
+           UserInfo == Other.UserInfo && RecentFiles == Other.RecentFiles;
 }

@@ -4,6 +4,7 @@
 #include "view/ChartPicture.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 
@@ -34,6 +35,8 @@ struct TAppSettings {
     int TempColor = 255;       // red, in the stored layout (red in the low byte)
     int PressColor = 16711680; // blue
     bool SmoothScales = true;
+    // The line of statistics of the visible range below the chart.
+    bool StatsLine = false;
     int PrintResolution = 25; // 0 (finest) .. 50 (coarsest)
     bool DoComLog = false;
     // After an instrument was unplugged, connect to it again when it comes back.
@@ -42,6 +45,13 @@ struct TAppSettings {
     bool AddUserInfo = false;
     TPictureType ClipboardFormat = ptBitmap;
     std::array<TUserInfoRow, UserInfoRows> UserInfo;
+    // Files opened or saved, the latest first, each once (absolute paths).
+    static constexpr int MaxRecentFiles = 8;
+    QStringList RecentFiles;
+    // File goes to the front of RecentFiles; an entry of the same file moves there, and the
+    // oldest beyond MaxRecentFiles drop out.
+    void AddRecentFile(const QString& File);
+    void RemoveRecentFile(const QString& File);
 
     // The program's own store.
     static std::unique_ptr<QSettings> OpenStore();

@@ -47,7 +47,7 @@ TAppOptions ParseAppCommandLine(const QStringList& Arguments) {
 
 QString AppHelpText() {
     return QStringLiteral(
-        "Usage: tarvoview [OPTIONS] [FILE.tvl]\n"
+        "Usage: tarvoview [OPTIONS] [FILE.tvl...]\n"
         "\n"
         "TarvoView: settings, logger memory and live readings of Tarvo pressure and\n"
         "temperature data loggers on a serial port, and their .tvl files.\n"
@@ -58,7 +58,8 @@ QString AppHelpText() {
         "  --port COMn       preselect port COMn in the port list for this run\n"
         "  --grab DIR        write pictures of every page and dialog into DIR, then exit\n"
         "\n"
-        "FILE.tvl is opened at start. The ports the list shows are the serial ports of the\n"
+        "FILE.tvl is opened at start; the logfiles of further files are added to the list\n"
+        "after it, up to 16 logfiles. The ports the list shows are the serial ports of the\n"
         "system and the virtual ports in $TARVO_PORT_DIR (see tarvo-sim).\n"
         "\n"
         "Exit status: 0 when the window was closed, 2 for wrong usage.\n");

@@ -10,7 +10,7 @@ struct TAppOptions {
     bool Version = false;
     int Port = 0;      // "--port COMn": the port preselected for this run, 0 for none
     QString Grab;      // "--grab DIR": pictures of every page and dialog, then exit
-    QStringList Files; // files to open; the first one is opened at start
+    QStringList Files; // files opened at start, one after the other into the logfile list
     QString Error;     // wrong usage, as one line for stderr; empty when the line is good
 };
 

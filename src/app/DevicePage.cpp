@@ -134,7 +134,13 @@ TDevicePage::TDevicePage(QWidget* Parent) : QWidget(Parent) {
     dl->addWidget(SerialEdit, 5, 1, Qt::AlignLeft);
     Label4->installEventFilter(this);
     Label26->installEventFilter(this);
-    dl->setRowStretch(7, 1);
+    // Shown only while a connected logger's clock is known, so the panel looks as before
+    // otherwise.
+    ClockLabel = MakeLabel(QStringLiteral("ClockLabel"), QString(), DeviceInfoPanel);
+    ClockLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ClockLabel->hide();
+    dl->addWidget(ClockLabel, 7, 0, 1, 2);
+    dl->setRowStretch(8, 1);
 
     // Settings
     settingsPanel = new QGroupBox(QStringLiteral(" Settings "), this);
@@ -325,6 +331,7 @@ void TDevicePage::ShowState(bool Connected, bool HasLogger, bool Busy, bool Meas
             e->clear();
         for (QLabel* l : ValueLabels(DeviceInfoPanel))
             l->setText(QStringLiteral("Not connected"));
+        ShowClock(QString()); // no clock to compare without an instrument
         for (QLabel* l : ValueLabels(loggerPanel))
             l->setText(QStringLiteral("Not connected"));
     }
@@ -333,6 +340,11 @@ void TDevicePage::ShowState(bool Connected, bool HasLogger, bool Busy, bool Meas
 void TDevicePage::ShowCounts(const TTarvo& Tarvo) {
     logLabel->setText(QString::number(Tarvo.ValueCount()));
     fileLabel->setText(QString::number(Tarvo.MemoryFileCount()));
+}
+
+void TDevicePage::ShowClock(const QString& Line) {
+    ClockLabel->setText(Line);
+    ClockLabel->setVisible(!Line.isEmpty());
 }
 
 void TDevicePage::ShowInstrument(const TTarvo& t, bool HasLogger) {
@@ -398,7 +410,7 @@ TTransferFields TDevicePage::TransferFields() const {
     return fields;
 }
 
-bool TDevicePage::TransferCommand(TTarvo& Tarvo, QString& Command) {
+bool TDevicePage::TransferCommand(TTarvo& Tarvo, QString& Command, TDateTime* ClockSet) {
     const TTransferFields fields = TransferFields();
     // The record takes the symbol as typed, also when the checks refuse it.
     Tarvo.SetUserUnitString(fields.Symbol);
@@ -410,6 +422,7 @@ bool TDevicePage::TransferCommand(TTarvo& Tarvo, QString& Command) {
     ApplyTo(Tarvo);
     TDateTime moment = 0;
     const bool withTime = TransferTime(moment);
+    if (withTime && ClockSet) *ClockSet = moment;
     Command = Tarvo.EncodeParamStr(SerialEditShown(), withTime, moment);
     return true;
 }

@@ -41,6 +41,8 @@ public:
     // with a logger). Edits that were not transferred give way.
     void ShowInstrument(const TTarvo& Tarvo, bool HasLogger);
     void ShowCounts(const TTarvo& Tarvo);
+    // The line about the instrument's clock below the identification; empty hides it.
+    void ShowClock(const QString& Line);
     // The settings fields into the record (as they stand after the checks).
     void ApplyTo(TTarvo& Tarvo) const;
     // The fields the transfer checks look at, and the corrections the checks made.
@@ -49,7 +51,9 @@ public:
     // "Transfer Settings": checks the fields (showing the corrections and a message for each
     // fault), and when they pass takes them into the record and builds the settings command.
     // False when the checks refuse the fields; the record then has the symbol as typed.
-    bool TransferCommand(TTarvo& Tarvo, QString& Command);
+    // ClockSet, when given, receives the moment the command sets the clock to (unchanged
+    // when it leaves the clock alone).
+    bool TransferCommand(TTarvo& Tarvo, QString& Command, TDateTime* ClockSet = nullptr);
     // The pressure unit chosen, as its list shows it, and whether the temperature is in °F.
     QString PressUnitText() const;
     bool FahrenheitChosen() const;
@@ -67,7 +71,7 @@ public:
     QComboBox* PortListBox;
     QPushButton* ConnectButton;
     QLabel *DeviceLabel, *SoftrevLabel, *PMinLabel, *PMaxLabel, *PresstypeLabel, *SerialLabel,
-        *SensorSerialLabel, *Label26, *Label4;
+        *SensorSerialLabel, *Label26, *Label4, *ClockLabel;
     QSpinBox* SerialEdit;
     QComboBox *DampingEdit, *SampleEdit, *SleepEdit, *PressunitEdit, *TempunitEdit, *DecimalEdit;
     QLineEdit *userSymbolEdit, *userFactorEdit, *passwordEdit;

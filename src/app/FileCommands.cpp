@@ -11,6 +11,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
 
 QString FolderOf(const QString& File) {
     QString dir = QDir::toNativeSeparators(QFileInfo(File).absolutePath());
@@ -36,6 +38,17 @@ QString ProposedFileName(const TTarvo& Tarvo, const TLogfile* Logfile) {
             parts << DateTimeToQt(Logfile->StartTime()).toString(QStringLiteral("yyyy-MM-dd_HHmm"));
     }
     return parts.join(u'_') + QStringLiteral(".tvl");
+}
+
+QStringList DroppedLogFiles(const QMimeData& Data) {
+    QStringList files;
+    for (const QUrl& url : Data.urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString file = url.toLocalFile();
+        if (QFileInfo(file).suffix().compare(QLatin1String("tvl"), Qt::CaseInsensitive) == 0)
+            files << file;
+    }
+    return files;
 }
 
 void TFileCommands::ReportSaveError(const QString& File, const QString& Reason) {
@@ -75,6 +88,7 @@ bool TFileCommands::SaveLogdata(bool All) {
     if (result != frOk) return false;
     fSettings.LastDir = FolderOf(file);
     fHost.FileShown(file);
+    Remember(file);
     return true;
 }
 
@@ -89,6 +103,7 @@ bool TFileCommands::SaveLiveData() {
     if (result != frOk) return false;
     fSettings.LastDir = FolderOf(file);
     fHost.FileShown(file);
+    Remember(file);
     return true;
 }
 
@@ -142,45 +157,122 @@ void TFileCommands::Open() {
     r.Filter = QStringLiteral("TVL files (*.tvl)|*.TVL");
     const QString file = FileDialog(r);
     if (file.isEmpty()) return;
+    OpenReplacing(file);
+}
+
+void TFileCommands::OpenDropped(const QStringList& Files) {
+    if (Files.isEmpty() || !CanDiscard()) return;
+    bool opened = false, added = false;
+    for (const QString& file : Files) {
+        if (!opened)
+            opened = OpenReplacing(file);
+        else
+            added = AddFile(file) || added;
+    }
+    if (added) ShowOpenedFile();
+}
+
+void TFileCommands::OpenRecent(const QString& File) {
+    if (!QFileInfo(File).isFile()) {
+        fSettings.RemoveRecentFile(File);
+        fHost.RecentFilesChanged();
+        MessageDlg(QStringLiteral("The file %1 no longer exists. It has been removed from the "
+                                  "Recent Files list.")
+                       .arg(File),
+                   mtWarning, mbOKOnly);
+        return;
+    }
+    if (!CanDiscard()) return;
+    OpenReplacing(File);
+}
+
+bool TFileCommands::OpenReplacing(const QString& File) {
     fHost.CloseConnection();
     fHost.Clear();
     QString error;
-    const TFileResult result = fTarvo.ReadFromFile(file, &error);
+    const TFileResult result = fTarvo.ReadFromFile(File, &error);
     if (result == frOpenError) {
         ShowError(error);
-        return;
+        return false;
     }
-    fSettings.LastDir = FolderOf(file);
+    fSettings.LastDir = FolderOf(File);
     // A refused file has been reported by the reader and leaves nothing loaded.
-    if (result == frOk) {
-        fHost.FileShown(file);
-        ShowOpenedFile();
-    }
+    if (result != frOk) return false;
+    fHost.FileShown(File);
+    ShowOpenedFile();
+    Remember(File);
+    return true;
 }
 
 void TFileCommands::OpenArgument(const QStringList& Arguments) {
-    // An empty argument names no file (a script passing an unset variable).
-    if (Arguments.isEmpty() || Arguments.first().isEmpty() ||
-        Arguments.first() == QLatin1String("/FR82665"))
-        return;
-    const QString file = Arguments.first();
-    if (!QFileInfo(file).isFile()) {
-        // Told on stderr as well, for whoever started the program from a shell or a script.
-        qWarning().noquote() << QStringLiteral("TarvoView: no such file: ") + file;
-        ShowError(QStringLiteral("Error opening file ") + file);
-        return;
+    if (Arguments.isEmpty() || Arguments.first() == QLatin1String("/FR82665")) return;
+    bool opened = false, added = false;
+    for (const QString& file : Arguments) {
+        // An empty argument names no file (a script passing an unset variable).
+        if (file.isEmpty()) continue;
+        if (!QFileInfo(file).isFile()) {
+            // Told on stderr as well, for whoever started the program from a shell or a script.
+            qWarning().noquote() << QStringLiteral("TarvoView: no such file: ") + file;
+            ShowError(QStringLiteral("Error opening file ") + file);
+            continue;
+        }
+        if (!opened)
+            opened = OpenArgumentFile(file);
+        else
+            added = AddFile(file) || added;
     }
+    if (added) ShowOpenedFile();
+}
+
+bool TFileCommands::OpenArgumentFile(const QString& File) {
     QString error;
-    const TFileResult result = fTarvo.ReadFromFile(file, &error);
+    const TFileResult result = fTarvo.ReadFromFile(File, &error);
     if (result == frOpenError) {
-        ShowError(QStringLiteral("Error opening file ") + file);
+        ShowError(QStringLiteral("Error opening file ") + File);
         fHost.Clear();
-        return;
+        return false;
     }
-    if (result == frOk) {
-        fHost.FileShown(file);
-        ShowOpenedFile();
+    if (result != frOk) return false;
+    fHost.FileShown(File);
+    ShowOpenedFile();
+    Remember(File);
+    return true;
+}
+
+bool TFileCommands::AddFile(const QString& File) {
+    // Read on its own first: a damaged file or one without room leaves the list as it is.
+    TTarvo staged;
+    QString error;
+    const TFileResult result = staged.ReadFromFile(File, &error);
+    if (result == frOpenError) {
+        ShowError(QStringLiteral("Error opening file ") + File + u'\n' + error);
+        return false;
     }
+    if (result != frOk) return false; // reported by the reader
+    const int held = fTarvo.LoadedFileCount(), count = staged.LoadedFileCount();
+    if (held + count > MaxLogfiles) {
+        ShowError(QStringLiteral("%1 was not opened: its %2 logfiles do not fit into the list, "
+                                 "which holds %3 logfiles at most.")
+                      .arg(File)
+                      .arg(count)
+                      .arg(MaxLogfiles));
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        TLogfile& from = *staged.GetFile(i);
+        TLogfile& slot = *fTarvo.GetFile(held + i);
+        slot.AssignMove(from);
+        slot.SetChanged(from.Changed());
+    }
+    fTarvo.SetLoadedFileCount(std::uint8_t(held + count));
+    fHost.FileAdded(File);
+    Remember(File);
+    return true;
+}
+
+void TFileCommands::Remember(const QString& File) {
+    fSettings.AddRecentFile(File);
+    fHost.RecentFilesChanged();
 }
 
 void TFileCommands::ShowOpenedFile() {

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 
+class QMimeData;
 class TLogfile;
 struct TAppSettings;
 class TTarvo;
@@ -18,6 +19,9 @@ QString FolderOf(const QString& File);
 // time ("TARVO_LOG3_4711_2026-03-14_0930.tvl"), with characters that file systems refuse
 // replaced. Never an empty stem: without a logfile or an instrument name "TarvoView" stands in.
 QString ProposedFileName(const TTarvo& Tarvo, const TLogfile* Logfile);
+
+// The local .tvl files among the URLs of a drag, in their order; anything else is left out.
+QStringList DroppedLogFiles(const QMimeData& Data);
 
 // What the file commands need of the window that lists and shows the logfiles.
 class IFileHost {
@@ -42,6 +46,10 @@ public:
     virtual void ShowNoLogfiles() = 0;
     // File was opened or saved: the window may name it.
     virtual void FileShown(const QString& File) { (void)File; }
+    // The logfiles of File were added behind those of the file shown.
+    virtual void FileAdded(const QString& File) { (void)File; }
+    // The settings' list of recent files changed.
+    virtual void RecentFilesChanged() {}
 };
 
 // The file commands of the main window: open, the saves, delete, the questions about
@@ -53,7 +61,14 @@ public:
 
     // "Open": asks about unsaved logger data, then replaces everything held by the file.
     void Open();
-    // The program's first argument: opens a file of that name, without a question.
+    // Files dropped on the window: asked about as "Open" asks; the first replaces everything
+    // held, the logfiles of the others are added to the list.
+    void OpenDropped(const QStringList& Files);
+    // An entry of "Recent Files": a file that no longer exists leaves the list with a
+    // message; any other opens as the file chosen in "Open".
+    void OpenRecent(const QString& File);
+    // The program's arguments, without a question: the first file opens, the logfiles of
+    // each further one are added to the list while it has room.
     void OpenArgument(const QStringList& Arguments);
     // The logger-memory logfiles: all, or the one selected. True when a file was chosen and
     // written; a failed write is reported and gives false.
@@ -82,6 +97,16 @@ private:
     static void ReportSaveError(const QString& File, const QString& Reason);
     // Shows a file just read: controls, flags, state, logfile list.
     void ShowOpenedFile();
+    // The steps of "Open" after its questions: the connection ends, everything held goes,
+    // File is read. True when it was.
+    bool OpenReplacing(const QString& File);
+    // The first file of the command line; true when it was read.
+    bool OpenArgumentFile(const QString& File);
+    // Puts the logfiles of File behind those held; a file that cannot be read, or whose
+    // logfiles do not all fit, adds nothing and is reported. True when added.
+    bool AddFile(const QString& File);
+    // File goes to the front of the recent list.
+    void Remember(const QString& File);
 
     IFileHost& fHost;
     TTarvo& fTarvo;

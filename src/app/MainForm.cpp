@@ -12,6 +12,7 @@
 #include "app/WaitForm.h"
 #include "app/WindowChartHost.h"
 #include "app/ZoomCursor.h"
+#include "device/InstrumentClock.h"
 #include "device/LiveRecorder.h"
 #include "device/OnceGuard.h"
 #include "device/Reconnector.h"
@@ -32,17 +33,23 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 // One user command at a time: SwitchAppState and the exchanges let pending events run, and a
@@ -53,6 +60,7 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     : QMainWindow(Parent), fLink(std::move(Link)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("TarvoView PC Interface[*]"));
+    setAcceptDrops(true);
     if (!fLink) fLink = std::make_unique<TSerialConnection>();
 
     BuildMenus();
@@ -160,6 +168,10 @@ void TMainForm::BuildMenus() {
     FileMenu = menu("&File", "FileMenu");
     OpenMenuItem = item(FileMenu, "&Open", "OpenMenuItem", &TMainForm::OpenMenuItemClick);
     OpenMenuItem->setShortcut(QKeySequence::Open);
+    RecentMenu = new QMenu(QStringLiteral("Recent &Files"), FileMenu);
+    RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
+    named(FileMenu->addMenu(RecentMenu), "RecentMenuItem");
+    RecentFilesChanged();
     FileMenu->addSeparator();
     SaveMenuItem = item(FileMenu, "&Save", "SaveMenuItem", &TMainForm::SaveMenuItemClick);
     SaveMenuItem->setShortcut(QKeySequence::Save);
@@ -272,6 +284,7 @@ void TMainForm::SwitchAppState() {
     HelpMenu->menuAction()->setEnabled(!B && !M);
     OpenButton->setEnabled(!B && !M);
     OpenMenuItem->setEnabled(!B && !M);
+    RecentMenu->menuAction()->setEnabled(!B && !M);
     MainSaveButton->setEnabled((D || V) && !B && !M);
     SaveMenuItem->setEnabled((D || V) && !B && !M);
     SettingsButton->setEnabled(!B && !M);
@@ -299,14 +312,37 @@ void TMainForm::SwitchAppState() {
 
 void TMainForm::UpdateTitle() {
     QString title = QStringLiteral("TarvoView PC Interface");
-    if (!fFileShown.isEmpty()) title += QStringLiteral(" – ") + QFileInfo(fFileShown).fileName();
+    if (!fFilesShown.isEmpty())
+        title += QStringLiteral(" – ") + QFileInfo(fFilesShown.first()).fileName();
+    if (fFilesShown.size() > 1) title += QStringLiteral(" + %1 more").arg(fFilesShown.size() - 1);
     setWindowTitle(title + QStringLiteral("[*]"));
     setWindowModified(fTarvo && fTarvo->Changed());
 }
 
 void TMainForm::FileShown(const QString& File) {
-    fFileShown = File;
+    fFilesShown = QStringList{File};
     UpdateTitle();
+}
+
+void TMainForm::FileAdded(const QString& File) {
+    fFilesShown << File;
+    UpdateTitle();
+}
+
+void TMainForm::RecentFilesChanged() {
+    RecentMenu->clear();
+    const QStringList& files =
+        fSettingsForm ? fSettingsForm->Settings().RecentFiles : QStringList();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString file = files[i];
+        // "&" in a path would be taken for a mnemonic.
+        QString text = file;
+        text.replace(u'&', QStringLiteral("&&"));
+        QAction* a = RecentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(text), this,
+                                           [this, file] { RecentFileClick(file); });
+        a->setObjectName(QStringLiteral("RecentFile%1").arg(i));
+    }
+    RecentMenu->menuAction()->setVisible(!files.isEmpty());
 }
 
 void TMainForm::UpdateControls() {
@@ -315,7 +351,7 @@ void TMainForm::UpdateControls() {
 }
 
 void TMainForm::Clear() {
-    fFileShown.clear(); // nothing of a file is shown any more
+    fFilesShown.clear(); // nothing of a file is shown any more
     fList->Clear();
     fTarvo->Clear();
     // The chart and the table let go of the dropped logfiles, the live one included.
@@ -417,10 +453,13 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
     switch (Event) {
     case TDeviceEvent::Connected:
         UpdateControls();
+        ShowInstrumentClock();
         fSettingsForm->SetLastCom(fDevice->OpenPort());
+        // Remembered now: once unplugged, the port can no longer tell its adapter.
+        fAdapter = AdapterSerialOf(fDevice->OpenPort());
         break;
     case TDeviceEvent::LogfilesLoaded:
-        fFileShown.clear(); // the logfiles now come from the instrument
+        fFilesShown.clear(); // the logfiles now come from the instrument
         updateFileView();
         UpdateTitle();
         break;
@@ -435,11 +474,13 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
         Clear();
         break;
     case TDeviceEvent::Ended:
+        ClearClockAdvice();
         if (fDevice->LastEnd() != TConnectionEnd::Removed) break;
         UpdatePortList();
         // Wait for the instrument to come back.
         if (fSettingsForm->AutoReconnect())
-            fReconnector->Arm({fSettingsForm->LastCom(), fTarvo->DeviceId(), fTarvo->Serial()});
+            fReconnector->Arm(
+                {fSettingsForm->LastCom(), fTarvo->DeviceId(), fTarvo->Serial(), fAdapter});
         break;
     }
 }
@@ -495,24 +536,8 @@ void TMainForm::ConnectButtonClick() {
     fDevice->Connect(std::uint8_t(number));
 }
 
-namespace {
-// Answers every message with its cautious button and keeps it, for an attempt nobody asked for.
-class TQuietMessages : public IMessageResponder {
-public:
-    TQuietMessages() : fPrevious(SetMessageResponder(this)) {}
-    ~TQuietMessages() override { SetMessageResponder(fPrevious); }
-    TMsgDlgBtn Answer(const TMessage& Message) override { return CautiousButton(Message.Buttons); }
-
-private:
-    IMessageResponder* fPrevious;
-};
-} // namespace
-
 void TMainForm::SetUpReconnection() {
     fReconnector = new TReconnector(this);
-    fReconnector->PortPresent = [](int Port) {
-        return GetComPortNames().contains(QStringLiteral("COM%1").arg(Port));
-    };
     fReconnector->MayTry = [this] {
         return !fCommandRunning && !(fState.Flags() & asBusy) && !fDevice->PortOpen() &&
                !QApplication::activeModalWidget();
@@ -534,7 +559,10 @@ void TMainForm::ReadButtonClick() {
     if (!scope) return;
     if (!fDevice->PortOpen()) return;
     // Edits that were not transferred give way to what the instrument holds.
-    if (fDevice->ReadSettings() == seNone) UpdateControls();
+    if (fDevice->ReadSettings() == seNone) {
+        UpdateControls();
+        ShowInstrumentClock();
+    }
 }
 
 void TMainForm::TransferButtonClick() {
@@ -542,7 +570,38 @@ void TMainForm::TransferButtonClick() {
     if (!scope) return;
     if (!fDevice->PortOpen()) return;
     QString command;
-    if (fDevicePage->TransferCommand(*fTarvo, command)) fDevice->TransferSettings(command);
+    // Stays NaN when the command leaves the clock alone.
+    TDateTime clockSet = std::numeric_limits<double>::quiet_NaN();
+    if (!fDevicePage->TransferCommand(*fTarvo, command, &clockSet)) return;
+    if (fDevice->TransferSettings(command) != seNone || std::isnan(clockSet)) return;
+    // The clock was just set: the line and the advice follow it.
+    fDevice->ClockWasSet(clockSet);
+    ShowInstrumentClock();
+}
+
+void TMainForm::ShowInstrumentClock() {
+    // Only a logger reports its clock.
+    if (!fTarvo->HasLogger() || !IsValidDateTime(fTarvo->DateTime()) ||
+        fDevice->ClockReadAt() == 0) {
+        fDevicePage->ShowClock(QString());
+        ClearClockAdvice();
+        return;
+    }
+    const TDateTime instrument = fTarvo->DateTime(), pc = fDevice->ClockReadAt();
+    fDevicePage->ShowClock(InstrumentClockLine(instrument, pc));
+    if (!ClockNeedsSetting(ClockDifferenceSecs(instrument, pc))) {
+        ClearClockAdvice();
+        return;
+    }
+    fClockAdvice = ClockAdvice(instrument, pc);
+    statusBar()->showMessage(fClockAdvice);
+}
+
+void TMainForm::ClearClockAdvice() {
+    // Another message (the reconnection's) is left alone.
+    if (!fClockAdvice.isEmpty() && statusBar()->currentMessage() == fClockAdvice)
+        statusBar()->clearMessage();
+    fClockAdvice.clear();
 }
 
 void TMainForm::ReadLogButtonClick() {
@@ -594,7 +653,7 @@ void TMainForm::CloseConnection() {
 }
 
 void TMainForm::ShowNoLogfiles() {
-    fFileShown.clear();
+    fFilesShown.clear();
     fList->Clear();
     emit LoadDataView(-1);
     SetPage(0);
@@ -608,6 +667,37 @@ void TMainForm::OpenMenuItemClick() {
     const TCommandScope scope(fCommandRunning);
     if (!scope) return;
     fFiles->Open();
+}
+
+void TMainForm::FilesDropped(const QStringList& Files) {
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return;
+    // Dropped while an exchange or a recording began: as "Open", which is disabled then.
+    if (!OpenMenuItem->isEnabled()) return;
+    fFiles->OpenDropped(Files);
+}
+
+void TMainForm::RecentFileClick(const QString& File) {
+    const TCommandScope scope(fCommandRunning);
+    if (!scope) return;
+    fFiles->OpenRecent(File);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* Event) {
+    // Only what "Open" could open, and only when it could.
+    if (OpenMenuItem->isEnabled() && Event->mimeData() &&
+        !DroppedLogFiles(*Event->mimeData()).isEmpty())
+        Event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* Event) {
+    const QStringList files =
+        Event->mimeData() ? DroppedLogFiles(*Event->mimeData()) : QStringList();
+    if (files.isEmpty() || !OpenMenuItem->isEnabled()) return;
+    Event->acceptProposedAction();
+    // The questions and messages wait until the drop has ended: the program the files came
+    // from is not held in its drag meanwhile.
+    QTimer::singleShot(0, this, [this, files] { FilesDropped(files); });
 }
 
 void TMainForm::SaveMenuItemClick() {
@@ -701,6 +791,7 @@ void TMainForm::FormShow(const QStringList& Arguments) {
     fShown = true;
     FitOnScreen();
     fSettingsForm->LoadDefaults();
+    RecentFilesChanged();
     fLive->SelectRateForMs(fSettingsForm->MeasFreq(), 8); // 1 s without a stored rate
     UpdatePortList();
     fFiles->OpenArgument(Arguments);

@@ -78,8 +78,10 @@ public:
     void CloseConnection() override;
     void ShowNoLogfiles() override;
     void FileShown(const QString& File) override;
-    // The title names the file shown ("TarvoView PC Interface – demo.tvl") and marks unsaved
-    // data with "*".
+    void FileAdded(const QString& File) override;
+    void RecentFilesChanged() override;
+    // The title names the file shown ("TarvoView PC Interface – demo.tvl", with " + 2 more"
+    // when the logfiles of further files were added) and marks unsaved data with "*".
     void UpdateTitle();
 
     // The first showing: settings, rate list, port list, grid, command-line file.
@@ -99,6 +101,10 @@ public:
     void ReadLogButtonClick();
     void ClearLogButtonClick();
     void OpenMenuItemClick();
+    // .tvl files dropped on the window (the drop hands them over once it has ended).
+    void FilesDropped(const QStringList& Files);
+    // An entry of File > Recent Files.
+    void RecentFileClick(const QString& File);
     void SaveMenuItemClick();
     void SaveAllClick();
     void MainSaveButtonClick();
@@ -128,6 +134,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
 
 signals:
@@ -136,6 +144,10 @@ signals:
 
 private:
     void ShowPorts(const TPortList& List);
+    // The instrument's clock against the PC's: the line on the device page and, when it is
+    // worth setting, the advice in the status line.
+    void ShowInstrumentClock();
+    void ClearClockAdvice();
     // Automatic reconnection after an unplug: how the reconnector looks, tries and reports.
     void SetUpReconnection();
     void BuildMenus();
@@ -160,9 +172,11 @@ private:
     TDevicePage* fDevicePage = nullptr;
     TLivePanel* fLive = nullptr;
     TReconnector* fReconnector = nullptr;
+    QString fAdapter; // the serial number of the connected instrument's adapter, if it has one
     QLocale fLocaleFormat;
     bool fShown = false;
-    QString fFileShown;        // the file last opened or saved, for the title
+    QStringList fFilesShown;   // the file last opened or saved and those added, for the title
+    QString fClockAdvice;      // the status line's advice to set the instrument's clock
     bool fClosingDown = false; // the window closes: a cut-off recording needs no page
     // A user command is running: SwitchAppState and the exchanges let pending events run, and
     // a click among them must not start a second command inside the first.
@@ -173,6 +187,8 @@ private:
 
     // The window's own controls; the pieces hold theirs. Tests find them by their names.
     QMenu *FileMenu, *DeviceMenu, *HelpMenu;
+    // File > Recent Files: hidden while the list is empty.
+    QMenu* RecentMenu;
     // The file tool bar's commands are in the File menu as well, so the keyboard reaches them.
     QAction *SaveAllMenuItem, *PropsMenuItem, *DeleteMenuItem;
     QAction *OpenMenuItem, *SaveMenuItem, *Close, *ConnectMenuItem, *ReadMenuItem,

@@ -150,6 +150,11 @@ TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr),
     connect(SmoothCheck, &QCheckBox::clicked, this,
             [this](bool on) { fSettings.SmoothScales = on; });
     cl->addWidget(SmoothCheck, 2, 0);
+    StatsLineCheck =
+        new QCheckBox(QStringLiteral("Statistics of the visible range below the chart"));
+    StatsLineCheck->setObjectName(QStringLiteral("StatsLineCheck"));
+    connect(StatsLineCheck, &QCheckBox::clicked, this,
+            [this](bool on) { fSettings.StatsLine = on; });
     auto* printBox = new QGroupBox(QStringLiteral("Print Details"));
     printBox->setObjectName(QStringLiteral("PrintBox"));
     auto* pl = new QHBoxLayout(printBox);
@@ -211,7 +216,8 @@ TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr),
     connect(Button1, &QPushButton::clicked, this, &TSettingsForm::ApplyClick);
     zl->addWidget(Button1, 5, 2, Qt::AlignRight);
     cl->addWidget(ZoomBox, 3, 0, 1, 2);
-    cl->setRowStretch(4, 1);
+    cl->addWidget(StatsLineCheck, 4, 0, 1, 2);
+    cl->setRowStretch(5, 1);
     fPages->addTab(chart, QStringLiteral("Chart Settings"));
 
     auto* buttons = new QHBoxLayout;
@@ -319,6 +325,7 @@ void TSettingsForm::PrepareShow() {
     StdFolderEdit->setEnabled(!v.RememberDir);
     ChangeDirButton->setEnabled(!v.RememberDir);
     SmoothCheck->setChecked(v.SmoothScales);
+    StatsLineCheck->setChecked(v.StatsLine);
     {
         const int res = v.PrintResolution;
         PrintDetailBar->setValue(50 - res);

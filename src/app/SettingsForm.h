@@ -59,6 +59,7 @@ public:
     int TempColor() const override { return fSettings.TempColor; }
     int PressColor() const override { return fSettings.PressColor; }
     bool SmoothScales() const override { return fSettings.SmoothScales; }
+    bool StatsLine() const override { return fSettings.StatsLine; }
     int PrintResolution() const override { return fSettings.PrintResolution; }
     TPictureType ClipboardFormat() const override { return fSettings.ClipboardFormat; }
     const TZoom& Zoom() const override { return fZoom; }
@@ -117,6 +118,7 @@ private:
     TColorList* ColorsPress;
     TColorList* ColorsTemp;
     QCheckBox* SmoothCheck;
+    QCheckBox* StatsLineCheck;
     QSlider* PrintDetailBar;
     QGroupBox* ZoomBox;
     QLineEdit *PressMin, *PressMax, *TempMin, *TempMax;

@@ -109,6 +109,9 @@ TSerialError TDeviceOps::Connect(std::uint8_t Port) {
         fHost.ProcessEvents();
         if (LinkLost()) return seNoCom;
     } while ((err == seBadCommand || err == seComTimeout) && attempts < IdentifyAttempts);
+    // The instrument's clock is compared with the PC's as the reply arrives, not after the
+    // sensor exchanges that follow.
+    if (err == seNone) fClockReadAt = DateTimeFromQt(fPcClock());
     if (err == seNone) err = fTarvo.DecodeParamStr(reply);
     // The instrument has room for 12 sensor records; more cannot be identified.
     if (err == seNone && fTarvo.HasLogger() && fTarvo.SensorCount() > MaxSensors)
@@ -258,6 +261,7 @@ TSerialError TDeviceOps::ReadSettings() {
     TSerialError err = fLink.SendCommand(QStringLiteral("GDI\r"), reply, DefaultTimeout);
     WriteComLog();
     EndExchange();
+    if (err == seNone) fClockReadAt = DateTimeFromQt(fPcClock());
     if (err == seNone) err = fTarvo.DecodeParamStr(reply);
     if (err != seNone) {
         RaiseComError(err);
@@ -284,6 +288,11 @@ TSerialError TDeviceOps::TransferSettings(const QString& Command) {
     MessageDlg(QStringLiteral("Device Parameters sucessfully transfered"), mtInformation, mbOKOnly);
     StartReceiver();
     return seNone;
+}
+
+void TDeviceOps::ClockWasSet(TDateTime Moment) {
+    fTarvo.SetDateTime(Moment);
+    fClockReadAt = DateTimeFromQt(fPcClock());
 }
 
 TDownloadResult TDeviceOps::ReadLoggerMemory() {

@@ -7,12 +7,15 @@
 #include "device/AppState.h"
 #include "device/DownloadProgress.h"
 #include "protocol/SerialError.h"
+#include "protocol/TarvoTypes.h"
 #include "serial/ComLog.h"
 #include "serial/Connection.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -166,6 +169,14 @@ public:
     // Restarts the watch for lines the instrument sends on its own.
     void StartReceiver();
 
+    // The PC's wall clock, read as the instrument's clock arrives; tests give their own.
+    void SetPcClock(std::function<QDateTime()> Clock) { fPcClock = std::move(Clock); }
+    // The PC's time when the last identification reply arrived, to compare with the
+    // instrument's DateTime (0 before the first).
+    TDateTime ClockReadAt() const { return fClockReadAt; }
+    // The settings just transferred set the instrument's clock to Moment: that is its time now.
+    void ClockWasSet(TDateTime Moment);
+
 private:
     // Writes a command that awaits no reply and logs it.
     void WriteCommand(const QString& Command);
@@ -188,6 +199,8 @@ private:
     TTarvo& fTarvo;
     TComLog fComLog;
     QString fLastComLogFile;
+    std::function<QDateTime()> fPcClock = [] { return QDateTime::currentDateTime(); };
+    TDateTime fClockReadAt = 0;
     // Watched by the receiver's handler: a line that arrives after this object is gone finds
     // it expired and does nothing.
     std::shared_ptr<int> fAlive = std::make_shared<int>(0);

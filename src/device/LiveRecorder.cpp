@@ -25,16 +25,6 @@ int LiveRateIndexForMs(std::int32_t IntervalMs) {
     return -1;
 }
 
-QString DurationText(std::int64_t Seconds) {
-    const std::int64_t s = std::max<std::int64_t>(Seconds, 0);
-    const std::int64_t days = s / 86400, hours = s % 86400 / 3600, minutes = s % 3600 / 60;
-    QString text;
-    if (days > 0) text += QStringLiteral("%1d ").arg(days);
-    if (days > 0 || hours > 0) text += QStringLiteral("%1h ").arg(hours);
-    if (days > 0 || hours > 0 || minutes > 0) text += QStringLiteral("%1m ").arg(minutes);
-    return text + QStringLiteral("%1s").arg(s % 60);
-}
-
 QString MeasurementCountText(std::int64_t Answers, std::int64_t Repeated) {
     if (Repeated <= 0) return QString::number(Answers);
     return QStringLiteral("%1 (%2 repeated)").arg(Answers).arg(Repeated);

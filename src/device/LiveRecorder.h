@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "logdata/SampleTime.h" // DurationText of the status
 #include "protocol/SerialError.h"
 
 #include <QObject>
@@ -21,10 +22,6 @@ constexpr int LiveRateCount = 22;
 int LiveRateCode(int Index);
 // The rate list entry whose interval is IntervalMs; -1 when none has it.
 int LiveRateIndexForMs(std::int32_t IntervalMs);
-
-// A running time as "7s", "2m 7s", "3h 0m 0s", "1d 0h 5m 3s": leading zero parts are left
-// out, every part after the first written one is written. Negative counts as 0.
-QString DurationText(std::int64_t Seconds);
 
 // The text of the measurement count: the answers received, and beside them the samples that
 // repeat an earlier answer for an interval in which no answer came: "400 (151 repeated)", or

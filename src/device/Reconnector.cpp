@@ -40,14 +40,16 @@ void TReconnector::Poll() {
                         .arg(fTarget.Serial));
         return;
     }
-    if (!PortPresent || !PortPresent(fTarget.Port)) {
+    const int port = FindPort ? FindPort(fTarget) : FindTargetPort(fTarget, GetSerialDevices());
+    if (port <= 0) {
         fPresentSince = -1;
         return;
     }
     // A port that just appeared is given a second to settle before it is opened.
-    if (fPresentSince < 0) fPresentSince = now;
+    if (fPresentSince < 0 || port != fPresentPort) fPresentSince = now;
+    fPresentPort = port;
     if (now - fPresentSince < SettleMs || (MayTry && !MayTry()) || !TryConnect) return;
-    const std::optional<std::int32_t> serial = TryConnect(fTarget.Port);
+    const std::optional<std::int32_t> serial = TryConnect(port);
     if (!serial) {
         fPresentSince = now; // not ready yet: the next try after another second
         return;
@@ -60,7 +62,20 @@ void TReconnector::Poll() {
     if (Refuse) Refuse();
     emit Status(QStringLiteral("Not reconnected: the instrument on COM%1 has serial number %2, "
                                "not %3")
-                    .arg(fTarget.Port)
+                    .arg(port)
                     .arg(*serial)
                     .arg(fTarget.Serial));
+}
+
+int FindTargetPort(const TReconnector::TTarget& Target, const QList<TSerialDevice>& Devices) {
+    const QString name = QStringLiteral("COM%1").arg(Target.Port);
+    for (const TSerialDevice& device : Devices) {
+        const bool match = Target.Adapter.isEmpty() ? device.PortName == name
+                                                    : device.AdapterSerial == Target.Adapter;
+        if (!match) continue;
+        bool ok = false;
+        const int number = device.PortName.mid(3).toInt(&ok);
+        if (ok && number > 0) return number;
+    }
+    return 0;
 }

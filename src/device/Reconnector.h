@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "serial/PortList.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -9,17 +12,19 @@
 #include <optional>
 
 // Connects again to an instrument that was unplugged, when it comes back: while armed it
-// looks for the port once a second; a port present for a second (the adapter has settled) is
-// tried quietly; the connection is kept only when the instrument reports the serial number it
+// looks once a second for its adapter (by the adapter's serial number where the port reported
+// one, else by the port); a port present for a second (the adapter has settled) is tried
+// quietly; the connection is kept only when the instrument reports the serial number it
 // had. It stops after a success, an instrument of another serial number, five minutes, or when
 // disarmed (the user connects to a port).
 class TReconnector : public QObject {
     Q_OBJECT
 public:
     struct TTarget {
-        int Port = 0; // COM number
+        int Port = 0; // COM number it had
         QString Device;
         std::int32_t Serial = 0;
+        QString Adapter; // the adapter's serial number; empty: the port is the identity
     };
     static constexpr std::int64_t GiveUpMs = 5 * 60 * 1000;
     static constexpr std::int64_t SettleMs = 1000;
@@ -27,7 +32,9 @@ public:
     explicit TReconnector(QObject* Parent = nullptr);
 
     // What the reconnector asks of its owner.
-    std::function<bool(int Port)> PortPresent;
+    // The COM number where the target's adapter is now, 0 when it is absent (FindTargetPort
+    // on the present devices, unless a test sets another).
+    std::function<int(const TTarget& Target)> FindPort;
     // Connects quietly (no messages); the serial number the instrument reports, or nothing.
     std::function<std::optional<std::int32_t>(int Port)> TryConnect;
     // Nothing else runs that an attempt would disturb (a command, a dialog).
@@ -56,4 +63,10 @@ private:
     bool fArmed = false;
     std::int64_t fDeadline = 0;
     std::int64_t fPresentSince = -1;
+    int fPresentPort = 0; // the port found at fPresentSince
 };
+
+// The COM number among Devices where Target's adapter is: the device of its adapter serial
+// number when it has one (wherever the port number went), else the device of its port; 0 when
+// none is present.
+int FindTargetPort(const TReconnector::TTarget& Target, const QList<TSerialDevice>& Devices);

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -121,4 +122,14 @@ bool IsoDateTimeToMSecs(QStringView Text, std::int64_t& MSecs) {
     MSecs = DayZero().daysTo(date) * MSecsPerDayInt +
             ((n(4) * 60 + n(5)) * 60 + n(6)) * std::int64_t(1000) + ms;
     return true;
+}
+
+QString DurationText(std::int64_t Seconds) {
+    const std::int64_t s = std::max<std::int64_t>(Seconds, 0);
+    const std::int64_t days = s / 86400, hours = s % 86400 / 3600, minutes = s % 3600 / 60;
+    QString text;
+    if (days > 0) text += QStringLiteral("%1d ").arg(days);
+    if (days > 0 || hours > 0) text += QStringLiteral("%1h ").arg(hours);
+    if (days > 0 || hours > 0 || minutes > 0) text += QStringLiteral("%1m ").arg(minutes);
+    return text + QStringLiteral("%1s").arg(s % 60);
 }

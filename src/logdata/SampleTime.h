@@ -40,3 +40,7 @@ void AppendIsoTimeOfDay(std::int64_t MSecs, QString& Out);
 // Reads "yyyy-MM-ddThh:mm:ss" with an optional fraction of one to three digits; false for
 // any other text or a date or time that does not exist.
 bool IsoDateTimeToMSecs(QStringView Text, std::int64_t& MSecs);
+
+// A running time as "7s", "2m 7s", "3h 0m 0s", "1d 0h 5m 3s": leading zero parts are left
+// out, every part after the first written one is written. Negative counts as 0.
+QString DurationText(std::int64_t Seconds);

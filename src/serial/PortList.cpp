@@ -137,6 +137,7 @@ QList<TSerialDevice> SystemDevices() {
         Device.FriendlyName = FriendlyName(Readable, Info.systemLocation(), Number);
 #endif
         Device.SystemLocation = Info.systemLocation();
+        Device.AdapterSerial = Info.serialNumber();
         Result << Device;
     }
     return Result;
@@ -185,6 +186,13 @@ QString ComPortLocation(int Number) {
         if (Device.PortName == Name) return Device.SystemLocation;
     return QString();
 #endif
+}
+
+QString AdapterSerialOf(int Number) {
+    const QString Name = QStringLiteral("COM%1").arg(Number);
+    for (const TSerialDevice& Device : GetSerialDevices())
+        if (Device.PortName == Name) return Device.AdapterSerial;
+    return QString();
 }
 
 int GetPortNumber(const QString& Text, bool* Ok) {

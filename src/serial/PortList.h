@@ -39,6 +39,9 @@ struct TSerialDevice {
     QString FriendlyName;   // "FT232R USB UART - /dev/ttyUSB0 (COM33)"
     QString Enumerator;     // "USB", "SERIAL", "VIRTUAL"
     QString SystemLocation; // "/dev/ttyUSB0", or the virtual entry's path
+    // The USB adapter's own serial number where the port reports one ("A50285BI"): it names
+    // the adapter whatever port number it comes back on.
+    QString AdapterSerial;
     // PortName|FriendlyName|Enumerator, the text by which the device list is sorted.
     QString Entry() const;
 };
@@ -51,6 +54,8 @@ QList<TSerialDevice> GetSerialDevices();
 // For tests: replace the enumeration of the real (non-virtual) ports; null restores it.
 using TSystemPortSource = QList<TSerialDevice> (*)();
 void SetSystemPortSource(TSystemPortSource Source);
+// The adapter serial number of COM<Number>; empty when the port reports none or is absent.
+QString AdapterSerialOf(int Number);
 // The device path of COM<Number>; empty when no such port is present.
 QString ComPortLocation(int Number);
 // Case-insensitive text order of the user's locale.

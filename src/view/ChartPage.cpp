@@ -7,10 +7,12 @@
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
 #include "view/AsciiExpForm.h"
+#include "view/ChartCursors.h"
 #include "view/ChartHost.h"
 #include "view/ChartPicture.h"
 #include "view/ChartPrinter.h"
 #include "view/ChartSettings.h"
+#include "view/CursorReadout.h"
 #include "view/LogChart.h"
 #include "view/ModalDialog.h"
 #include "view/PicExportForm.h"
@@ -23,6 +25,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -119,7 +122,17 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     AlignPanel->hide();
     l->addWidget(AlignPanel);
     fLogChart = new TLogChart(this);
-    l->addWidget(fLogChart);
+    l->addWidget(fLogChart, 1);
+    fCursorPanel = new TCursorPanel(this);
+    l->addWidget(fCursorPanel);
+    fStatsLine = new QLabel(this);
+    fStatsLine->setObjectName(QStringLiteral("StatsLine"));
+    fStatsLine->setContentsMargins(6, 1, 6, 1);
+    fStatsLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fStatsLine->setWordWrap(true); // a long line must not widen the window
+    fStatsLine->hide();
+    l->addWidget(fStatsLine);
+    fCursors = new TChartCursors(*fLogChart, [this] { return Shown(); });
 
     fToolBtnPanel = new QWidget(fLogChart);
     fToolBtnPanel->setObjectName(QStringLiteral("ToolBtnPanel"));
@@ -186,6 +199,9 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     connect(FromStartButton, &QRadioButton::toggled, this, [this] {
         if (!fSeveral.isEmpty()) LoadLogChart(fSeveral.first());
     });
+    connect(fCursors, &TChartCursors::Changed, this, &TChartPage::UpdateCursorReadout);
+    connect(fLogChart->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            &TChartPage::ScheduleStatsLine);
 }
 
 TChartPage::~TChartPage() {
@@ -259,6 +275,51 @@ void TChartPage::TakeSettingsLook() {
     fLogChart->SetColors(ColorFromSetting(fSettings->PressColor()),
                          ColorFromSetting(fSettings->TempColor()));
     fLogChart->SetSmoothScales(fSettings->SmoothScales());
+    if (fStatsOn != fSettings->StatsLine()) {
+        fStatsOn = fSettings->StatsLine();
+        ScheduleStatsLine();
+    }
+}
+
+const TLogfile* TChartPage::Shown() const {
+    const TLogfile* L = Current();
+    return L && L->Measurands() == fLogChart->Measurands() ? L : nullptr;
+}
+
+void TChartPage::UpdateCursorReadout() {
+    const TLogfile* L = Shown();
+    if (!L || !fCursors->AnySet()) {
+        fCursorPanel->hide();
+    } else {
+        const TCursorReadout readout(*L, fCursors->A(), fCursors->B());
+        fCursorPanel->ShowRows(readout.Rows(), readout.Text());
+        fCursorPanel->show();
+    }
+    ScheduleStatsLine();
+}
+
+void TChartPage::ScheduleStatsLine() {
+    if (fStatsPending) return;
+    // Off, it costs nothing; a line that is on only needs hiding.
+    if (!fStatsOn) {
+        fStatsLine->hide();
+        return;
+    }
+    fStatsPending = true;
+    QTimer::singleShot(0, this, &TChartPage::UpdateStatsLine);
+}
+
+void TChartPage::UpdateStatsLine() {
+    fStatsPending = false;
+    const TLogfile* L = Shown();
+    if (!fStatsOn || !L || fCursors->AnySet()) {
+        fStatsLine->hide();
+        return;
+    }
+    const QCPRange shown = fLogChart->xAxis->range();
+    fStatsLine->setText(
+        RangeStatsLine(*L, ChartKeyToMSecs(shown.lower), ChartKeyToMSecs(shown.upper)));
+    fStatsLine->show();
 }
 
 void TChartPage::PlaceToolBtnPanel(const QRect& LegendRect) {
@@ -273,6 +334,7 @@ void TChartPage::resizeEvent(QResizeEvent* Event) {
 
 void TChartPage::LoadLogChart(int Index) {
     TakeSettingsLook();
+    fCursors->Clear();
     fSeveral.clear();
     const QList<int> selected = fHost && Index >= 0 ? fHost->SelectedIndexes() : QList<int>();
     std::vector<const TLogfile*> files;
@@ -283,15 +345,18 @@ void TChartPage::LoadLogChart(int Index) {
         fSeveral = selected;
         AlignPanel->show();
         fLogChart->LoadLogCharts(files, PointsButton->isChecked(), FromStartButton->isChecked());
+        UpdateCursorReadout();
         return;
     }
     AlignPanel->hide();
     TLogfile* L = Index >= 0 && fHost ? fHost->File(Index) : nullptr;
     fLogChart->LoadLogChart(L, PointsButton->isChecked());
+    UpdateCursorReadout();
 }
 
 void TChartPage::StartLiveChart(const TLogfile& Live, std::int64_t StartMSecs) {
     TakeSettingsLook();
+    fCursors->Clear();
     fLogChart->SetupLiveChart(Live, PointsButton->isChecked());
     fLogChart->xAxis->setRange(MSecsToChartKey(StartMSecs), MSecsToChartKey(StartMSecs + 1000));
 }
@@ -305,7 +370,11 @@ void TChartPage::AppendLivePoint(std::int64_t MSecs, double Press, double Temp,
 }
 
 void TChartPage::ZoomButtonClick() {
-    if (ZoomButton->isChecked()) CrossButton->setChecked(false);
+    if (ZoomButton->isChecked()) {
+        CrossButton->setChecked(false);
+        // The cursors stay where they are while the user zooms around them.
+        fCursors->SetEnabled(false);
+    }
     fLogChart->SetRubberBand(ZoomButton->isChecked());
     if (!ZoomButton->isChecked()) fLogChart->unsetCursor();
 }
@@ -316,7 +385,9 @@ void TChartPage::CrossButtonClick() {
         fLogChart->SetRubberBand(false);
     } else {
         fLogChart->unsetCursor();
+        fCursors->Clear();
     }
+    fCursors->SetEnabled(CrossButton->isChecked());
     fMeasurePanel->setVisible(CrossButton->isChecked());
 }
 
@@ -342,7 +413,9 @@ void TChartPage::LogChartMouseMove(const QPoint& Pos) {
             fMeasurePanel->YLabelTemp->setText(LogfileText::NoValue);
             return;
         }
-        fLogChart->setCursor(Qt::CrossCursor);
+        fLogChart->setCursor(fCursors->Dragged() >= 0 || fCursors->LineAt(Pos) >= 0
+                                 ? Qt::SizeHorCursor
+                                 : Qt::CrossCursor);
         const TLogfile* L = Current();
         QCPGraph* s0 = fLogChart->Series(0);
         if (!L || !s0 || L->Measurands() != fLogChart->Measurands()) return;

@@ -10,6 +10,8 @@
 class IChartHost;
 class IChartSettings;
 class TAsciiExpForm;
+class TChartCursors;
+class TCursorPanel;
 class TPicExportForm;
 class QLabel;
 class QRadioButton;
@@ -54,6 +56,12 @@ public:
     TMeasurePanel* MeasurePanel() const { return fMeasurePanel.data(); }
     // The logfile of the host's current index, or null.
     TLogfile* Current() const;
+    // The measuring cursors A and B, their read-out below the chart (shown while a cursor is
+    // set) and the line of statistics of the visible range (shown when the settings ask for
+    // it and no cursor is set).
+    TChartCursors* Cursors() const { return fCursors; }
+    TCursorPanel* CursorPanel() const { return fCursorPanel; }
+    QLabel* StatsLine() const { return fStatsLine; }
 
     // The chart for logfile Index (-1: empty), in the colours of the settings. When the host
     // has several logfiles selected, Index first, they are shown side by side.
@@ -106,12 +114,24 @@ protected:
 
 private:
     void TakeSettingsLook();
+    // The logfile on show when the chart shows the current logfile's measurands, else null.
+    const TLogfile* Shown() const;
+    void UpdateCursorReadout();
+    // Works out the statistics line at the next turn of the event loop: a zoom or a live
+    // reading changes the range many times in a row.
+    void ScheduleStatsLine();
+    void UpdateStatsLine();
     void PlaceToolBtnPanel(const QRect& LegendRect);
 
     TLogChart* fLogChart;
     QWidget* fToolBtnPanel;
     QToolBar* fChartToolBar;
     QPointer<TMeasurePanel> fMeasurePanel;
+    TChartCursors* fCursors;
+    TCursorPanel* fCursorPanel;
+    QLabel* fStatsLine;
+    bool fStatsOn = false;
+    bool fStatsPending = false;
     IChartHost* fHost = nullptr;
     IChartSettings* fSettings = nullptr;
     TAsciiExpForm* fAsciiExpForm;

@@ -24,6 +24,8 @@ public:
     // 0 (finest) .. 50 (coarsest).
     virtual int PrintResolution() const = 0;
     virtual TPictureType ClipboardFormat() const = 0;
+    // The line of statistics of the visible range below the chart; off unless asked for.
+    virtual bool StatsLine() const { return false; }
     // The manual zoom fields show Zoom (and it becomes the snapshot for Cancel).
     virtual void SetZoom(const TZoom& Zoom) = 0;
     virtual void DisableZoom() = 0;

@@ -55,7 +55,8 @@ private slots:
         for (const auto& [key, text] : DefaultTexts)
             QVERIFY2(out.value(key).toString() == text, qPrintable(key));
         QCOMPARE(out.value("LastSaveDir").toString(), DocumentsFolder());
-        QVERIFY(!out.contains("UserEnabled0")); // no entries without AddUserInfo
+        QVERIFY(!out.contains("UserEnabled0"));   // no entries without AddUserInfo
+        QVERIFY(!out.contains("ChartStatsLine")); // the store of a user who never turned it on
         const QStringList names = {"Serial No.", "Batch No.", "Job No.", "Inspector", "Comments"};
         for (int i = 0; i < TAppSettings::UserInfoRows; ++i) {
             QCOMPARE(loaded.UserInfo[std::size_t(i)].Name, names[i]);
@@ -121,6 +122,9 @@ private slots:
         QTest::newRow("information on") << "AddUserInfo"
                                         << "1"
                                         << "1";
+        QTest::newRow("statistics line on") << "ChartStatsLine"
+                                            << "1"
+                                            << "1";
     }
     void keys() {
         QFETCH(QString, key);
@@ -224,6 +228,87 @@ private slots:
                  QStringLiteral("2"));
     }
 
+    // The recent list: the latest first, a file once however it is named, at most eight.
+    void recentFiles_data() {
+        QTest::addColumn<QStringList>("added"); // in the order opened or saved
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("none") << QStringList{} << QStringList{};
+        QTest::newRow("latest first")
+            << QStringList{"/d/a.tvl", "/d/b.tvl"} << QStringList{"/d/b.tvl", "/d/a.tvl"};
+        QTest::newRow("again moves to the front")
+            << QStringList{"/d/a.tvl", "/d/b.tvl", "/d/c.tvl", "/d/a.tvl"}
+            << QStringList{"/d/a.tvl", "/d/c.tvl", "/d/b.tvl"};
+        QTest::newRow("one file under two names")
+            << QStringList{"/d/x/../a.tvl", "/d/b.tvl", "/d/./a.tvl"}
+            << QStringList{"/d/a.tvl", "/d/b.tvl"};
+        QStringList ten, lastEight;
+        for (int i = 0; i < 10; ++i)
+            ten << QStringLiteral("/d/%1.tvl").arg(i);
+        for (int i = 9; i >= 2; --i)
+            lastEight << QStringLiteral("/d/%1.tvl").arg(i);
+        QTest::newRow("the oldest drop out beyond eight") << ten << lastEight;
+        QTest::newRow("an empty name is no file")
+            << QStringList{"/d/a.tvl", ""} << QStringList{"/d/a.tvl"};
+    }
+    void recentFiles() {
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, listed);
+        TAppSettings s;
+        for (const QString& f : added)
+            s.AddRecentFile(f);
+        QCOMPARE(s.RecentFiles, listed);
+        // The list comes back from the store as it was, and a shorter list leaves no old
+        // entries behind.
+        const QString path = NewStorePath();
+        {
+            QSettings out(path, QSettings::IniFormat);
+            TAppSettings longer;
+            for (int i = 0; i < 8; ++i)
+                longer.AddRecentFile(QStringLiteral("/old/%1.tvl").arg(i));
+            QVERIFY(longer.Save(out));
+            QVERIFY(s.Save(out));
+        }
+        QSettings in(path, QSettings::IniFormat);
+        TAppSettings back;
+        QVERIFY(back.Load(in));
+        QCOMPARE(back.RecentFiles, listed);
+        QVERIFY(back == s);
+    }
+
+    void removeRecentFile() {
+        TAppSettings s;
+        for (const char* f : {"/d/a.tvl", "/d/b.tvl", "/d/c.tvl"})
+            s.AddRecentFile(QString::fromLatin1(f));
+        s.RemoveRecentFile(QStringLiteral("/d/x/../b.tvl"));
+        QCOMPARE(s.RecentFiles, QStringList({"/d/c.tvl", "/d/a.tvl"}));
+        s.RemoveRecentFile(QStringLiteral("/d/none.tvl"));
+        QCOMPARE(s.RecentFiles.size(), 2);
+        // A dialog's Cancel leaves the list alone: it is not the dialog's.
+        TAppSettings snapshot;
+        s.RestoreFrom(snapshot);
+        QCOMPARE(s.RecentFiles.size(), 2);
+    }
+
+    // The statistics line's key is there only while the line is on: turned off again, the
+    // store is as it was before.
+    void statsLineKeyOnlyWhenOn() {
+        const QString path = NewStorePath();
+        TAppSettings s;
+        QVERIFY(!s.StatsLine);
+        s.StatsLine = true;
+        {
+            QSettings out(path, QSettings::IniFormat);
+            QVERIFY(s.Save(out));
+        }
+        QSettings store(path, QSettings::IniFormat);
+        TAppSettings loaded;
+        QVERIFY(loaded.Load(store));
+        QVERIFY(loaded.StatsLine);
+        loaded.StatsLine = false;
+        QVERIFY(loaded.Save(store));
+        QVERIFY(!QSettings(path, QSettings::IniFormat).contains("ChartStatsLine"));
+    }
+
     // Cancel takes back every value that the dialog edits but the folder; the last port,
     // folder, live rate and entries stay as they are now.
     void restoreFrom() {
@@ -235,6 +320,7 @@ private slots:
         s.TempColor = 1;
         s.PressColor = 2;
         s.SmoothScales = false;
+        s.StatsLine = true;
         s.PrintResolution = 0;
         s.DoComLog = true;
         s.AutoReconnect = false;

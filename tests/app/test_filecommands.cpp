@@ -7,8 +7,11 @@
 #include "protocol/Tarvo.h"
 #include "support/ScriptedResponder.h"
 
+#include <QFileInfo>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 namespace {
 class TFakeHost : public IFileHost {
@@ -32,10 +35,18 @@ public:
     void ShowNoLogfiles() override {
         Calls << QStringLiteral("NoLogfiles %1").arg(fTarvo.GetFile(0)->Count());
     }
+    void FileShown(const QString& File) override {
+        Calls << QStringLiteral("Shown ") + QFileInfo(File).fileName();
+    }
+    void FileAdded(const QString& File) override {
+        Calls << QStringLiteral("Added ") + QFileInfo(File).fileName();
+    }
+    void RecentFilesChanged() override { ++RecentChanges; }
 
     int Index = -1;
     int Selected = -1;
     QStringList Calls;
+    int RecentChanges = 0;
 
 private:
     TTarvo& fTarvo;
@@ -47,12 +58,13 @@ class TestFileCommands : public QObject {
     Q_OBJECT
     QTemporaryDir fTemp;
 
-    QString MakeFile(const QString& Name, int Count) {
+    // A file of Count logfiles whose sensor serial numbers count up from Serial.
+    QString MakeFile(const QString& Name, int Count, int Serial = 7000) {
         TTarvo t;
         for (int i = 0; i < Count; ++i) {
             TLogfile& f = *t.GetFile(i);
             f.SetMeasurands(0);
-            f.SetSensorSerialNo(7000 + i);
+            f.SetSensorSerialNo(Serial + i);
             for (int k = 0; k < 4; ++k)
                 f.AddData(std::uint16_t(6554 + k));
         }
@@ -80,7 +92,8 @@ private slots:
         const QString file = MakeFile(QStringLiteral("three.tvl"), 3);
         dialogs.Expect(QStringLiteral("Open TarvoView file"), file);
         files.Open();
-        QCOMPARE(host.Calls, QStringList({"Close", "Clear 0", "Controls", "Switch", "List 3"}));
+        QCOMPARE(host.Calls, QStringList({"Close", "Clear 0", "Shown three.tvl", "Controls",
+                                          "Switch", "List 3"}));
         QCOMPARE(host.Flags(), std::uint8_t(asLogData | asHasLogger));
         // An exchange running: nothing is asked, nothing opened.
         host.Calls.clear();
@@ -88,6 +101,172 @@ private slots:
         host.Calls.clear();
         files.Open();
         QVERIFY(host.Calls.isEmpty());
+    }
+
+    // Dragged URLs: local .tvl files in their order, whatever the case of the extension;
+    // anything else is no file to open.
+    void droppedLogFiles_data() {
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("two logs") << QStringList{"file:///d/a.tvl", "file:///d/B.TVL"}
+                                  << QStringList{"/d/a.tvl", "/d/B.TVL"};
+        QTest::newRow("others left out") << QStringList{"file:///d/notes.txt", "file:///d/a.tvl",
+                                                        "file:///d/tvl", "file:///d/a.tvl.bak"}
+                                         << QStringList{"/d/a.tvl"};
+        QTest::newRow("not local") << QStringList{"https://example.org/a.tvl"} << QStringList{};
+        QTest::newRow("nothing") << QStringList{} << QStringList{};
+    }
+    void droppedLogFiles() {
+        QFETCH(QStringList, urls);
+        QFETCH(QStringList, files);
+        QMimeData data;
+        QList<QUrl> list;
+        for (const QString& u : urls)
+            list << QUrl(u);
+        data.setUrls(list);
+        QCOMPARE(DroppedLogFiles(data), files);
+    }
+
+    // Several files on the command line: the first opens, the logfiles of the others follow
+    // it in the list while there is room; a file that cannot be opened is told and skipped.
+    void severalArguments_data() {
+        QTest::addColumn<QStringList>("names");  // files made by the test, or missing
+        QTest::addColumn<QList<int>>("serials"); // the slots afterwards
+        QTest::addColumn<QStringList>("errors"); // the messages, by their beginning
+        QTest::addColumn<QString>("shown");      // the host's calls about files
+        QTest::newRow("two files") << QStringList{"a2", "b3"} << QList<int>{100, 101, 200, 201, 202}
+                                   << QStringList{} << "Shown a2.tvl, Added b3.tvl";
+        QTest::newRow("a missing one between")
+            << QStringList{"a2", "missing", "b3"} << QList<int>{100, 101, 200, 201, 202}
+            << QStringList{"Error opening file "} << "Shown a2.tvl, Added b3.tvl";
+        QTest::newRow("the first missing")
+            << QStringList{"missing", "b3"} << QList<int>{200, 201, 202}
+            << QStringList{"Error opening file "} << "Shown b3.tvl";
+        QTest::newRow("no room for a file, the next fits")
+            << QStringList{"a2", "f15", "c1"} << QList<int>{100, 101, 300}
+            << QStringList{"f15.tvl was not opened"} << "Shown a2.tvl, Added c1.tvl";
+        QTest::newRow("exactly full")
+            << QStringList{"a2", "e14"} << QList<int>{100, 101, 400, 401, 402, 403, 404, 405,
+                                                      406, 407, 408, 409, 410, 411, 412, 413}
+            << QStringList{} << "Shown a2.tvl, Added e14.tvl";
+        QTest::newRow("a damaged file is skipped")
+            << QStringList{"a2", "damaged", "c1"} << QList<int>{100, 101, 300}
+            << QStringList{"Error reading file "} << "Shown a2.tvl, Added c1.tvl";
+    }
+    void severalArguments() {
+        QFETCH(QStringList, names);
+        QFETCH(QList<int>, serials);
+        QFETCH(QStringList, errors);
+        QFETCH(QString, shown);
+        const QMap<QString, QPair<int, int>> made{{"a2", {2, 100}},
+                                                  {"b3", {3, 200}},
+                                                  {"c1", {1, 300}},
+                                                  {"e14", {14, 400}},
+                                                  {"f15", {15, 500}}};
+        QStringList args;
+        for (const QString& n : names) {
+            const QString path = fTemp.filePath(n + QStringLiteral(".tvl"));
+            if (made.contains(n))
+                MakeFile(n + QStringLiteral(".tvl"), made[n].first, made[n].second);
+            if (n == QLatin1String("damaged")) {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("TVL_2.00.00.00 but not much else");
+            }
+            args << path;
+        }
+        TTarvo tarvo;
+        TAppSettings settings;
+        TFakeHost host(tarvo);
+        TFileCommands files(host, tarvo, settings);
+        ScriptedResponder messages;
+        for (const QString& e : errors)
+            messages.Expect(mtError, e);
+        if (names.contains(QStringLiteral("missing")))
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("no such file: .*missing")));
+        files.OpenArgument(args);
+        QList<int> held;
+        for (int i = 0; i < tarvo.LoadedFileCount(); ++i)
+            held << tarvo.GetFile(i)->SensorSerialNo();
+        QCOMPARE(held, serials);
+        QStringList fileCalls;
+        for (const QString& c : host.Calls)
+            if (c.startsWith(QLatin1String("Shown")) || c.startsWith(QLatin1String("Added")))
+                fileCalls << c;
+        QCOMPARE(fileCalls.join(QStringLiteral(", ")), shown);
+        // The list shows them all at the end, and nothing opened is unsaved.
+        QCOMPARE(host.Calls.last(), QStringLiteral("List %1").arg(serials.size()));
+        QCOMPARE(host.Flags(), std::uint8_t(asLogData | asHasLogger));
+        QVERIFY(!tarvo.Changed());
+        QCOMPARE(settings.RecentFiles.size(), fileCalls.size());
+    }
+
+    // A drop asks as Open does; Cancel opens nothing, No drops what was held for the files.
+    void dropAsksFirst() {
+        TTarvo tarvo;
+        TAppSettings settings;
+        TFakeHost host(tarvo);
+        TFileCommands files(host, tarvo, settings);
+        QCOMPARE(tarvo.ReadFromFile(MakeFile(QStringLiteral("held.tvl"), 1, 900)), frOk);
+        tarvo.GetFile(0)->AddData(6554); // unsaved
+        host.State().Change(asLogData | asHasLogger);
+        const QStringList dropped{MakeFile(QStringLiteral("d1.tvl"), 1, 10),
+                                  MakeFile(QStringLiteral("d2.tvl"), 2, 20)};
+        ScriptedResponder messages;
+        messages.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
+                        mbCancel);
+        host.Calls.clear();
+        files.OpenDropped(dropped);
+        QCOMPARE(tarvo.GetFile(0)->SensorSerialNo(), 900);
+        QVERIFY(host.Calls.isEmpty());
+        messages.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
+                        mbNo);
+        files.OpenDropped(dropped);
+        QCOMPARE(host.Calls.mid(0, 3), QStringList({"Close", "Clear 1", "Shown d1.tvl"}));
+        QCOMPARE(int(tarvo.LoadedFileCount()), 3);
+        QCOMPARE(tarvo.GetFile(2)->SensorSerialNo(), 21);
+        QCOMPARE(settings.LastDir, FolderOf(dropped[0]));
+        // The latest first: the second file entered the list after the first.
+        QCOMPARE(settings.RecentFiles.mid(0, 2),
+                 QStringList({QFileInfo(dropped[1]).absoluteFilePath(),
+                              QFileInfo(dropped[0]).absoluteFilePath()}));
+    }
+
+    // Files opened and saved enter the recent list; an entry whose file is gone is removed
+    // with a message, and nothing else happens.
+    void recentFiles() {
+        TTarvo tarvo;
+        TAppSettings settings;
+        TFakeHost host(tarvo);
+        TFileCommands files(host, tarvo, settings);
+        ScriptedDialogs dialogs;
+        ScriptedResponder messages;
+        const QString opened = MakeFile(QStringLiteral("recent-open.tvl"), 1);
+        dialogs.Expect(QStringLiteral("Open TarvoView file"), opened);
+        files.Open();
+        host.State().Change(asLogData | asHasLogger);
+        const QString saved = fTemp.filePath(QStringLiteral("recent-saved.tvl"));
+        dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), saved);
+        QVERIFY(files.SaveLogdata(true));
+        QCOMPARE(settings.RecentFiles, QStringList({saved, opened}));
+        QVERIFY(host.RecentChanges >= 2);
+
+        const QString gone = fTemp.filePath(QStringLiteral("recent-gone.tvl"));
+        settings.AddRecentFile(gone);
+        host.Calls.clear();
+        const int changes = host.RecentChanges;
+        messages.Expect(mtWarning, QStringLiteral("The file ") + gone + " no longer exists");
+        files.OpenRecent(gone);
+        QCOMPARE(settings.RecentFiles, QStringList({saved, opened}));
+        QCOMPARE(host.RecentChanges, changes + 1);
+        QVERIFY(host.Calls.isEmpty()); // nothing asked, nothing dropped
+
+        // An entry that exists opens as the file chosen in Open, and moves to the front.
+        files.OpenRecent(opened);
+        QCOMPARE(host.Calls, QStringList({"Close", "Clear 1", "Shown recent-open.tvl", "Controls",
+                                          "Switch", "List 1"}));
+        QCOMPARE(settings.RecentFiles, QStringList({opened, saved}));
     }
 
     // Delete: a slot removed while others stay; the last one only after the warning, and

@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -45,6 +46,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
+#include <memory>
 
 // A caption as the user reads it: the mnemonic mark does not show.
 QString Caption(const QAction* Action) {
@@ -553,6 +556,112 @@ private slots:
         QCOMPARE(bool(f->AppState() & asLogData), items > 0);
     }
 
+    // Several files on the command line follow one another into the list; the title names
+    // the first and counts the others.
+    void severalFilesOnTheCommandLine() {
+        const QString a = MakeFile(QStringLiteral("first.tvl"), 2);
+        const QString b = MakeFile(QStringLiteral("second.tvl"), 3);
+        TMainForm f;
+        f.FormShow({a, b});
+        QCOMPARE(f.LogfileList().fileView->topLevelItemCount(), 5);
+        QCOMPARE(f.LastFileIndex(), 4);
+        QVERIFY(Pages(f)->isTabVisible(1));
+        QCOMPARE(f.windowTitle(), QStringLiteral("TarvoView PC Interface – first.tvl + 1 more[*]"));
+        QVERIFY(!f.isWindowModified());
+    }
+
+    // Dropping files: .tvl files only, asked about as Open asks, the first replacing what is
+    // held and the others added; nothing is taken while a recording runs.
+    void dropOpensLogFiles() {
+        const QString a = MakeFile(QStringLiteral("drop-a.tvl"), 1);
+        const QString b = MakeFile(QStringLiteral("drop-b.tvl"), 2);
+        const QString text = WriteBytes(QStringLiteral("notes.txt"), "not a log");
+        auto f = OpenWith(MakeFile(QStringLiteral("drop-held.tvl"), 4));
+        f->Tarvo().GetFile(0)->AddData(6554); // unsaved
+        f->State().Change(0);
+        const auto mime = [](const QStringList& Files) {
+            auto* data = new QMimeData;
+            QList<QUrl> urls;
+            for (const QString& file : Files)
+                urls << QUrl::fromLocalFile(file);
+            data->setUrls(urls);
+            return data;
+        };
+        // Offered with .tvl files it is taken; with none it is not.
+        const auto offered = [&](QMimeData* Data) {
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, Data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QCoreApplication::sendEvent(f.get(), &enter);
+            return enter.isAccepted();
+        };
+        std::unique_ptr<QMimeData> onlyText(mime({text}));
+        QVERIFY(!offered(onlyText.get()));
+        std::unique_ptr<QMimeData> data(mime({a, text, b}));
+        QVERIFY(offered(data.get()));
+        ScriptedResponder messages;
+        messages.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
+                        mbNo);
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, data.get(), Qt::LeftButton,
+                        Qt::NoModifier);
+        QCoreApplication::sendEvent(f.get(), &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_COMPARE(f->LogfileList().fileView->topLevelItemCount(), 3);
+        QCOMPARE(f->windowTitle(),
+                 QStringLiteral("TarvoView PC Interface – drop-a.tvl + 1 more[*]"));
+        QCOMPARE(f->Tarvo().GetFile(0)->SensorSerialNo(), 5000);
+        QCOMPARE(f->Tarvo().GetFile(2)->SensorSerialNo(), 5001);
+        // While a recording runs the window takes no files, as Open is disabled then.
+        f->State().Change(asMeasuring);
+        QVERIFY(!offered(data.get()));
+    }
+
+    // File > Recent Files: hidden for a new user; files opened and saved enter it, the latest
+    // first; it is kept in the settings for the next run; an entry whose file is gone is
+    // removed with a message.
+    void recentFilesMenu() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           fTemp.filePath(QStringLiteral("recent-store")));
+        const QString a = MakeFile(QStringLiteral("recent-a.tvl"), 1);
+        const QString gone = MakeFile(QStringLiteral("recent-gone.tvl"), 2);
+        const auto entries = [](TMainForm& Form) {
+            QStringList texts;
+            for (const QAction* e : Named<QMenu>(Form, "RecentMenu")->actions())
+                texts << e->text();
+            return texts;
+        };
+        {
+            TMainForm f;
+            f.FormShow({});
+            QVERIFY(!Named<QAction>(f, "RecentMenuItem")->isVisible());
+            ScriptedDialogs dialogs;
+            dialogs.Expect(QStringLiteral("Open TarvoView file"), gone);
+            Named<QAction>(f, "OpenMenuItem")->trigger();
+            dialogs.Expect(QStringLiteral("Open TarvoView file"), a);
+            Named<QAction>(f, "OpenMenuItem")->trigger();
+            QVERIFY(Named<QAction>(f, "RecentMenuItem")->isVisible());
+            QCOMPARE(entries(f), QStringList({"&1 " + a, "&2 " + gone}));
+            ScriptedResponder messages;
+            QVERIFY(f.FormCloseQuery()); // the settings are written
+        }
+        QVERIFY(QFile::remove(gone));
+        TMainForm f;
+        f.FormShow({});
+        QCOMPARE(entries(f), QStringList({"&1 " + a, "&2 " + gone}));
+        ScriptedResponder messages;
+        messages.Expect(mtWarning, QStringLiteral("The file ") + gone + " no longer exists");
+        Named<QAction>(f, "RecentFile1")->trigger();
+        QCOMPARE(entries(f), QStringList({"&1 " + a}));
+        QCOMPARE(f.LogfileList().fileView->topLevelItemCount(), 0);
+        Named<QAction>(f, "RecentFile0")->trigger();
+        QCOMPARE(f.LogfileList().fileView->topLevelItemCount(), 1);
+        QCOMPARE(f.windowTitle(), QStringLiteral("TarvoView PC Interface – recent-a.tvl[*]"));
+        // Like Open, not during an exchange.
+        f.State().Change(asBusy);
+        QVERIFY(!Named<QAction>(f, "RecentMenuItem")->isEnabled());
+        f.State().Change(0, asBusy);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, fTemp.path());
+    }
+
     void portListFollowsPlugging() {
         ScriptedResponder messages; // nothing is connected: no message
         auto f = OpenWith(QString());
@@ -668,11 +777,20 @@ private slots:
             if (!a->isSeparator()) items << Caption(a);
         QCOMPARE(items, QStringList({"Connect", "Read settings", "Transfer settings",
                                      "Read out Logger Memory", "Clear Logger Memory"}));
-        items.clear();
-        for (const QAction* a : Named<QMenu>(f, "FileMenu")->actions())
-            items << (a->isSeparator() ? QStringLiteral("-") : Caption(a));
-        QCOMPARE(items, QStringList({"Open", "-", "Save", "Save All", "Properties", "Delete File",
-                                     "-", "Close"}));
+        // As the user sees the File menu: "Recent Files" shows only once there are some.
+        const auto fileItems = [&f] {
+            QStringList shown;
+            for (const QAction* a : Named<QMenu>(f, "FileMenu")->actions())
+                if (a->isVisible()) shown << (a->isSeparator() ? QStringLiteral("-") : Caption(a));
+            return shown;
+        };
+        QCOMPARE(fileItems(), QStringList({"Open", "-", "Save", "Save All", "Properties",
+                                           "Delete File", "-", "Close"}));
+        f.Files().OpenArgument({MakeFile(QStringLiteral("mnemonic.tvl"), 1)});
+        QCOMPARE(fileItems(), QStringList({"Open", "Recent Files", "-", "Save", "Save All",
+                                           "Properties", "Delete File", "-", "Close"}));
+        checkSiblings(Named<QMenu>(f, "FileMenu")->actions());
+        checkSiblings(Named<QMenu>(f, "RecentMenu")->actions());
         f.State().Change(asConnected);
         QCOMPARE(Caption(Named<QAction>(f, "ConnectMenuItem")), QStringLiteral("Disconnect"));
         checkSiblings(Named<QMenu>(f, "DeviceMenu")->actions());

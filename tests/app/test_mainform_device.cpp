@@ -3,6 +3,7 @@
 // download with the unsaved-data question.
 #include "SimWindow.h"
 #include "app/Controls.h"
+#include "app/DevicePage.h"
 #include "app/MainForm.h"
 #include "app/MessageBoxResponder.h"
 #include "app/SettingsForm.h"
@@ -216,6 +217,68 @@ private slots:
         QCOMPARE(fSim->CommandCount(), before); // no DLM
         QCOMPARE(fForm->DevicePage().fileLabel->text(), QStringLiteral("2"));
         QVERIFY(fForm->DevicePage().ReadLogButton->isEnabled());
+    }
+
+    // The instrument's clock against the PC's: a line on the device page on connecting and,
+    // beyond a minute, the advice in the status line. Setting the clock with the PC's time
+    // brings both in step; a disconnect takes the line away.
+    void instrumentClockBehind() {
+        TSimConfig c;
+        // Two minutes behind the PC's wall clock, to the millisecond.
+        const QDateTime now = QDateTime::currentDateTime();
+        c.Clock = QDateTime(now.date(), now.time(), Qt::UTC).addSecs(-120);
+        ConnectTo(c);
+        TDevicePage& page = fForm->DevicePage();
+        const QLabel* line = page.ClockLabel;
+        // The reply may cross a second boundary on its way: one second either way is not the
+        // program's doing.
+        const QStringList behind{QStringLiteral("Instrument clock: 2 min behind this PC"),
+                                 QStringLiteral("Instrument clock: 2 min 1 s behind this PC")};
+        QVERIFY2(behind.contains(line->text()), qPrintable(line->text()));
+        QVERIFY(!line->isHidden());
+        const QString status = fForm->statusBar()->currentMessage();
+        QVERIFY2(status.startsWith(line->text() + QStringLiteral(". ")), qPrintable(status));
+        QVERIFY(status.contains(QLatin1String("\"Use System Time\"")));
+
+        page.DateTimeCheck->SetItemIndex(1);
+        page.DateTimeCheckClick();
+        {
+            ScriptedResponder answers;
+            answers.Expect(mtInformation, QStringLiteral("sucessfully transfered"));
+            page.TransferButton->click();
+        }
+        const QString inStep = QStringLiteral("Instrument clock: in step with this PC");
+        QCOMPARE(line->text(), inStep);
+        QCOMPARE(fForm->statusBar()->currentMessage(), QString());
+        // The instrument reports it so when asked again.
+        page.ReadButton->click();
+        QCOMPARE(line->text(), inStep);
+
+        page.ConnectButton->click();
+        QVERIFY(!(fForm->AppState() & asConnected));
+        QVERIFY(line->isHidden());
+    }
+
+    // Only a logger reports its clock: without one the page shows no line, and a clock
+    // within a minute gives no advice.
+    void instrumentClockLineOnlyWithALogger_data() {
+        QTest::addColumn<bool>("logger");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("logger in step") << true << true;
+        QTest::newRow("no logger") << false << false;
+    }
+    void instrumentClockLineOnlyWithALogger() {
+        QFETCH(bool, logger);
+        QFETCH(bool, shown);
+        TSimConfig c;
+        c.Logger = logger;
+        const QDateTime now = QDateTime::currentDateTime();
+        c.Clock = QDateTime(now.date(), now.time(), Qt::UTC);
+        ConnectTo(c);
+        const QLabel* line = fForm->DevicePage().ClockLabel;
+        QCOMPARE(!line->isHidden(), shown);
+        if (shown) QCOMPARE(line->text(), QStringLiteral("Instrument clock: in step with this PC"));
+        QCOMPARE(fForm->statusBar()->currentMessage(), QString());
     }
 
     // Read Settings shows what the instrument holds, also over edits that were not sent.

@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +35,51 @@ class TestCliDownload : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(fTemp.isValid()); }
+
+    // identify prints how far the instrument's clock is from the PC's among its lines;
+    // download tells it on stderr, so that stdout stays free. An instrument without logger
+    // reports no clock.
+    void clockAgainstThisPc() {
+        TSimConfig c = ThreeLogfiles();
+        c.PortDir = fTemp.filePath("ports");
+        const QDateTime now = QDateTime::currentDateTime();
+        c.Clock = QDateTime(now.date(), now.time(), Qt::UTC).addSecs(-120);
+        TSimEngine sim(c);
+        QVERIFY(sim.Start());
+        // The reply may cross a second boundary on its way.
+        const QStringList behind{QStringLiteral("Instrument clock: 2 min behind this PC"),
+                                 QStringLiteral("Instrument clock: 2 min 1 s behind this PC")};
+        const auto clockLines = [](const QString& Text) {
+            return Text.split(u'\n').filter(
+                QRegularExpression(QStringLiteral("^Instrument clock: ")));
+        };
+        const Run id = Cli({"identify", "--port", sim.ComName()});
+        QCOMPARE(id.code, 0);
+        QStringList lines = clockLines(id.out);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(behind.contains(lines.first()), qPrintable(id.out));
+        // Right after the clock itself.
+        QVERIFY(id.out.contains(
+            QRegularExpression(QStringLiteral("\nClock: +[^\n]+\nInstrument clock: "))));
+
+        const Run dl =
+            Cli({"download", "--port", sim.ComName(), "-o", fTemp.filePath("clock.tvl")});
+        QCOMPARE(dl.code, 0);
+        QCOMPARE(dl.out, QString());
+        lines = clockLines(dl.err);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(behind.contains(lines.first()), qPrintable(dl.err));
+
+        TSimConfig plain;
+        plain.Logger = false;
+        plain.PortDir = fTemp.filePath("ports");
+        TSimEngine noLogger(plain);
+        QVERIFY(noLogger.Start());
+        const Run bare = Cli({"identify", "--port", noLogger.ComName()});
+        QCOMPARE(bare.code, 0);
+        QVERIFY(bare.out.contains(QLatin1String("Logger:            no")));
+        QVERIFY(clockLines(bare.out).isEmpty());
+    }
 
     void downloadShowsProgress() {
         TSimConfig c = ThreeLogfiles();

@@ -183,6 +183,64 @@ private slots:
         QCOMPARE(t.GetFile(0)->Count(), 2 * samples);
     }
 
+    // With --reconnect an unplugged instrument is waited for: the same one coming back on its
+    // port goes on recording into FILE-2.tvl, the count covering both files; another one is
+    // refused, and what was recorded stays written.
+    void reconnectsToTheSameInstrument_data() {
+        QTest::addColumn<int>("serialBack");
+        QTest::addColumn<bool>("reconnected");
+        QTest::newRow("same instrument") << 4242 << true;
+        QTest::newRow("another instrument") << 5353 << false;
+    }
+    void reconnectsToTheSameInstrument() {
+        QFETCH(int, serialBack);
+        QFETCH(bool, reconnected);
+        TSimConfig c = Config();
+        c.Serial = 4242;
+        TSimFault f;
+        f.Kind = TSimFault::Unplug;
+        f.Nth = 4;
+        f.Command = "GCV";
+        c.Faults << f;
+        auto sim = std::make_unique<TSimEngine>(c);
+        QVERIFY(sim->Start());
+        const int com = sim->ComNumber();
+        const QString entry = sim->EntryPath();
+        const QString out = fTemp.filePath(QStringLiteral("again%1.tvl").arg(serialBack));
+        const QString out2 = fTemp.filePath(QStringLiteral("again%1-2.tvl").arg(serialBack));
+        QProcess p;
+        Prepare(p);
+        p.start(QStringLiteral(TARVO_CLI), {"live", "--port", sim->ComName(), "--interval", "50",
+                                            "--count", "12", "--reconnect", "-o", out});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(entry), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000); // the part before the unplug
+        sim.reset();
+        TSimConfig back = Config();
+        back.Serial = serialBack;
+        back.ComNumber = com;
+        TSimEngine again(back);
+        QVERIFY(again.Start());
+        QVERIFY(p.waitForFinished(30000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), reconnected ? 0 : 1);
+        QVERIFY2(err.contains(QStringLiteral("Reconnecting to ")), qPrintable(err));
+        TTarvo first;
+        QVERIFY(ReadBack(out, first));
+        const int firstSamples = int(first.GetFile(0)->Count() / 2);
+        QVERIFY(firstSamples >= 3);
+        QCOMPARE(QFile::exists(out2), reconnected);
+        if (reconnected) {
+            QVERIFY2(err.contains(QStringLiteral("Reconnected")), qPrintable(err));
+            TTarvo second;
+            QVERIFY(ReadBack(out2, second));
+            QCOMPARE(firstSamples + second.GetFile(0)->Count() / 2, 12);
+            QCOMPARE(again.Commands().last(), QByteArray("ESC"));
+        } else {
+            QVERIFY2(err.contains(QStringLiteral("serial number 5353")), qPrintable(err));
+        }
+    }
+
     // Ctrl+C or SIGTERM ends the recording as the user's stop does: saved, exit 0.
     void stopsOnSignal() {
         TSimEngine sim(Config());

@@ -2,6 +2,7 @@
 // The instrument operations against the simulated instrument: connect and identify, the
 // error reaction, settings transfer, logger download and clearing.
 #include "device/DeviceOps.h"
+#include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "serial/Connection.h"
 #include "sim/SimEngine.h"
@@ -373,6 +374,36 @@ private slots:
         QCOMPARE(fSim->Commands().last(), command.chopped(1).toLatin1());
         QCOMPARE(fHost->Actions.last(), QStringLiteral("Transfering settings"));
         QVERIFY(Connected());
+    }
+
+    // The PC's clock is read as the identification arrives, before the sensor exchanges, so
+    // that their time does not count against the instrument's clock; Read Settings reads
+    // both again, and a clock set by a transfer is taken as the instrument's time then.
+    void pcClockReadWithTheIdentification() {
+        TSimConfig c;
+        c.Sensors = {TSimSensor{}, TSimSensor{}, TSimSensor{}};
+        Start(c);
+        QDateTime pc(QDate(2026, 3, 14), QTime(9, 30, 5), Qt::UTC);
+        QList<int> sensorRepliesBefore; // GSI commands the instrument had seen at each read
+        fOps->SetPcClock([&] {
+            sensorRepliesBefore << CommandsLike(*fSim, "GSI").size();
+            return pc;
+        });
+        QCOMPARE(fOps->ClockReadAt(), TDateTime(0));
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        QCOMPARE(CommandsLike(*fSim, "GSI").size(), 3);
+        QCOMPARE(sensorRepliesBefore, QList<int>{0});
+        QCOMPARE(fOps->ClockReadAt(), DateTimeFromQt(pc));
+        pc = pc.addSecs(90);
+        QCOMPARE(fOps->ReadSettings(), seNone);
+        QCOMPARE(fOps->ClockReadAt(), DateTimeFromQt(pc));
+        pc = pc.addSecs(30);
+        const TDateTime set =
+            DateTimeFromQt(QDateTime(QDate(2026, 3, 14), QTime(9, 32, 0), Qt::UTC));
+        fOps->ClockWasSet(set);
+        QCOMPARE(fTarvo->DateTime(), set);
+        QCOMPARE(fOps->ClockReadAt(), DateTimeFromQt(pc));
     }
 
     void refusedTransferEndsTheConnection() {

@@ -17,7 +17,9 @@ class TestReconnector : public QObject {
         int Tries = 0, Refused = 0;
         void Attach(TReconnector& R) {
             R.Clock = [this] { return Now; };
-            R.PortPresent = [this](int Port) { return Present && Port == 7; };
+            R.FindPort = [this](const TReconnector::TTarget& T) {
+                return Present && T.Port == 7 ? 7 : 0;
+            };
             R.TryConnect = [this](int) -> std::optional<std::int32_t> {
                 ++Tries;
                 if (!Ready) return std::nullopt;
@@ -33,7 +35,7 @@ private slots:
         TFake f;
         f.Attach(r);
         QSignalSpy status(&r, &TReconnector::Status);
-        r.Arm({7, QStringLiteral("TARVO LOG3"), 4711});
+        r.Arm({7, QStringLiteral("TARVO LOG3"), 4711, QString()});
         QCOMPARE(status.last().first().toString(),
                  QStringLiteral("Reconnecting to TARVO LOG3 4711…"));
         r.Poll(); // not there
@@ -65,7 +67,7 @@ private slots:
         f.Present = true;
         f.Serial = 1234;
         QSignalSpy status(&r, &TReconnector::Status);
-        r.Arm({7, QStringLiteral("TARVO LOG3"), 4711});
+        r.Arm({7, QStringLiteral("TARVO LOG3"), 4711, QString()});
         r.Poll();
         f.Now = 1000;
         r.Poll();
@@ -81,7 +83,7 @@ private slots:
         bool mayTry = false;
         r.MayTry = [&] { return mayTry; };
         f.Present = true;
-        r.Arm({7, QStringLiteral("TARVO LOG3"), 4711});
+        r.Arm({7, QStringLiteral("TARVO LOG3"), 4711, QString()});
         r.Poll();
         f.Now = 5000;
         r.Poll(); // a dialog is open: no try
@@ -94,11 +96,34 @@ private slots:
         QVERIFY(!r.Armed());
         QVERIFY(status.last().first().toString().contains(QLatin1String("within 5 minutes")));
         // The user connecting elsewhere disarms too.
-        r.Arm({7, QStringLiteral("TARVO LOG3"), 4711});
+        r.Arm({7, QStringLiteral("TARVO LOG3"), 4711, QString()});
         r.Disarm();
         f.Now += 5000;
         r.Poll();
         QCOMPARE(f.Tries, 0);
+    }
+
+    // The adapter is found by its own serial number wherever its port number went; without
+    // one, the port is the identity.
+    void findsTheAdapter_data() {
+        QTest::addColumn<QString>("adapter");
+        QTest::addColumn<int>("found");
+        QTest::newRow("adapter back on another port") << "A50285BI" << 34;
+        QTest::newRow("no adapter serial: the port") << "" << 33;
+        QTest::newRow("another adapter on the old port") << "FT0001" << 0;
+    }
+    void findsTheAdapter() {
+        QFETCH(QString, adapter);
+        auto device = [](int Com, const char* Serial) {
+            TSerialDevice d;
+            d.PortName = QStringLiteral("COM%1").arg(Com);
+            d.AdapterSerial = QLatin1String(Serial);
+            return d;
+        };
+        const QList<TSerialDevice> present{device(1, ""), device(33, "B1"), device(34, "A50285BI")};
+        TReconnector::TTarget target{33, QStringLiteral("TARVO LOG3"), 4711, adapter};
+        QTEST(FindTargetPort(target, present), "found");
+        QCOMPARE(FindTargetPort(target, {}), 0);
     }
 };
 

@@ -30,7 +30,7 @@ done
 
 desktop="$prefix/share/applications/tarvoview.desktop"
 desktop-file-validate "$desktop" || fail "desktop entry not valid"
-grep -qx 'Exec=tarvoview %f' "$desktop" || fail "desktop entry does not pass the file"
+grep -qx 'Exec=tarvoview %F' "$desktop" || fail "desktop entry does not pass the files"
 [[ -f "$prefix/share/icons/hicolor/scalable/apps/tarvoview.svg" ]] || fail "no icon"
 xmllint --noout "$prefix/share/icons/hicolor/scalable/apps/tarvoview.svg" || fail "icon not XML"
 

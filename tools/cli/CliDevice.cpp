@@ -3,6 +3,7 @@
 #include "CliCommands.h"
 
 #include "device/DeviceOps.h"
+#include "device/InstrumentClock.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "protocol/Units.h"
@@ -154,7 +155,14 @@ QStringList LostValues(const TTarvo& Tarvo) {
     return lines;
 }
 
-void PrintIdentity(const TTarvo& t) {
+// "Instrument clock: 12 s behind this PC", for a logger whose clock was read at PcTime;
+// empty for an instrument that reports no clock.
+QString ClockLine(const TTarvo& t, TDateTime PcTime) {
+    if (!t.HasLogger() || !IsValidDateTime(t.DateTime()) || PcTime == 0) return QString();
+    return InstrumentClockLine(t.DateTime(), PcTime);
+}
+
+void PrintIdentity(const TTarvo& t, TDateTime PcTime) {
     std::printf("Device:            %s\n", qUtf8Printable(t.DeviceId()));
     std::printf("Software Rev.:     %s\n", qUtf8Printable(t.SoftwareRev()));
     std::printf("Serial No.:        %d\n", t.Serial());
@@ -168,6 +176,8 @@ void PrintIdentity(const TTarvo& t) {
         std::printf("Logged values:     %d\n", t.ValueCount());
         std::printf("Logfiles:          %d\n", t.MemoryFileCount());
         std::printf("Clock:             %s\n", qUtf8Printable(DateTimeToStr(t.DateTime())));
+        if (const QString line = ClockLine(t, PcTime); !line.isEmpty())
+            std::printf("%s\n", qUtf8Printable(line));
     }
 }
 
@@ -196,7 +206,7 @@ int Identify(const QStringList& Args) {
     if (!ParseOptions(Args, false, options, error)) return CliFail(ExitUsage, error);
     TCliSession session;
     if (const int rc = session.Connect(options); rc != ExitOk) return rc;
-    PrintIdentity(session.Tarvo);
+    PrintIdentity(session.Tarvo, session.Ops.ClockReadAt());
     session.Ops.Disconnect();
     return ExitOk;
 }
@@ -214,6 +224,9 @@ int Download(const QStringList& Args) {
         session.Ops.Disconnect();
         return CliFail(ExitDeviceError, QStringLiteral("the instrument has no logger memory"));
     }
+    // The logged times are only as good as the instrument's clock; stdout stays for data.
+    if (const QString line = ClockLine(tarvo, session.Ops.ClockReadAt()); !line.isEmpty())
+        std::fprintf(stderr, "%s\n", qUtf8Printable(line));
     // Ctrl+C and SIGTERM (a service manager's stop) end the download before its next block,
     // as the window's "Cancel" does: "ESC" goes out and what was read completely is saved.
     gInterrupted = 0;
@@ -266,7 +279,9 @@ const CliRegistrar
                "connect to the instrument and show its identification", Identify, false,
                "Options:\n"
                "  --port PORT, -p PORT   the instrument's port: COM1 to COM255 or a device path\n\n"
-               "Writes the instrument's identification to standard output, one field a line.\n\n"
+               "Writes the instrument's identification to standard output, one field a line;\n"
+               "for a logger also its clock and how far it is from this PC's\n"
+               "(\"Instrument clock: 12 s behind this PC\").\n\n"
                "Exit codes: 0 success; 1 the instrument did not answer or the link failed; 2 wrong "
                "usage.\n"});
 const CliRegistrar kDownload(
@@ -275,9 +290,9 @@ const CliRegistrar kDownload(
      "Options:\n"
      "  --port PORT, -p PORT       the instrument's port: COM1 to COM255 or a device path\n"
      "  -o FILE.tvl, --output FILE the log file to write (replaced as a whole or not at all)\n\n"
-     "Writes every logfile of the logger memory to FILE.tvl. Progress and the summary go to\n"
-     "standard error; standard output stays empty. Ctrl+C or SIGTERM stops before the next\n"
-     "block and saves the logfiles read completely.\n\n"
+     "Writes every logfile of the logger memory to FILE.tvl. The instrument's clock against\n"
+     "this PC's, progress and the summary go to standard error; standard output stays empty.\n"
+     "Ctrl+C or SIGTERM stops before the next block and saves the logfiles read completely.\n\n"
      "Exit codes: 0 success; 1 the instrument or the link failed, the download was cancelled,\n"
      "incomplete or shifted (what was read completely is still written); 2 wrong usage, or\n"
      "FILE.tvl cannot be written.\n"});

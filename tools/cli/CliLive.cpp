@@ -4,16 +4,20 @@
 
 #include "device/DeviceOps.h"
 #include "device/LiveRecorder.h"
+#include "device/Reconnector.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 #include "protocol/Units.h"
 #include "serial/Connection.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -24,8 +28,9 @@ struct TLiveOptions {
     QString Port;
     QString Output;
     int RateIndex = -1;
-    qint64 Count = 0;      // samples; 0: no limit
-    qint64 DurationMs = 0; // 0: no limit
+    qint64 Count = 0;       // samples; 0: no limit
+    qint64 DurationMs = 0;  // 0: no limit
+    bool Reconnect = false; // wait for an unplugged instrument and go on in a new file
 };
 
 QString RateList() {
@@ -50,6 +55,8 @@ bool ParseLiveOptions(const QStringList& Args, TLiveOptions& Options, QString& E
             duration = Args[++i];
         else if ((a == QLatin1String("-o") || a == QLatin1String("--output")) && hasValue)
             Options.Output = Args[++i];
+        else if (a == QLatin1String("--reconnect"))
+            Options.Reconnect = true;
         else {
             Error = QStringLiteral("unexpected argument \"%1\"").arg(a);
             return false;
@@ -125,6 +132,129 @@ QString ReadingLine(const TLogfile& Live, quint16 Press, quint16 Temp, qint64 Ar
              Live.TempToStr(Live.IncToFloatTemp(Temp)), Live.TempUnitStr());
 }
 
+// The file of part Part of a recording: FILE.tvl, then FILE-2.tvl, FILE-3.tvl, ... (a file
+// holds one start time and one interval, so a recording resumed after an unplug is a new one).
+QString PartFileName(const QString& Output, int Part) {
+    if (Part <= 1) return Output;
+    const QFileInfo info(Output);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? info.fileName() : info.completeBaseName();
+    const QString name = stem + QStringLiteral("-%1").arg(Part) +
+                         (suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix);
+    return info.dir().filePath(name);
+}
+
+// How one recording of the session ended.
+struct TPartResult {
+    TLiveEnd End = TLiveEnd::CutOff;
+    qint64 Samples = 0;
+    int Exit = ExitOk; // of writing its file (the failure was told)
+};
+
+// Records into File until the limits (the session's remaining count and time), a stop signal
+// or the end of the connection.
+TPartResult RecordPart(TLiveHost& Host, TDeviceOps& Ops, IDeviceLink& Link, TTarvo& Tarvo,
+                       const TLiveOptions& Options, const QString& File, qint64 CountLeft,
+                       qint64 MsLeft) {
+    TPartResult result;
+    UpdateLiveFile(Tarvo, Options.RateIndex);
+    TLiveRecorder recorder(Host, Ops, Link, Tarvo);
+    Host.Recorder = &recorder;
+    const TLogfile& live = Tarvo.LiveData();
+
+    QEventLoop loop;
+    QObject::connect(&recorder, &TLiveRecorder::Finished, &loop, [&](TLiveEnd End) {
+        result.End = End;
+        loop.quit();
+    });
+    QObject::connect(&recorder, &TLiveRecorder::ValueReceived, &loop,
+                     [&](quint16 Press, quint16 Temp, qint64 Arrival) {
+                         std::printf("%s\n",
+                                     qUtf8Printable(ReadingLine(live, Press, Temp, Arrival)));
+                         std::fflush(stdout);
+                     });
+    // --count is the samples of the file, whether each holds an answer of its own or repeats
+    // the one before it.
+    recorder.SetSampleLimit(CountLeft);
+    QTimer duration;
+    duration.setSingleShot(true);
+    duration.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&duration, &QTimer::timeout, &recorder, [&] { recorder.Stop(); });
+    QTimer signalPoll;
+    QObject::connect(&signalPoll, &QTimer::timeout, &recorder, [&] {
+        if (gStopSignal) recorder.Stop();
+    });
+    signalPoll.start(20);
+
+    if (!recorder.Start()) {
+        Host.Recorder = nullptr;
+        result.Exit = CliFail(ExitDeviceError, QStringLiteral("the link is not open"));
+        return result;
+    }
+    if (MsLeft > 0) duration.start(int(std::min<qint64>(MsLeft, INT_MAX)));
+    loop.exec();
+    signalPoll.stop();
+    duration.stop();
+    Host.Recorder = nullptr;
+
+    if (result.End != TLiveEnd::CutOff && Ops.PortOpen()) Ops.Disconnect();
+    if (result.End == TLiveEnd::TooFew) {
+        result.Exit = CliFail(ExitDeviceError, QStringLiteral("nothing written"));
+        return result;
+    }
+    result.Samples = live.Count() / 2;
+    if (result.Samples == 0) {
+        result.Exit =
+            CliFail(ExitDeviceError, QStringLiteral("no value recorded, nothing written"));
+        return result;
+    }
+    if (const int rc = SaveCliFile(Tarvo, LiveFileIndex, false, File)) {
+        result.Exit = rc;
+        return result;
+    }
+    QString summary = QStringLiteral("%1 samples at %2 ms written to %3")
+                          .arg(result.Samples)
+                          .arg(recorder.IntervalMs())
+                          .arg(File);
+    // What happened, not why: the instrument may have been slow, or this program held up.
+    if (recorder.HeldSamples() > 0)
+        summary += QStringLiteral("; %1 of them repeat the previous answer, as no answer came "
+                                  "in their interval")
+                       .arg(recorder.HeldSamples());
+    if (result.End == TLiveEnd::CutOff)
+        std::fprintf(stderr, "tarvo-cli: recording cut off: %s\n", qUtf8Printable(summary));
+    else
+        std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(summary));
+    return result;
+}
+
+// After an unplug: waits for the same instrument (its adapter, its serial number) to come
+// back, at most the reconnector's time limit, and connects to it quietly. False when it did
+// not come back or a stop signal came.
+bool WaitForReconnection(TDeviceOps& Ops, const TTarvo& Tarvo, int Port, const QString& Adapter) {
+    TReconnector reconnector;
+    QEventLoop loop;
+    reconnector.TryConnect = [&](int At) -> std::optional<std::int32_t> {
+        // A port that does not answer yet is tried again later, without a message each time.
+        TQuietMessages quiet;
+        if (Ops.Connect(std::uint8_t(At)) != seNone) return std::nullopt;
+        return Tarvo.Serial();
+    };
+    reconnector.Refuse = [&] { Ops.Disconnect(); };
+    QObject::connect(&reconnector, &TReconnector::Status, &loop, [](const QString& Text) {
+        std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(Text));
+    });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+        if (gStopSignal) reconnector.Disarm();
+        if (!reconnector.Armed()) loop.quit();
+    });
+    watch.start(50);
+    reconnector.Arm({Port, Tarvo.DeviceId(), Tarvo.Serial(), Adapter});
+    loop.exec();
+    return Ops.PortOpen();
+}
+
 int Live(const QStringList& Args) {
     TLiveOptions options;
     QString error;
@@ -140,79 +270,45 @@ int Live(const QStringList& Args) {
     TTarvo tarvo;
     TDeviceOps ops(host, link, tarvo);
     if (ops.Connect(std::uint8_t(port.Number)) != seNone) return ExitDeviceError;
+    // Remembered now: once unplugged, the port can no longer tell its adapter.
+    const QString adapter = AdapterSerialOf(port.Number);
 
-    UpdateLiveFile(tarvo, options.RateIndex);
-    TLiveRecorder recorder(host, ops, link, tarvo);
-    host.Recorder = &recorder;
-    const TLogfile& live = tarvo.LiveData();
-
-    QEventLoop loop;
-    TLiveEnd end = TLiveEnd::CutOff;
-    QObject::connect(&recorder, &TLiveRecorder::Finished, &loop, [&](TLiveEnd End) {
-        end = End;
-        loop.quit();
-    });
-    QObject::connect(&recorder, &TLiveRecorder::ValueReceived, &loop,
-                     [&](quint16 Press, quint16 Temp, qint64 Arrival) {
-                         std::printf("%s\n",
-                                     qUtf8Printable(ReadingLine(live, Press, Temp, Arrival)));
-                         std::fflush(stdout);
-                     });
-    // --count is the samples of the file, whether each holds an answer of its own or repeats
-    // the one before it.
-    recorder.SetSampleLimit(options.Count);
-    QTimer duration;
-    duration.setSingleShot(true);
-    duration.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&duration, &QTimer::timeout, &recorder, [&] { recorder.Stop(); });
     // Ctrl+C and SIGTERM end the recording as the user's stop does; checked between requests.
     gStopSignal = 0;
     const auto previousInt = std::signal(SIGINT, OnStopSignal);
     const auto previousTerm = std::signal(SIGTERM, OnStopSignal);
-    QTimer signalPoll;
-    QObject::connect(&signalPoll, &QTimer::timeout, &recorder, [&] {
-        if (gStopSignal) recorder.Stop();
-    });
-    signalPoll.start(20);
-
-    if (!recorder.Start()) {
-        std::signal(SIGINT, previousInt);
-        std::signal(SIGTERM, previousTerm);
-        return CliFail(ExitDeviceError, QStringLiteral("the link is not open"));
+    QElapsedTimer session;
+    session.start();
+    qint64 recorded = 0;
+    TPartResult part;
+    for (int n = 1;; ++n) {
+        const qint64 countLeft = options.Count > 0 ? options.Count - recorded : 0;
+        const qint64 msLeft = options.DurationMs > 0
+                                  ? std::max<qint64>(options.DurationMs - session.elapsed(), 1)
+                                  : 0;
+        part = RecordPart(host, ops, link, tarvo, options, PartFileName(options.Output, n),
+                          countLeft, msLeft);
+        recorded += part.Samples;
+        // Only an unplug is waited out; an instrument that stopped answering is a failure.
+        if (part.End != TLiveEnd::CutOff || !options.Reconnect || gStopSignal ||
+            ops.LastEnd() != TConnectionEnd::Removed)
+            break;
+        if (options.Count > 0 && recorded + 3 > options.Count) break;
+        if (options.DurationMs > 0 && session.elapsed() >= options.DurationMs) break;
+        if (!WaitForReconnection(ops, tarvo, port.Number, adapter)) break;
+        // The recording goes on in a new file, since a gap cannot be stored inside one.
+        std::fprintf(stderr, "tarvo-cli: recording into %s\n",
+                     qUtf8Printable(PartFileName(options.Output, n + 1)));
     }
-    if (options.DurationMs > 0) duration.start(int(options.DurationMs));
-    loop.exec();
-    signalPoll.stop();
-    duration.stop();
-    host.Recorder = nullptr;
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
-
-    if (end != TLiveEnd::CutOff && ops.PortOpen()) ops.Disconnect();
-    if (end == TLiveEnd::TooFew) return CliFail(ExitDeviceError, QStringLiteral("nothing written"));
-    const qint64 samples = live.Count() / 2;
-    if (samples == 0)
-        return CliFail(ExitDeviceError, QStringLiteral("no value recorded, nothing written"));
-
-    if (const int rc = SaveCliFile(tarvo, LiveFileIndex, false, options.Output)) return rc;
-    QString summary = QStringLiteral("%1 samples at %2 ms written to %3")
-                          .arg(samples)
-                          .arg(recorder.IntervalMs())
-                          .arg(options.Output);
-    // What happened, not why: the instrument may have been slow, or this program held up.
-    if (recorder.HeldSamples() > 0)
-        summary += QStringLiteral("; %1 of them repeat the previous answer, as no answer came "
-                                  "in their interval")
-                       .arg(recorder.HeldSamples());
-    if (end == TLiveEnd::CutOff)
-        return CliFail(ExitDeviceError, QStringLiteral("recording cut off: ") + summary);
-    std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(summary));
-    return ExitOk;
+    if (part.Exit != ExitOk) return part.Exit;
+    return part.End == TLiveEnd::CutOff ? ExitDeviceError : ExitOk;
 }
 
 const CliRegistrar kLive({"live",
                           "live --port PORT --interval MS [--count N | --duration SECONDS] "
-                          "-o FILE.tvl",
+                          "[--reconnect] -o FILE.tvl",
                           "record live values of the instrument into a file", Live, false,
                           "Options:\n"
                           "  --port PORT, -p PORT        the instrument's port: COM1 to COM255 "
@@ -220,11 +316,18 @@ const CliRegistrar kLive({"live",
                           "  --interval MS               the sample interval in milliseconds\n"
                           "  --count N                   stop after N samples (at least 3)\n"
                           "  --duration SECONDS          stop after this time\n"
+                          "  --reconnect                 when the instrument is unplugged, wait "
+                          "up to 5 minutes\n"
+                          "                              for it to come back and go on "
+                          "recording into\n"
+                          "                              FILE-2.tvl, FILE-3.tvl, ...\n"
                           "  -o FILE.tvl, --output FILE  the log file to write\n\n"
                           "Writes each reading to standard output as it arrives (time, "
                           "pressure, temperature,\ntab-separated) and the recording to "
                           "FILE.tvl when it ends: after --count, --duration,\nCtrl+C or "
                           "SIGTERM. The summary goes to standard error.\n\n"
+                          "With --reconnect, --count and --duration cover all the files together, "
+                          "and the\nreadings go on on standard output.\n\n"
                           "Exit codes: 0 success; 1 the instrument or the link failed, or the "
                           "recording was\ncut off (what was recorded is still written); 2 wrong "
                           "usage, or FILE.tvl cannot be written.\n"});
