@@ -283,16 +283,58 @@ void TChartPage::TakeSettingsLook() {
 
 const TLogfile* TChartPage::Shown() const {
     const TLogfile* L = Current();
+    // Beside others on the wall clock, the cursors stand on the first logfile's points; from
+    // each start the times are not the logfiles' own, and the cursors rest.
+    if (fLogChart->Several()) return L && !fLogChart->FromStart() ? L : nullptr;
     return L && L->Measurands() == fLogChart->Measurands() ? L : nullptr;
 }
+
+QList<const TLogfile*> TChartPage::ShownFiles() const {
+    QList<const TLogfile*> files;
+    if (!Shown()) return files;
+    if (!fLogChart->Several()) return {Shown()};
+    for (int i : fSeveral)
+        if (const TLogfile* f = fHost->File(i)) files << f;
+    return files;
+}
+
+namespace {
+// A cursor at MSecs on File, or none when that lies outside File's points.
+std::optional<std::int64_t> Within(const TLogfile& File, std::optional<std::int64_t> MSecs) {
+    const std::int64_t points = File.Measurands() == 2 ? File.Count() / 2 : File.Count();
+    if (!MSecs || points <= 0 || *MSecs < SampleMSecs(File, 0) ||
+        *MSecs > SampleMSecs(File, points - 1))
+        return std::nullopt;
+    return MSecs;
+}
+} // namespace
 
 void TChartPage::UpdateCursorReadout() {
     const TLogfile* L = Shown();
     if (!L || !fCursors->AnySet()) {
         fCursorPanel->hide();
-    } else {
+    } else if (!fLogChart->Several()) {
         const TCursorReadout readout(*L, fCursors->A(), fCursors->B());
         fCursorPanel->ShowRows(readout.Rows(), readout.Text());
+        fCursorPanel->show();
+    } else {
+        // A block of rows per logfile, named as in the legend, in its own units; a cursor
+        // outside a logfile's time reads nothing on it.
+        QList<QStringList> rows;
+        for (const TLogfile* f : ShownFiles()) {
+            const TCursorReadout readout(*f, Within(*f, fCursors->A()), Within(*f, fCursors->B()));
+            const QList<QStringList> own = readout.Rows();
+            if (rows.isEmpty()) rows << own.first();
+            for (qsizetype r = 1; r < own.size(); ++r) {
+                QStringList row = own[r];
+                row[0] = TLogChart::FileTitle(*f) + QStringLiteral(": ") + row[0];
+                rows << row;
+            }
+        }
+        QStringList lines;
+        for (const QStringList& row : rows)
+            lines << row.join(u'\t');
+        fCursorPanel->ShowRows(rows, lines.join(u'\n') + u'\n');
         fCursorPanel->show();
     }
     ScheduleStatsLine();
@@ -317,8 +359,14 @@ void TChartPage::UpdateStatsLine() {
         return;
     }
     const QCPRange shown = fLogChart->xAxis->range();
-    fStatsLine->setText(
-        RangeStatsLine(*L, ChartKeyToMSecs(shown.lower), ChartKeyToMSecs(shown.upper)));
+    QStringList lines;
+    for (const TLogfile* f : ShownFiles()) {
+        const QString line =
+            RangeStatsLine(*f, ChartKeyToMSecs(shown.lower), ChartKeyToMSecs(shown.upper));
+        lines << (fLogChart->Several() ? TLogChart::FileTitle(*f) + QStringLiteral(": ") + line
+                                       : line);
+    }
+    fStatsLine->setText(lines.join(u'\n'));
     fStatsLine->show();
 }
 

@@ -116,6 +116,8 @@ private:
     void TakeSettingsLook();
     // The logfile on show when the chart shows the current logfile's measurands, else null.
     const TLogfile* Shown() const;
+    // The logfiles the cursors and the statistics read: the one shown, or those side by side.
+    QList<const TLogfile*> ShownFiles() const;
     void UpdateCursorReadout();
     // Works out the statistics line at the next turn of the event loop: a zoom or a live
     // reading changes the range many times in a row.

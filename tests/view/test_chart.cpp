@@ -3,10 +3,12 @@
 // point markers, zoom records, the measuring read-out and the settings dialog's chart part.
 #include "app/SettingsForm.h"
 #include "logdata/Logfile.h"
+#include "logdata/LogfileText.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
 #include "support/ChartFixture.h"
 #include "view/ChartAxis.h"
+#include "view/ChartCursors.h"
 #include "view/ChartHost.h"
 #include "view/ChartPage.h"
 #include "view/ChartSettings.h"
@@ -896,6 +898,47 @@ private slots:
         f.Select(1);
         QVERIFY(!f.Chart.FromStart());
         QCOMPARE(Range(f.Chart.xAxis).lower, Key(Start + 1.5));
+    }
+
+    // The measuring cursors beside several logfiles on the wall clock: they stand on the
+    // first logfile's points, and the table reads each logfile in its own rows (nothing where
+    // a cursor lies outside its time); from each start they rest.
+    void cursorsOnSeveralLogfiles() {
+        TFixture f;
+        Fill(f.Files[0], 0, 100, 5); // 1 s apart
+        Fill(f.Files[1], 0, 50, 5);
+        Fill(f.Files[2], 1, 40, 5);
+        f.Files[2].SetStartTime(IncMilliSecond(Start, 20000)); // begins 20 s later
+        for (int k = 0; k < 3; ++k)
+            f.Files[std::size_t(k)].SetSensorSerialNo(4700 + k);
+        f.Selected = {0, 1, 2};
+        f.Select(0);
+        TChartCursors& c = *f.Page.Cursors();
+        QVERIFY(c.Set(0, SampleMSecs(f.Files[0], 10)));
+        QVERIFY(c.Set(1, SampleMSecs(f.Files[0], 30)));
+        const QList<QStringList> rows = f.Page.CursorPanel()->Rows();
+        const auto row = [&](int K, const QString& What) {
+            const QString name = TLogChart::FileTitle(f.Files[std::size_t(K)]) + ": " + What;
+            for (const QStringList& r : rows)
+                if (r.first() == name) return r;
+            return QStringList();
+        };
+        const int points = 5; // the column of "Points" in the header
+        QCOMPARE(rows.first()[points], QStringLiteral("Points"));
+        QCOMPARE(row(0, "Time")[points], QStringLiteral("21"));
+        QCOMPARE(row(1, "Time")[points], QStringLiteral("21"));
+        const TLogfile& L1 = f.Files[1];
+        QCOMPARE(row(1, "Pressure")[1], L1.PressToStr(L1.IncToFloatPress(L1.GetData(10))) + " bar");
+        // The third begins after A: nothing at A, B on its point 10 (30 s from the first).
+        QCOMPARE(row(2, "Time")[1], LogfileText::NoValue);
+        const TLogfile& L2 = f.Files[2];
+        QCOMPARE(row(2, "Temperature")[2], L2.TempToStr(L2.IncToFloatTemp(L2.GetData(10))) + " °C");
+        QVERIFY(row(2, "Pressure").isEmpty());
+
+        f.Page.FromStartButton->click();
+        QVERIFY(!c.AnySet());
+        QVERIFY(!c.Set(0, 0));
+        QVERIFY(f.Page.CursorPanel()->isHidden());
     }
 
     // Live points are appended and drawn together at the next turn of the event loop.
