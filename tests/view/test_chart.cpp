@@ -851,6 +851,15 @@ private slots:
         if (!pressLabel.isEmpty()) QCOMPARE(f.Chart.yAxis2->label(), tempLabel);
         // The first logfile's colour is the pressure colour of the settings.
         QCOMPARE(f.Chart.Series(0)->pen().color(), f.Chart.PressColor());
+        // "Show Points": every curve's markers outlined in its own colour.
+        f.Page.PointsButton->click();
+        for (int i = 0; i < g; ++i) {
+            QCOMPARE(f.Chart.Series(i)->scatterStyle().shape(), QCPScatterStyle::ssSquare);
+            QCOMPARE(f.Chart.Series(i)->scatterStyle().pen().color(),
+                     f.Chart.Series(i)->pen().color());
+        }
+        f.Page.PointsButton->click();
+        QCOMPARE(f.Chart.Series(g - 1)->scatterStyle().shape(), QCPScatterStyle::ssNone);
 
         // One logfile selected again: its own chart, the choice gone.
         f.Selected = {1};
