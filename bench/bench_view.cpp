@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The log chart with a large logfile: loading and the first drawing at 1200x800, and a drawing
-// after a zoom. Run offscreen; report medians with --benchmark_repetitions=N.
+// The log chart with a large logfile: loading and the first drawing at 1200x800, a drawing
+// after a zoom, and the memory the chart holds for its points beside the logfile's samples.
+// Run offscreen; report medians with --benchmark_repetitions=N.
 #include "ChartHostFixture.h"
 #include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
@@ -12,8 +13,10 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 constexpr double Start = 46000.5;
@@ -62,6 +65,25 @@ std::unique_ptr<TChartBench>& Fixture(std::int32_t Samples) {
     return f;
 }
 
+// What the chart holds for its points (summaries, copied points) against the samples it shows,
+// and the growth of the process's resident memory over one more load.
+void MemoryCounters(benchmark::State& State, TLogChart& Chart, const TLogfile& File) {
+    const double samples = double(File.Data().size() * sizeof(std::uint16_t));
+    State.counters["sample_MB"] = samples / 1e6;
+    State.counters["chart_MB"] = double(Chart.PointBytes()) / 1e6;
+    State.counters["chart_per_sample_byte"] = double(Chart.PointBytes()) / samples;
+}
+
+// Resident memory of the process in bytes (Linux), 0 where unknown.
+double ResidentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    long pages = 0, resident = 0;
+    const int got = std::fscanf(f, "%ld %ld", &pages, &resident);
+    std::fclose(f);
+    return got == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) : 0;
+}
+
 // Selecting the logfile: every sample into the chart, then the first drawing on screen.
 void BM_LoadAndFirstPaint(benchmark::State& State) {
     auto& f = Fixture(std::int32_t(State.range(0)));
@@ -73,8 +95,13 @@ void BM_LoadAndFirstPaint(benchmark::State& State) {
         chart.replot(QCustomPlot::rpImmediateRefresh);
     }
     State.counters["points"] = double(chart.Series(0)->dataCount() + chart.Series(1)->dataCount());
+    MemoryCounters(State, chart, f->File);
 }
-BENCHMARK(BM_LoadAndFirstPaint)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadAndFirstPaint)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The load alone: conversion of every sample and the hand-over to the chart.
 void BM_LoadOnly(benchmark::State& State) {
@@ -86,7 +113,36 @@ void BM_LoadOnly(benchmark::State& State) {
         f->Page.LoadLogChart(0);
     }
 }
-BENCHMARK(BM_LoadOnly)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadOnly)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Memory: a fresh process state for each size, the resident growth from an empty chart to the
+// drawn logfile (the logfile itself was filled before), against the logfile's samples.
+void BM_Memory(benchmark::State& State) {
+    auto& f = Fixture(std::int32_t(State.range(0)));
+    TLogChart& chart = *f->Page.LogChart();
+    double grown = 0;
+    for (auto _ : State) {
+        chart.LoadLogChart(nullptr, false);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        const double before = ResidentBytes();
+        f->File.CurrentZoom().Clear();
+        f->Page.LoadLogChart(0);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        grown = ResidentBytes() - before;
+    }
+    State.counters["resident_growth_MB"] = grown / 1e6;
+    MemoryCounters(State, chart, f->File);
+}
+BENCHMARK(BM_Memory)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // A zoom on the middle of the logfile (alternating between two ranges) and its drawing.
 void BM_ReplotAfterZoom(benchmark::State& State) {
@@ -120,6 +176,64 @@ void BM_ReplotFullView(benchmark::State& State) {
         chart.replot(QCustomPlot::rpImmediateRefresh);
 }
 BENCHMARK(BM_ReplotFullView)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Two 10 M-sample recordings side by side (the second a day later, in psi), selected as two
+// rows of the list: the load with the first drawing, a zoom's drawing, and the memory.
+struct TSideBySideBench {
+    TLogfile Files[2];
+    TTestChartHost Host;
+    TTestChartSettings Settings;
+    TChartPage Page;
+    TSideBySideBench() {
+        Fill(Files[0], 10'000'000);
+        Fill(Files[1], 10'000'000);
+        Files[1].SetPressunit(2);
+        Files[1].SetStartTime(Start + 1);
+        Host.Index = 0;
+        Host.Selected = {0, 1};
+        Host.Files = [this](int I) { return I >= 0 && I < 2 ? &Files[I] : nullptr; };
+        Page.Attach(Host, Settings);
+        Page.resize(1200, 800);
+        Page.show();
+        QCoreApplication::processEvents();
+    }
+};
+
+TSideBySideBench& SideBySide() {
+    static TSideBySideBench f;
+    return f;
+}
+
+void BM_SideBySideLoadAndFirstPaint(benchmark::State& State) {
+    TSideBySideBench& f = SideBySide();
+    TLogChart& chart = *f.Page.LogChart();
+    for (auto _ : State) {
+        chart.LoadLogChart(nullptr, false);
+        f.Page.LoadLogChart(0);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+    }
+    const double samples = double(2 * f.Files[0].Data().size() * sizeof(std::uint16_t));
+    State.counters["series"] = chart.graphCount();
+    State.counters["sample_MB"] = samples / 1e6;
+    State.counters["chart_MB"] = double(chart.PointBytes()) / 1e6;
+    State.counters["chart_per_sample_byte"] = double(chart.PointBytes()) / samples;
+}
+BENCHMARK(BM_SideBySideLoadAndFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SideBySideZoom(benchmark::State& State) {
+    TSideBySideBench& f = SideBySide();
+    f.Page.LoadLogChart(0);
+    TLogChart& chart = *f.Page.LogChart();
+    chart.replot(QCustomPlot::rpImmediateRefresh);
+    const QCPRange full = chart.xAxis->range();
+    int i = 0;
+    for (auto _ : State) {
+        const double a = (i++ % 2) ? 0.25 : 0.3;
+        chart.xAxis->setRange(full.lower + full.size() * a, full.upper - full.size() * a);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+    }
+}
+BENCHMARK(BM_SideBySideZoom)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // "Export Chart" of the full 10 M-sample view: the copy of the chart and one picture at
 // 1000 x 600 (0: bitmap, then WMF, EMF, SVG, PDF), written to memory.

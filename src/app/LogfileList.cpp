@@ -40,7 +40,7 @@ TLogfileList::TLogfileList(QWidget* Parent) : QWidget(Parent) {
     fileView->setItemsExpandable(false);
     fileView->setUniformRowHeights(true);
     fileView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    fileView->setSelectionMode(QAbstractItemView::SingleSelection);
+    fileView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     fileView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fileView->setSortingEnabled(false);
     fileView->header()->setSectionsClickable(false);
@@ -56,18 +56,30 @@ TLogfileList::TLogfileList(QWidget* Parent) : QWidget(Parent) {
                  pal.color(QPalette::Active, QPalette::HighlightedText));
     fileView->setPalette(pal);
     fileView->setMinimumHeight(110);
-    // Only the row selected loads the view; a row left without a new one is remembered, so
-    // that a click on the empty list selects it again.
+    // Only a new selection loads the view; a row left without a new one is remembered, so
+    // that a click on the empty list selects it again. Ctrl+click and Shift+click select
+    // several rows, kept in the order they were selected: the first is the one shown in the
+    // table, and every change of several rows loads the view anew.
     connect(fileView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& Selected, const QItemSelection& Deselected) {
+                QList<int> added, removed;
                 for (const QModelIndex& i : Selected.indexes())
-                    if (i.column() == 0) {
-                        fLastFileIndex = std::uint8_t(i.row());
-                        emit RowSelected(i.row());
-                        return;
-                    }
+                    if (i.column() == 0) added << i.row();
                 for (const QModelIndex& i : Deselected.indexes())
-                    if (i.column() == 0) fLastFileIndex = std::uint8_t(i.row());
+                    if (i.column() == 0) removed << i.row();
+                std::sort(added.begin(), added.end());
+                for (int r : removed)
+                    fOrder.removeAll(r);
+                for (int r : added)
+                    if (!fOrder.contains(r)) fOrder << r;
+                fOrder = SelectedFiles();
+                if (fOrder.isEmpty()) {
+                    if (!removed.isEmpty()) fLastFileIndex = std::uint8_t(removed.first());
+                    return;
+                }
+                if (added.isEmpty() && removed.isEmpty()) return;
+                fLastFileIndex = std::uint8_t(fOrder.first());
+                emit RowSelected(fOrder.first());
             });
     fileView->viewport()->installEventFilter(this);
     fileView->installEventFilter(this);
@@ -132,6 +144,7 @@ TLogfileList::TLogfileList(QWidget* Parent) : QWidget(Parent) {
 }
 
 int TLogfileList::Rebuild(const TTarvo& Tarvo) {
+    fOrder.clear();
     fileView->clear();
     const int count = std::min<int>(Tarvo.LoadedFileCount(), MaxLogfiles);
     try {
@@ -163,6 +176,7 @@ int TLogfileList::Rebuild(const TTarvo& Tarvo) {
 }
 
 void TLogfileList::Clear() {
+    fOrder.clear();
     fileView->clear();
 }
 
@@ -175,8 +189,19 @@ void TLogfileList::ShowState(bool LogData, bool Busy, bool Hint) {
 }
 
 int TLogfileList::SelectedFile() const {
-    const QList<QTreeWidgetItem*> sel = fileView->selectedItems();
-    return sel.isEmpty() ? -1 : fileView->indexOfTopLevelItem(sel.first());
+    const QList<int> rows = SelectedFiles();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+QList<int> TLogfileList::SelectedFiles() const {
+    QList<int> rows;
+    for (int r : fOrder)
+        if (QTreeWidgetItem* item = fileView->topLevelItem(r); item && item->isSelected())
+            rows << r;
+    // Rows selected without a signal (a rebuild) follow in their order.
+    for (int r = 0; r < fileView->topLevelItemCount(); ++r)
+        if (fileView->topLevelItem(r)->isSelected() && !rows.contains(r)) rows << r;
+    return rows;
 }
 
 void TLogfileList::SelectFile(int Index) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QWidget>
 #include <cstdint>
 
@@ -26,8 +27,11 @@ public:
     // rest while an exchange runs (Busy), as a download fills the logfiles; Hint: the
     // instrument holds logfiles not downloaded yet.
     void ShowState(bool LogData, bool Busy, bool Hint);
-    // The row selected, -1 when none; selecting a row emits RowSelected.
+    // The row selected (of several: the one selected first), -1 when none; selecting a row
+    // emits RowSelected.
     int SelectedFile() const;
+    // Every row selected, the first selected first.
+    QList<int> SelectedFiles() const;
     void SelectFile(int Index);
     // Selects the first row unless a row below Loaded is selected; true when it did (the
     // selection then loads the view).
@@ -48,7 +52,8 @@ public:
     QFrame* LogfileInfoPanel;
 
 signals:
-    // A row became selected (not: a row lost its selection).
+    // A row became selected, or a row of several selected was left; Index is the first
+    // selected row (not: the last row lost its selection).
     void RowSelected(int Index);
 
 protected:
@@ -56,4 +61,5 @@ protected:
 
 private:
     std::uint8_t fLastFileIndex = 0;
+    QList<int> fOrder; // the rows selected, in the order they were
 };

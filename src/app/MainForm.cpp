@@ -116,6 +116,10 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     fSettingsForm = new TSettingsForm(this);
     fFiles = std::make_unique<TFileCommands>(*this, *fTarvo, fSettingsForm->Settings());
     fChartHost = std::make_unique<TWindowChartHost>(*this, *fTarvo, fSettingsForm->Settings());
+    // Several rows of the list show side by side on the logger page (never the live one).
+    fChartHost->SetSelectionSource([this] {
+        return PageControl1->currentIndex() == 1 ? fList->SelectedFiles() : QList<int>();
+    });
     fDataSet->Chart().Attach(*fChartHost, *fSettingsForm);
     fDataSet->Chart().SetZoomCursor(CustomCursor(crZoom));
     connect(this, &TMainForm::LoadDataView, &fDataSet->Chart(), &TChartPage::LoadLogChart);

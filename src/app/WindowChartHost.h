@@ -3,6 +3,8 @@
 
 #include "view/ChartHost.h"
 
+#include <functional>
+
 class IFileHost;
 struct TAppSettings;
 class TTarvo;
@@ -22,9 +24,13 @@ public:
     QString AskSaveFileName(const QString& Title, const QString& Filter,
                             const QString& DefaultExt) override;
     void PictureSaved(const QString& FileName) override;
+    // The logfile list's selection of several rows, when the window shows logger data.
+    QList<int> SelectedIndexes() const override { return fSelection ? fSelection() : QList<int>(); }
+    void SetSelectionSource(std::function<QList<int>()> Source) { fSelection = std::move(Source); }
 
 private:
     IFileHost& fWindow;
     TTarvo& fTarvo;
     TAppSettings& fSettings;
+    std::function<QList<int>()> fSelection;
 };

@@ -2,6 +2,7 @@
 #include "view/ChartCopy.h"
 
 #include "view/LogChart.h"
+#include "view/SummaryGraph.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,7 @@ void CopyChart(const TLogChart& From, TLogChart& To) {
     To.SetColors(From.PressColor(), From.TempColor());
     To.SetSmoothScales(From.SmoothScales());
     To.LoadLogChart(nullptr, From.PointsShown());
+    To.SetTimeTicker(From.FromStart());
     To.legend->clearItems();
     const double dpi = To.logicalDpiY();
     for (QCPAxis* a : {To.xAxis, To.yAxis, To.yAxis2}) {
@@ -50,8 +52,13 @@ void CopyChart(const TLogChart& From, TLogChart& To) {
     To.legend->setFont(PixelFont(To.legend->font(), dpi));
     for (int i = 0; i < From.SeriesCount(); ++i) {
         const QCPGraph* s = From.Series(i);
-        QCPGraph* g = To.addGraph(To.xAxis, s->valueAxis() == From.yAxis2 ? To.yAxis2 : To.yAxis);
-        g->setData(s->data());
+        TSummaryGraph* g = To.AddSeries(s->valueAxis() == From.yAxis2 ? To.yAxis2 : To.yAxis);
+        // The copy draws the same samples through the same summary.
+        const auto* curve = qobject_cast<const TSummaryGraph*>(s);
+        if (curve && curve->Curve())
+            g->SetCurve(curve->Curve());
+        else
+            g->setData(s->data());
         g->setName(s->name());
         g->setPen(s->pen());
         g->setLineStyle(s->lineStyle());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class TLogfile;
@@ -14,6 +15,9 @@ public:
     virtual int CurrentIndex() const = 0;
     // The logfile of a slot (16: the live recording), or null.
     virtual TLogfile* File(int Index) const = 0;
+    // The slots selected to be shown side by side, the first selected first; fewer than two:
+    // the chart shows the current logfile alone.
+    virtual QList<int> SelectedIndexes() const { return {}; }
     // Logger data or a live recording is held.
     virtual bool DataHeld() const = 0;
     // The instrument record whose header goes on a printed page.

@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -105,6 +106,21 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     setObjectName(QStringLiteral("ChartSheet"));
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    AlignPanel = new QWidget(this);
+    AlignPanel->setObjectName(QStringLiteral("AlignPanel"));
+    auto* al = new QHBoxLayout(AlignPanel);
+    al->setContentsMargins(6, 2, 6, 0);
+    TimeOfDayButton = new QRadioButton(QStringLiteral("by time of day"), AlignPanel);
+    TimeOfDayButton->setObjectName(QStringLiteral("TimeOfDayButton"));
+    FromStartButton = new QRadioButton(QStringLiteral("from start"), AlignPanel);
+    FromStartButton->setObjectName(QStringLiteral("FromStartButton"));
+    TimeOfDayButton->setChecked(true);
+    al->addWidget(TimeOfDayButton);
+    al->addWidget(FromStartButton);
+    al->addStretch(1);
+    AlignPanel->hide();
+    l->addWidget(AlignPanel);
     fLogChart = new TLogChart(this);
     l->addWidget(fLogChart, 1);
     fCursorPanel = new TCursorPanel(this);
@@ -180,6 +196,9 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
         if (TLogfile* L = Current()) fLogChart->LogChartClickLegend(*L);
     });
     connect(fLogChart, &TLogChart::LegendMoved, this, &TChartPage::PlaceToolBtnPanel);
+    connect(FromStartButton, &QRadioButton::toggled, this, [this] {
+        if (!fSeveral.isEmpty()) LoadLogChart(fSeveral.first());
+    });
     connect(fCursors, &TChartCursors::Changed, this, &TChartPage::UpdateCursorReadout);
     connect(fLogChart->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &TChartPage::ScheduleStatsLine);
@@ -264,16 +283,58 @@ void TChartPage::TakeSettingsLook() {
 
 const TLogfile* TChartPage::Shown() const {
     const TLogfile* L = Current();
+    // Beside others on the wall clock, the cursors stand on the first logfile's points; from
+    // each start the times are not the logfiles' own, and the cursors rest.
+    if (fLogChart->Several()) return L && !fLogChart->FromStart() ? L : nullptr;
     return L && L->Measurands() == fLogChart->Measurands() ? L : nullptr;
 }
+
+QList<const TLogfile*> TChartPage::ShownFiles() const {
+    QList<const TLogfile*> files;
+    if (!Shown()) return files;
+    if (!fLogChart->Several()) return {Shown()};
+    for (int i : fSeveral)
+        if (const TLogfile* f = fHost->File(i)) files << f;
+    return files;
+}
+
+namespace {
+// A cursor at MSecs on File, or none when that lies outside File's points.
+std::optional<std::int64_t> Within(const TLogfile& File, std::optional<std::int64_t> MSecs) {
+    const std::int64_t points = File.Measurands() == 2 ? File.Count() / 2 : File.Count();
+    if (!MSecs || points <= 0 || *MSecs < SampleMSecs(File, 0) ||
+        *MSecs > SampleMSecs(File, points - 1))
+        return std::nullopt;
+    return MSecs;
+}
+} // namespace
 
 void TChartPage::UpdateCursorReadout() {
     const TLogfile* L = Shown();
     if (!L || !fCursors->AnySet()) {
         fCursorPanel->hide();
-    } else {
+    } else if (!fLogChart->Several()) {
         const TCursorReadout readout(*L, fCursors->A(), fCursors->B());
         fCursorPanel->ShowRows(readout.Rows(), readout.Text());
+        fCursorPanel->show();
+    } else {
+        // A block of rows per logfile, named as in the legend, in its own units; a cursor
+        // outside a logfile's time reads nothing on it.
+        QList<QStringList> rows;
+        for (const TLogfile* f : ShownFiles()) {
+            const TCursorReadout readout(*f, Within(*f, fCursors->A()), Within(*f, fCursors->B()));
+            const QList<QStringList> own = readout.Rows();
+            if (rows.isEmpty()) rows << own.first();
+            for (qsizetype r = 1; r < own.size(); ++r) {
+                QStringList row = own[r];
+                row[0] = TLogChart::FileTitle(*f) + QStringLiteral(": ") + row[0];
+                rows << row;
+            }
+        }
+        QStringList lines;
+        for (const QStringList& row : rows)
+            lines << row.join(u'\t');
+        fCursorPanel->ShowRows(rows, lines.join(u'\n') + u'\n');
         fCursorPanel->show();
     }
     ScheduleStatsLine();
@@ -298,8 +359,14 @@ void TChartPage::UpdateStatsLine() {
         return;
     }
     const QCPRange shown = fLogChart->xAxis->range();
-    fStatsLine->setText(
-        RangeStatsLine(*L, ChartKeyToMSecs(shown.lower), ChartKeyToMSecs(shown.upper)));
+    QStringList lines;
+    for (const TLogfile* f : ShownFiles()) {
+        const QString line =
+            RangeStatsLine(*f, ChartKeyToMSecs(shown.lower), ChartKeyToMSecs(shown.upper));
+        lines << (fLogChart->Several() ? TLogChart::FileTitle(*f) + QStringLiteral(": ") + line
+                                       : line);
+    }
+    fStatsLine->setText(lines.join(u'\n'));
     fStatsLine->show();
 }
 
@@ -315,8 +382,22 @@ void TChartPage::resizeEvent(QResizeEvent* Event) {
 
 void TChartPage::LoadLogChart(int Index) {
     TakeSettingsLook();
-    TLogfile* L = Index >= 0 && fHost ? fHost->File(Index) : nullptr;
     fCursors->Clear();
+    fSeveral.clear();
+    const QList<int> selected = fHost && Index >= 0 ? fHost->SelectedIndexes() : QList<int>();
+    std::vector<const TLogfile*> files;
+    if (selected.size() >= 2 && selected.first() == Index)
+        for (int i : selected)
+            if (const TLogfile* f = fHost->File(i)) files.push_back(f);
+    if (files.size() >= 2) {
+        fSeveral = selected;
+        AlignPanel->show();
+        fLogChart->LoadLogCharts(files, PointsButton->isChecked(), FromStartButton->isChecked());
+        UpdateCursorReadout();
+        return;
+    }
+    AlignPanel->hide();
+    TLogfile* L = Index >= 0 && fHost ? fHost->File(Index) : nullptr;
     fLogChart->LoadLogChart(L, PointsButton->isChecked());
     UpdateCursorReadout();
 }
@@ -416,6 +497,11 @@ void TChartPage::LogChartZoom() {
 }
 
 void TChartPage::ShowAllButtonClick() {
+    // Several logfiles keep no zoom record: the full view is their chart loaded anew.
+    if (!fSeveral.isEmpty()) {
+        LoadLogChart(fSeveral.first());
+        return;
+    }
     TLogfile* L = Current();
     if (!L) return;
     TZoom& z = L->CurrentZoom();
@@ -441,7 +527,7 @@ void TChartPage::ShowAllButtonClick() {
 void TChartPage::SettingsClick(bool FromChartButton) {
     if (!fSettings) return;
     fSettings->SetOnApply([this] { OnApplyZoom(); });
-    TLogfile* L = Current();
+    TLogfile* L = fSeveral.isEmpty() ? Current() : nullptr; // no zoom record beside others
     const bool offered = L && fHost->DataHeld();
     if (offered)
         fSettings->SetZoom(L->CurrentZoom());
@@ -466,6 +552,12 @@ void TChartPage::SettingsClick(bool FromChartButton) {
 
 void TChartPage::OnApplyZoom() {
     if (!fSettings) return;
+    if (!fSeveral.isEmpty()) { // only the colours apply to logfiles side by side
+        TakeSettingsLook();
+        fLogChart->Recolor();
+        fLogChart->replot(QCustomPlot::rpQueuedReplot);
+        return;
+    }
     TLogfile* L = Current();
     ApplyTo(fSettings->Zoom(), *fLogChart, L ? L->Measurands() : fLogChart->Measurands());
     if (L && fHost->DataHeld() && fSettings->CheckForm()) {

@@ -3,6 +3,7 @@
 
 #include <QCursor>
 #include <QFrame>
+#include <QList>
 #include <QPointer>
 #include <cstdint>
 
@@ -13,6 +14,7 @@ class TChartCursors;
 class TCursorPanel;
 class TPicExportForm;
 class QLabel;
+class QRadioButton;
 class QToolBar;
 class QToolButton;
 class TLogChart;
@@ -61,8 +63,11 @@ public:
     TCursorPanel* CursorPanel() const { return fCursorPanel; }
     QLabel* StatsLine() const { return fStatsLine; }
 
-    // The chart for logfile Index (-1: empty), in the colours of the settings.
+    // The chart for logfile Index (-1: empty), in the colours of the settings. When the host
+    // has several logfiles selected, Index first, they are shown side by side.
     void LoadLogChart(int Index);
+    // The slots shown side by side; empty when the chart shows one logfile.
+    const QList<int>& ShownSeveral() const { return fSeveral; }
     // The live chart (both series, in the colours of the settings), its time axis showing the
     // first second from StartMSecs; then its growing data, the time axis spanning the recording
     // from StartMSecs (at least a second).
@@ -96,6 +101,11 @@ public:
     // Left <= X <= right and top <= Y <= bottom of the plot rectangle.
     bool InPlotRect(const QPoint& Pos) const;
 
+    // Above the chart while several logfiles are shown: their times by the instruments' wall
+    // clock or each from its own start.
+    QWidget* AlignPanel;
+    QRadioButton *TimeOfDayButton, *FromStartButton;
+
     QToolButton *ZoomButton, *ShowAllButton, *CopyButton, *CrossButton, *PrintButton, *ExpBmpButton,
         *ToolButton1, *PointsButton, *ChartSettingsButton;
 
@@ -106,6 +116,8 @@ private:
     void TakeSettingsLook();
     // The logfile on show when the chart shows the current logfile's measurands, else null.
     const TLogfile* Shown() const;
+    // The logfiles the cursors and the statistics read: the one shown, or those side by side.
+    QList<const TLogfile*> ShownFiles() const;
     void UpdateCursorReadout();
     // Works out the statistics line at the next turn of the event loop: a zoom or a live
     // reading changes the range many times in a row.
@@ -127,4 +139,5 @@ private:
     TAsciiExpForm* fAsciiExpForm;
     TPicExportForm* fPicExportForm;
     QCursor fZoomCursor{Qt::CrossCursor};
+    QList<int> fSeveral;
 };

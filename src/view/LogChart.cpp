@@ -3,7 +3,10 @@
 
 #include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
+#include "protocol/DateTime.h"
+#include "protocol/Units.h"
 #include "view/ChartAxis.h"
+#include "view/SummaryGraph.h"
 
 #include <cmath>
 #include <tuple>
@@ -29,25 +32,6 @@ QString TempTitle(const TLogfile& L) {
     return QStringLiteral("Temperature [") + L.TempUnitStr() + QLatin1Char(']');
 }
 
-// Temperature of a raw value exactly as the logfile converts it; a large logfile looks the
-// value up in a table of all 65536 increments instead of converting each sample.
-class TTempConverter {
-public:
-    TTempConverter(const TLogfile& L, std::size_t Samples) : fFile(L) {
-        if (Samples <= fTable.max_size() && Samples > 65536) {
-            fTable.resize(65536);
-            for (int r = 0; r < 65536; ++r)
-                fTable[std::size_t(r)] = double(L.IncToFloatTemp(std::uint16_t(r)));
-        }
-    }
-    double operator()(std::uint16_t Raw) const {
-        return fTable.empty() ? double(fFile.IncToFloatTemp(Raw)) : fTable[Raw];
-    }
-
-private:
-    const TLogfile& fFile;
-    std::vector<double> fTable;
-};
 } // namespace
 
 // ---------------------------------------------------------------- legend entry
@@ -113,8 +97,11 @@ TLogChart::TLogChart(QWidget* Parent) : QCustomPlot(Parent) {
     side->setRowSpacing(0);
     plotLayout()->setColumnStretchFactor(1, 0.001);
 
-    auto dateTicker = QSharedPointer<TDateTimeTicker>::create();
-    xAxis->setTicker(dateTicker);
+    fDateTicker = QSharedPointer<TDateTimeTicker>::create();
+    auto elapsed = QSharedPointer<QCPAxisTickerTime>::create();
+    elapsed->setTimeFormat(QStringLiteral("%h:%m:%s"));
+    fElapsedTicker = elapsed;
+    xAxis->setTicker(fDateTicker);
     auto left = QSharedPointer<TStepTicker>::create();
     auto right = QSharedPointer<TStepTicker>::create();
     fLeftTicker = left.data();
@@ -157,6 +144,22 @@ TLogChart::TLogChart(QWidget* Parent) : QCustomPlot(Parent) {
 void TLogChart::SetColors(const QColor& Press, const QColor& Temp) {
     fPressColor = Press;
     fTempColor = Temp;
+}
+
+TSummaryGraph* TLogChart::AddSeries(QCPAxis* ValueAxis) {
+    return new TSummaryGraph(xAxis, ValueAxis); // the plot takes it as its next graph
+}
+
+void TLogChart::SetCurve(QCPGraph* Graph, TCurveSamples Curve) {
+    if (auto* g = qobject_cast<TSummaryGraph*>(Graph))
+        g->SetCurve(std::make_shared<const TSampleSummary>(std::move(Curve)));
+}
+
+std::size_t TLogChart::PointBytes() const {
+    std::size_t n = 0;
+    for (int i = 0; i < graphCount(); ++i)
+        if (auto* g = qobject_cast<TSummaryGraph*>(graph(i))) n += g->PointBytes();
+    return n;
 }
 
 QCPGraph* TLogChart::Series(int Index) const {
@@ -213,9 +216,133 @@ void TLogChart::SetFullTimeRange(const TLogfile& L) {
                  EmptyTimeSpan(L));
 }
 
+void TLogChart::SetTimeTicker(bool FromStart) {
+    fFromStart = FromStart;
+    if (xAxis->ticker() != (FromStart ? fElapsedTicker : fDateTicker))
+        xAxis->setTicker(FromStart ? fElapsedTicker : fDateTicker);
+}
+
+QString TLogChart::FileTitle(const TLogfile& L) {
+    return DateTimeToStr(L.StartTime()) + QStringLiteral(", S/N ") +
+           QString::number(L.SensorSerialNo());
+}
+
+QColor TLogChart::FileColor(int K) const {
+    static const QColor others[] = {QColor(0, 150, 0),   QColor(230, 120, 0), QColor(150, 0, 150),
+                                    QColor(0, 150, 150), QColor(130, 90, 40), QColor(110, 110, 110),
+                                    QColor(200, 0, 80),  QColor(0, 80, 160)};
+    if (K <= 0) return fPressColor;
+    return others[(K - 1) % int(std::size(others))];
+}
+
+namespace {
+// One pressure unit in bar, in the unit of L.
+double BarInUnit(const TLogfile& L) {
+    return L.Pressunit() >= UserUnitCode ? double(L.UserUnitFactor())
+                                         : double(PressToUnit(L.Pressunit(), 1));
+}
+// Temperature in L's unit as a * °C + b.
+std::pair<double, double> CelsiusInUnit(const TLogfile& L) {
+    const double b = double(TempToUnit(L.Tempunit(), 0));
+    return {double(TempToUnit(L.Tempunit(), 1)) - b, b};
+}
+} // namespace
+
+void TLogChart::LoadLogCharts(const std::vector<const TLogfile*>& Files, bool ShowPointsFlag,
+                              bool FromStartFlag) {
+    std::vector<const TLogfile*> files;
+    for (const TLogfile* f : Files)
+        if (f && f->Measurands() <= 2) files.push_back(f);
+    if (files.size() < 2) {
+        LoadLogChart(files.empty() ? (Files.empty() ? nullptr : Files.front()) : files.front(),
+                     ShowPointsFlag);
+        return;
+    }
+    clearGraphs();
+    fCode = SeveralCode;
+    fPoints = ShowPointsFlag;
+    SetTimeTicker(FromStartFlag);
+    yAxis->setTickLabels(true);
+    xAxis->setTickLabels(true);
+    yAxis2->grid()->setVisible(false);
+    // Units of the first logfile with each measurand; the others are converted into them.
+    const TLogfile* pressUnit = nullptr;
+    const TLogfile* tempUnit = nullptr;
+    for (const TLogfile* f : files) {
+        if (!pressUnit && f->Measurands() != 1) pressUnit = f;
+        if (!tempUnit && f->Measurands() != 0) tempUnit = f;
+    }
+    QCPAxis* pressAxis = yAxis;
+    QCPAxis* tempAxis = pressUnit ? yAxis2 : yAxis;
+    double pLo = qInf(), pHi = -qInf(), tLo = qInf(), tHi = -qInf();
+    double kLo = qInf(), kHi = -qInf();
+    using K = TCurveSamples::TKind;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const TLogfile& f = *files[k];
+        const int code = f.Measurands();
+        const QColor color = FileColor(int(k));
+        const std::size_t stride = code == 2 ? 2 : 1;
+        const auto add = [&](QCPAxis* Axis, const QString& What, K Kind, std::size_t Offset,
+                             TCurveSamples::TView View, Qt::PenStyle Style) {
+            QCPGraph* g = AddSeries(Axis);
+            g->setName(FileTitle(f) + QStringLiteral(": ") + What);
+            g->setPen(QPen(color, 0, Style));
+            g->setLineStyle(QCPGraph::lsLine);
+            g->setAdaptiveSampling(true);
+            g->setSelectable(QCP::stNone);
+            ApplyMarkers(g, color);
+            legend->addItem(new TCheckLegendItem(legend, g));
+            SetCurve(g, TCurveSamples(f, Kind, Offset, stride, View));
+        };
+        if (code != 1) {
+            TCurveSamples::TView v;
+            v.Scale = BarInUnit(*pressUnit) / BarInUnit(f);
+            if (!std::isfinite(v.Scale) || pressUnit == &f) v.Scale = 1;
+            v.FromStart = FromStartFlag;
+            add(pressAxis, QStringLiteral("Pressure"), K::Pressure, 0, v, Qt::SolidLine);
+            pLo = std::min({pLo, double(f.PMIN_Unit()) * v.Scale, double(f.PMAX_Unit()) * v.Scale});
+            pHi = std::max({pHi, double(f.PMIN_Unit()) * v.Scale, double(f.PMAX_Unit()) * v.Scale});
+        }
+        if (code != 0) {
+            TCurveSamples::TView v;
+            const auto [a1, b1] = CelsiusInUnit(f);
+            const auto [a0, b0] = CelsiusInUnit(*tempUnit);
+            if (tempUnit != &f && a1 != 0) {
+                v.Scale = a0 / a1;
+                v.Shift = b0 - b1 * a0 / a1;
+            }
+            v.FromStart = FromStartFlag;
+            add(tempAxis, QStringLiteral("Temperature"), K::Temperature, code == 2 ? 1 : 0, v,
+                Qt::DashLine);
+            for (const double t : {double(f.TMIN_Unit()), double(f.TMAX_Unit())}) {
+                tLo = std::min(tLo, t * v.Scale + v.Shift);
+                tHi = std::max(tHi, t * v.Scale + v.Shift);
+            }
+        }
+        const std::int64_t points = code == 2 ? f.Count() / 2 : f.Count();
+        const std::int64_t from = SampleMSecs(f, 0), to = SampleMSecs(f, points);
+        kLo = std::min(kLo, FromStartFlag ? 0.0 : MSecsToChartKey(from));
+        kHi = std::max(kHi, FromStartFlag ? double(to - from) / 1000.0 : MSecsToChartKey(to));
+    }
+    UpdateLegendWidth();
+    SetTimeRange(xAxis, kLo, kHi, 1);
+    if (pressUnit) {
+        yAxis->setLabel(PressTitle(*pressUnit));
+        SetAxisRange(yAxis, pLo, pHi);
+    }
+    if (tempUnit) {
+        tempAxis->setLabel(TempTitle(*tempUnit));
+        SetAxisRange(tempAxis, tLo, tHi);
+    }
+    if (!pressUnit) yAxis2->setLabel(QString());
+    UpdateRightAxis();
+    replot(rpQueuedReplot);
+}
+
 void TLogChart::LoadLogChart(const TLogfile* L, bool ShowPointsFlag) {
     clearGraphs();
     fCode = -1;
+    SetTimeTicker(false);
     fPoints = ShowPointsFlag;
     yAxis->setLabel(QString());
     yAxis2->setLabel(QString());
@@ -235,10 +362,8 @@ void TLogChart::LoadLogChart(const TLogfile* L, bool ShowPointsFlag) {
         replot(rpQueuedReplot);
         return;
     }
-    QCPGraph* press = code != 1 ? addGraph(xAxis, yAxis) : nullptr;
-    QCPGraph* temp = code == 1   ? addGraph(xAxis, yAxis)
-                     : code == 2 ? addGraph(xAxis, yAxis2)
-                                 : nullptr;
+    QCPGraph* press = code != 1 ? AddSeries(yAxis) : nullptr;
+    QCPGraph* temp = code == 1 ? AddSeries(yAxis) : code == 2 ? AddSeries(yAxis2) : nullptr;
     SetupDefaultSeries(press, temp, *L);
     fCode = code;
     const TZoom& z = L->CurrentZoom();
@@ -258,34 +383,11 @@ void TLogChart::LoadLogChart(const TLogfile* L, bool ShowPointsFlag) {
             SetAxisRange(a, double(L->TMIN_Unit()), double(L->TMAX_Unit()));
     }
 
-    // The points, converted once: the chart keeps them, and drawing only thins them out.
-    const std::vector<std::uint16_t>& raw = L->Data();
-    const TDateTime start = L->StartTime();
-    const std::int32_t interval = L->IntervalMs();
-    const TPressScale scale = L->PressScale();
-    const TTempConverter toTemp(*L, raw.size());
-    const std::size_t n = raw.size();
-    if (code == 2) {
-        const std::size_t nPress = (n + 1) / 2, nTemp = n / 2;
-        QVector<QCPGraphData> pd, td;
-        pd.reserve(qsizetype(nPress));
-        td.reserve(qsizetype(nTemp));
-        for (std::size_t i = 0; i < nPress; ++i) {
-            const double key = MSecsToChartKey(SampleMSecs(start, interval, std::int64_t(i)));
-            pd.append(QCPGraphData(key, scale.Apply(raw[2 * i])));
-            if (i < nTemp) td.append(QCPGraphData(key, toTemp(raw[2 * i + 1])));
-        }
-        press->data()->set(pd, true);
-        temp->data()->set(td, true);
-    } else {
-        QVector<QCPGraphData> d;
-        d.reserve(qsizetype(n));
-        for (std::size_t i = 0; i < n; ++i) {
-            const double key = MSecsToChartKey(SampleMSecs(start, interval, std::int64_t(i)));
-            d.append(QCPGraphData(key, code == 0 ? scale.Apply(raw[i]) : toTemp(raw[i])));
-        }
-        (code == 0 ? press : temp)->data()->set(d, true);
-    }
+    // The curves read the logfile's samples where they are; only a summary of each is built.
+    using K = TCurveSamples::TKind;
+    const std::size_t stride = code == 2 ? 2 : 1;
+    if (press) SetCurve(press, TCurveSamples(*L, K::Pressure, 0, stride));
+    if (temp) SetCurve(temp, TCurveSamples(*L, K::Temperature, code == 2 ? 1 : 0, stride));
 
     if (z.TimeAssigned())
         SetTimeRange(xAxis, ChartKey(z.TimeMin()), ChartKey(z.TimeMax()), EmptyTimeSpan(*L));
@@ -295,9 +397,10 @@ void TLogChart::LoadLogChart(const TLogfile* L, bool ShowPointsFlag) {
 
 void TLogChart::SetupLiveChart(const TLogfile& Live, bool ShowPointsFlag) {
     clearGraphs();
+    SetTimeTicker(false);
     fPoints = ShowPointsFlag;
-    QCPGraph* press = addGraph(xAxis, yAxis);
-    QCPGraph* temp = addGraph(xAxis, yAxis2);
+    QCPGraph* press = AddSeries(yAxis);
+    QCPGraph* temp = AddSeries(yAxis2);
     SetupDefaultSeries(press, temp, Live);
     fCode = 2;
     yAxis->setTickLabels(true);
@@ -324,6 +427,12 @@ void TLogChart::AppendLivePoint(std::int64_t MSecs, double Press, double Temp) {
 
 void TLogChart::ShowPoints(bool Visible) {
     fPoints = Visible;
+    if (Several()) {
+        for (int i = 0; i < graphCount(); ++i)
+            ApplyMarkers(graph(i), graph(i)->pen().color());
+        replot(rpQueuedReplot);
+        return;
+    }
     if (fCode < 0 || fCode > 2) return;
     ApplyMarkers(Series(0), fCode == 1 ? fTempColor : fPressColor);
     if (fCode == 2) ApplyMarkers(Series(1), fTempColor);
@@ -331,6 +440,20 @@ void TLogChart::ShowPoints(bool Visible) {
 }
 
 void TLogChart::Recolor() {
+    if (Several()) {
+        // The first logfile follows the pressure colour; the others keep theirs.
+        const QColor old = graphCount() > 0 ? graph(0)->pen().color() : QColor();
+        for (int i = 0; i < graphCount(); ++i) {
+            QCPGraph* g = graph(i);
+            if (g->pen().color() != old) break;
+            QPen pen = g->pen();
+            pen.setColor(fPressColor);
+            g->setPen(pen);
+            ApplyMarkers(g, fPressColor);
+        }
+        replot(rpQueuedReplot);
+        return;
+    }
     if (fCode < 0 || fCode > 2) return;
     const auto color = [this](QCPGraph* g, const QColor& c) {
         if (!g) return;

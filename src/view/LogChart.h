@@ -4,8 +4,11 @@
 #include <QColor>
 #include <cstdint>
 #include <qcustomplot.h>
+#include <vector>
 
+class TCurveSamples;
 class TLogfile;
+class TSummaryGraph;
 class TStepTicker;
 struct TAxisStep;
 class TZoom;
@@ -28,8 +31,9 @@ protected:
 
 // The log chart: pressure and temperature of one logfile over time, a vertical axis each,
 // wall-clock time below. Series 0 is pressure (temperature for a temperature-only logfile)
-// on the left axis; series 1, if any, temperature on the right axis. The whole logfile goes
-// into the chart's data once per load; drawing only thins it out per pixel.
+// on the left axis; series 1, if any, temperature on the right axis. The series draw the
+// logfile's samples in place through a min/max summary built once per load (TSummaryGraph);
+// only the live chart's series hold their points.
 class TLogChart : public QCustomPlot {
     Q_OBJECT
 public:
@@ -47,9 +51,31 @@ public:
     void SetupDefaultSeries(QCPGraph* SeriesPress, QCPGraph* SeriesTemp, const TLogfile& Logfile);
     // Rebuilds the chart for Logfile (null: no series) with markers as ShowPoints says.
     void LoadLogChart(const TLogfile* Logfile, bool ShowPoints);
+    // Several logfiles side by side on one time axis, each in a colour of its own (pressure
+    // solid, temperature dashed) and named by start time and sensor serial; pressure and
+    // temperature in the units of the first logfile that has them. FromStart aligns each
+    // logfile to its own start and shows elapsed time. One logfile: as LoadLogChart.
+    void LoadLogCharts(const std::vector<const TLogfile*>& Files, bool ShowPoints, bool FromStart);
+    // The chart shows several logfiles (Measurands() is then SeveralCode).
+    bool Several() const { return fCode == SeveralCode; }
+    static constexpr int SeveralCode = -2;
+    // The time axis shows elapsed time from each logfile's start.
+    bool FromStart() const { return fFromStart; }
+    // The time axis as wall clock or as time since start.
+    void SetTimeTicker(bool FromStart);
+    // The legend title of a logfile beside others: its start time and sensor serial.
+    static QString FileTitle(const TLogfile& Logfile);
+    // Colour of the K-th logfile beside others; the first takes the pressure colour.
+    QColor FileColor(int K) const;
     // Measurands code of the loaded series: 0, 1, 2, or -1 without series.
     int Measurands() const { return fCode; }
     QCPGraph* Series(int Index) const;
+    // A new, empty series on the time axis and ValueAxis.
+    TSummaryGraph* AddSeries(QCPAxis* ValueAxis);
+    // Graph (a series of this chart) draws Curve.
+    static void SetCurve(QCPGraph* Graph, TCurveSamples Curve);
+    // Bytes the series hold for their points: summaries and any points copied.
+    std::size_t PointBytes() const;
     int SeriesCount() const { return graphCount(); }
 
     // Markers of every series on or off, outlined in the series colours.
@@ -118,6 +144,9 @@ private:
     bool fSmooth = true;
     bool fPoints = false;
     int fCode = -1;
+    bool fFromStart = false;
+    QSharedPointer<QCPAxisTicker> fDateTicker;
+    QSharedPointer<QCPAxisTicker> fElapsedTicker;
     QPoint fPressPos;
     QRect fLegendRect;
     int fLegendMinWidth = 0;

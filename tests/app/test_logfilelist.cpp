@@ -74,6 +74,53 @@ private slots:
         QCOMPARE(list.SelectedFile(), 0);
     }
 
+    // Ctrl+click and Shift+click select several rows, kept in the order of selection; each
+    // change names the first selected. A plain click returns to one row.
+    void severalRows() {
+        TTarvo t;
+        Fill(t, 4);
+        TLogfileList list;
+        list.resize(800, 300);
+        list.show();
+        list.Rebuild(t); // row 3 selected
+        QSignalSpy selected(&list, &TLogfileList::RowSelected);
+        QWidget* view = list.fileView->viewport();
+        const auto click = [&](int Row, Qt::KeyboardModifiers Keys) {
+            const QRect r = list.fileView->visualItemRect(list.fileView->topLevelItem(Row));
+            QTest::mouseClick(view, Qt::LeftButton, Keys, r.center());
+        };
+        click(1, Qt::ControlModifier);
+        QCOMPARE(list.SelectedFiles(), (QList<int>{3, 1}));
+        QCOMPARE(list.SelectedFile(), 3);
+        QCOMPARE(selected.count(), 1);
+        QCOMPARE(selected.last().first().toInt(), 3);
+        click(0, Qt::ControlModifier);
+        QCOMPARE(list.SelectedFiles(), (QList<int>{3, 1, 0}));
+        // Leaving the first selected makes the next one first.
+        click(3, Qt::ControlModifier);
+        QCOMPARE(list.SelectedFiles(), (QList<int>{1, 0}));
+        QCOMPARE(selected.last().first().toInt(), 1);
+        // A plain click: that row alone, as with one row selected before.
+        click(2, Qt::NoModifier);
+        QCOMPARE(list.SelectedFiles(), (QList<int>{2}));
+        QCOMPARE(selected.last().first().toInt(), 2);
+        QCOMPARE(int(list.LastFileIndex()), 2);
+        // Shift+click: the rows from the current one.
+        click(0, Qt::ShiftModifier);
+        QCOMPARE(list.SelectedFiles(), (QList<int>{2, 0, 1}));
+        QCOMPARE(selected.last().first().toInt(), 2);
+        // Leaving all but one by Ctrl+click shows that one alone.
+        const int before = int(selected.count());
+        click(2, Qt::ControlModifier);
+        click(1, Qt::ControlModifier);
+        QCOMPARE(list.SelectedFiles(), (QList<int>{0}));
+        QCOMPARE(selected.count(), before + 2);
+        QCOMPARE(selected.last().first().toInt(), 0);
+        // A rebuild starts again from the last row alone.
+        list.Rebuild(t);
+        QCOMPARE(list.SelectedFiles(), (QList<int>{3}));
+    }
+
     // The state's part: the tool bar with logfiles loaded, list and commands at rest during
     // an exchange, and the download hint.
     void state_data() {

@@ -388,6 +388,36 @@ private slots:
         QCOMPARE(loads.last().first().toInt(), 0);
     }
 
+    // Several rows selected: the chart shows them side by side with the choice of alignment
+    // above it, the table the first selected; one row again gives its own chart.
+    void severalRowsSideBySide() {
+        auto f = OpenWith(MakeFile(QStringLiteral("several.tvl"), 3));
+        f->SetPage(1);
+        QTreeWidget* view = f->LogfileList().fileView;
+        const TLogChart* chart = f->DataSet().LogChart();
+        const QWidget* align = f->DataSet().Chart().AlignPanel;
+        QVERIFY(align->isHidden());
+        view->setCurrentItem(view->topLevelItem(0));
+        view->selectionModel()->select(view->model()->index(2, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QCOMPARE(f->GetIndex(), 0);
+        QVERIFY(chart->Several());
+        QVERIFY(!align->isHidden());
+        QCOMPARE(chart->graphCount(), 3); // pressure and temperature of 0, pressure of 2
+        QCOMPARE(chart->legend->itemCount(), 3);
+        QCOMPARE(chart->graph(2)->name(),
+                 TLogChart::FileTitle(*f->Tarvo().GetFile(2)) + QStringLiteral(": Pressure"));
+        QCOMPARE(f->DataSet().StringGrid()->Table()->RowCount(), 5); // the pairs of logfile 0
+        // The page shown again keeps them side by side.
+        f->SetPage(0);
+        f->SetPage(1);
+        QVERIFY(chart->Several());
+        // One row again: its own chart.
+        view->setCurrentItem(view->topLevelItem(1));
+        QVERIFY(!chart->Several());
+        QVERIFY(align->isHidden());
+    }
+
     // Opening a file drops an unsaved live recording: it is asked about first, and Cancel
     // keeps it.
     void openAsksAboutTheLiveRecording() {

@@ -14,9 +14,10 @@ struct TTestChartHost : IChartHost {
     std::function<TLogfile*(int)> Files;
     bool Held = true;
     const TTarvo* Instrument = nullptr;
-    QStringList Asked; // title, filter and extension of the last save dialog
-    QString Answer;    // its answer (empty: cancelled)
-    QStringList Saved; // pictures reported as saved
+    QStringList Asked;   // title, filter and extension of the last save dialog
+    QString Answer;      // its answer (empty: cancelled)
+    QStringList Saved;   // pictures reported as saved
+    QList<int> Selected; // several slots side by side, the first selected first
 
     int CurrentIndex() const override { return Index; }
     TLogfile* File(int I) const override { return Files ? Files(I) : nullptr; }
@@ -28,6 +29,7 @@ struct TTestChartHost : IChartHost {
         return Answer;
     }
     void PictureSaved(const QString& FileName) override { Saved << FileName; }
+    QList<int> SelectedIndexes() const override { return Selected; }
 };
 
 // Fixed chart settings without a dialog (showing it gives Cancel).

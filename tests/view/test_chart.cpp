@@ -3,20 +3,25 @@
 // point markers, zoom records, the measuring read-out and the settings dialog's chart part.
 #include "app/SettingsForm.h"
 #include "logdata/Logfile.h"
+#include "logdata/LogfileText.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
 #include "support/ChartFixture.h"
 #include "view/ChartAxis.h"
+#include "view/ChartCursors.h"
 #include "view/ChartHost.h"
 #include "view/ChartPage.h"
 #include "view/ChartSettings.h"
 #include "view/DataSet.h"
 #include "view/LogChart.h"
 #include "view/ModalDialog.h"
+#include "view/SummaryGraph.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -87,12 +92,14 @@ struct TFixtureHost : IChartHost {
         return QString();
     }
     void PictureSaved(const QString&) override {}
+    QList<int> SelectedIndexes() const override;
 };
 
 // A data view over four logfile slots, as the main window wires it.
 struct TFixture {
     std::array<TLogfile, 4> Files;
     int Index = 0;
+    QList<int> Selected; // several rows of the list, the first selected first
     bool Held = true;
     TSettingsForm Form;
     TScriptedSettings Settings{Form};
@@ -124,6 +131,9 @@ TLogfile* TFixtureHost::File(int I) const {
 }
 bool TFixtureHost::DataHeld() const {
     return F.Held;
+}
+QList<int> TFixtureHost::SelectedIndexes() const {
+    return F.Selected;
 }
 
 QCPRange Range(QCPAxis* A) {
@@ -310,11 +320,12 @@ private slots:
         const int step = code == 2 ? 2 : 1;
         const auto check = [&](QCPGraph* G, int N, int Offset, bool Pressure) {
             QCOMPARE(G->dataCount(), N);
+            auto* g = qobject_cast<TSummaryGraph*>(G);
+            QVERIFY(g);
             for (int i = 0; i < N; ++i) {
-                const auto it = G->data()->at(i);
-                QCOMPARE(it->key, MSecsToChartKey(SampleMSecs(L, i)));
+                QCOMPARE(g->PointKey(i), MSecsToChartKey(SampleMSecs(L, i)));
                 const std::uint16_t raw = L.GetData(i * step + Offset);
-                QCOMPARE(it->value,
+                QCOMPARE(g->PointValue(i),
                          double(Pressure ? L.IncToFloatPress(raw) : L.IncToFloatTemp(raw)));
             }
         };
@@ -345,15 +356,19 @@ private slots:
         TLogfile& L = f.Files[1];
         Fill(L, 0, 10000000, 0); // 125 ms
         f.Select(1);
-        QCPGraph* g = f.Chart.Series(0);
+        auto* g = qobject_cast<TSummaryGraph*>(f.Chart.Series(0));
+        QVERIFY(g);
         QCOMPARE(g->dataCount(), 10000000);
         for (int i : {0, 1, 4999999, 9999999}) {
-            const double key = g->data()->at(i)->key;
+            const double key = g->PointKey(i);
             QCOMPARE(ChartKeyToMSecs(key), SampleMSecs(L, i));
             QCOMPARE(MSecsToDateTime(ChartKeyToMSecs(key)), SampleTime(L, i));
         }
         QCOMPARE(DateTimeToStr(SampleTime(L, 9999999)),
-                 DateTimeToStr(MSecsToDateTime(ChartKeyToMSecs(g->data()->at(9999999)->key))));
+                 DateTimeToStr(MSecsToDateTime(ChartKeyToMSecs(g->PointKey(9999999)))));
+        // The chart holds no copy of the points: its summary is a small part of the samples.
+        QVERIFY(f.Chart.PointBytes() > 0);
+        QVERIFY(f.Chart.PointBytes() <= L.Data().size() * sizeof(std::uint16_t) / 4);
     }
 
     void noLogfileAndUnknownCode() {
@@ -717,6 +732,222 @@ private slots:
         const QLocale c(QLocale::C);
         QCOMPARE(TDateTimeTicker::FormatForStep(step, c),
                  time + c.dateFormat(QLocale::ShortFormat));
+    }
+
+    // Several logfiles selected: a curve per measurand of each, a colour per logfile (its
+    // temperature dashed), legend names of start time and sensor serial, and pressure and
+    // temperature converted into the units of the first logfile that has them.
+    void severalLogfiles_data() {
+        QTest::addColumn<QList<int>>("codes");      // measurands code of each logfile
+        QTest::addColumn<QList<int>>("pressUnits"); // 0 bar, 1 mbar, 2 psi
+        QTest::addColumn<QList<int>>("tempUnits");  // 0 °C, 1 °F, 2 K
+        QTest::addColumn<QString>("pressLabel");
+        QTest::addColumn<QString>("tempLabel");
+        // The last row is selected first, then the others from the top.
+        QTest::newRow("bar and °C into psi and °F")
+            << QList<int>{2, 2} << QList<int>{0, 2} << QList<int>{0, 1} << "Pressure [psi]"
+            << "Temperature [°F]";
+        QTest::newRow("bar into mbar, °F into K, first without pressure")
+            << QList<int>{2, 0, 1} << QList<int>{1, 0, 0} << QList<int>{1, 0, 2}
+            << "Pressure [mbar]"
+            << "Temperature [K]";
+        QTest::newRow("first without temperature")
+            << QList<int>{1, 0} << QList<int>{0, 2} << QList<int>{2, 0} << "Pressure [psi]"
+            << "Temperature [K]";
+        QTest::newRow("temperature only, on the left")
+            << QList<int>{1, 1} << QList<int>{0, 0} << QList<int>{0, 2} << QString()
+            << "Temperature [K]";
+    }
+    void severalLogfiles() {
+        QFETCH(QList<int>, codes);
+        QFETCH(QList<int>, pressUnits);
+        QFETCH(QList<int>, tempUnits);
+        QFETCH(QString, pressLabel);
+        QFETCH(QString, tempLabel);
+        TFixture f;
+        const int n = int(codes.size());
+        for (int k = 0; k < n; ++k) {
+            TLogfile& L = f.Files[std::size_t(k)];
+            Fill(L, codes[k], 40 + k);
+            L.SetPressunit(std::uint8_t(pressUnits[k]));
+            L.SetTempunit(std::uint8_t(tempUnits[k]));
+            L.SetSensorSerialNo(4700 + k);
+            L.SetStartTime(Start + k * 0.25);
+        }
+        // The first selected is the last row: the order of selection counts, not the rows'.
+        f.Selected = {n - 1};
+        for (int k = 0; k < n - 1; ++k)
+            f.Selected << k;
+        f.Select(n - 1);
+        QVERIFY(f.Chart.Several());
+        QVERIFY(f.Page.AlignPanel->isVisible());
+
+        // Engineering values worked out here: bar from the raw value over 0 .. 10 bar, °C
+        // from the raw value over -40 .. 85 °C, then into the unit of the chart.
+        const double barIn[] = {1, 1000, 14.503775};
+        const auto inPress = [&](double Bar) {
+            const int first = [&] {
+                for (int k : f.Selected)
+                    if (codes[k] != 1) return pressUnits[k];
+                return 0;
+            }();
+            return Bar * barIn[first];
+        };
+        const auto inTemp = [&](double Celsius) {
+            int unit = 0;
+            for (int k : f.Selected)
+                if (codes[k] != 0) {
+                    unit = tempUnits[k];
+                    break;
+                }
+            return unit == 1 ? Celsius * 1.8 + 32 : unit == 2 ? Celsius + 273.15 : Celsius;
+        };
+        int g = 0;
+        QSet<QRgb> colours;
+        for (int k : f.Selected) {
+            const TLogfile& L = f.Files[std::size_t(k)];
+            const QString title =
+                DateTimeToStr(L.StartTime()) + ", S/N " + QString::number(4700 + k);
+            const int step = codes[k] == 2 ? 2 : 1;
+            QColor colour;
+            for (const bool pressure : {true, false}) {
+                if ((pressure && codes[k] == 1) || (!pressure && codes[k] == 0)) continue;
+                auto* s = qobject_cast<TSummaryGraph*>(f.Chart.Series(g++));
+                QVERIFY(s);
+                QCOMPARE(s->name(), title + (pressure ? ": Pressure" : ": Temperature"));
+                QCOMPARE(s->pen().style(), pressure ? Qt::SolidLine : Qt::DashLine);
+                if (colour.isValid()) QCOMPARE(s->pen().color(), colour); // one per logfile
+                colour = s->pen().color();
+                QCOMPARE(s->valueAxis(),
+                         pressure || pressLabel.isEmpty() ? f.Chart.yAxis : f.Chart.yAxis2);
+                const int count = 40 + k; // an odd count leaves the last pressure alone
+                QCOMPARE(s->dataCount(), codes[k] != 2 ? count : (count + pressure) / 2);
+                for (int i : {0, 3, 17}) {
+                    const int raw = L.GetData(i * step + (pressure ? 0 : step - 1));
+                    // The logfile's own temperature unit, then back to °C.
+                    const int u = tempUnits[k];
+                    const double own = u == 1   ? raw * 0.00343322 - 40
+                                       : u == 2 ? raw * 0.00190734 + 233.15
+                                                : raw * 0.00190734 - 40;
+                    const double celsius = u == 1 ? (own - 32) / 1.8 : u == 2 ? own - 273.15 : own;
+                    const double want =
+                        pressure ? inPress((raw - 6554) / 52427.0 * 10) : inTemp(celsius);
+                    QVERIFY2(std::fabs(s->PointValue(i) - want) <=
+                                 1e-5 * std::max(1.0, std::fabs(want)),
+                             qPrintable(QStringLiteral("%1: %2 != %3")
+                                            .arg(s->name())
+                                            .arg(s->PointValue(i))
+                                            .arg(want)));
+                    QCOMPARE(s->PointKey(i), MSecsToChartKey(SampleMSecs(L, i)));
+                }
+            }
+            QVERIFY(!colours.contains(colour.rgb()));
+            colours.insert(colour.rgb());
+        }
+        QCOMPARE(f.Chart.SeriesCount(), g);
+        QCOMPARE(f.Chart.legend->itemCount(), g);
+        QCOMPARE(f.Chart.yAxis->label(), pressLabel.isEmpty() ? tempLabel : pressLabel);
+        QCOMPARE(f.Chart.yAxis2->visible(), !pressLabel.isEmpty());
+        if (!pressLabel.isEmpty()) QCOMPARE(f.Chart.yAxis2->label(), tempLabel);
+        // The first logfile's colour is the pressure colour of the settings.
+        QCOMPARE(f.Chart.Series(0)->pen().color(), f.Chart.PressColor());
+        // "Show Points": every curve's markers outlined in its own colour.
+        f.Page.PointsButton->click();
+        for (int i = 0; i < g; ++i) {
+            QCOMPARE(f.Chart.Series(i)->scatterStyle().shape(), QCPScatterStyle::ssSquare);
+            QCOMPARE(f.Chart.Series(i)->scatterStyle().pen().color(),
+                     f.Chart.Series(i)->pen().color());
+        }
+        f.Page.PointsButton->click();
+        QCOMPARE(f.Chart.Series(g - 1)->scatterStyle().shape(), QCPScatterStyle::ssNone);
+
+        // One logfile selected again: its own chart, the choice gone.
+        f.Selected = {1};
+        f.Select(1);
+        QVERIFY(!f.Chart.Several());
+        QCOMPARE(f.Chart.Measurands(), codes[1]);
+        QVERIFY(!f.Page.AlignPanel->isVisible());
+        QCOMPARE(f.Chart.legend->itemCount(), codes[1] == 2 ? 2 : 1);
+    }
+
+    // "by time of day" puts each logfile at its wall-clock times; "from start" puts each at
+    // the time since its own start, the axis then showing elapsed time.
+    void severalAlignment() {
+        TFixture f;
+        Fill(f.Files[0], 0, 100, 5); // 1 s apart
+        Fill(f.Files[1], 2, 60, 5);
+        f.Files[1].SetStartTime(Start + 1.5); // a day and a half later
+        f.Selected = {0, 1};
+        f.Select(0);
+        QVERIFY(f.Chart.Several());
+        QVERIFY(f.Page.TimeOfDayButton->isChecked());
+        const auto curve = [&](int I) { return qobject_cast<TSummaryGraph*>(f.Chart.Series(I)); };
+        QCOMPARE(curve(0)->PointKey(99), Key(Start) + 99);
+        QCOMPARE(curve(1)->PointKey(0), Key(Start + 1.5));
+        QCOMPARE(Range(f.Chart.xAxis).lower, Key(Start));
+        QCOMPARE(Range(f.Chart.xAxis).upper, Key(f.Files[1].EndTime()));
+        QVERIFY(f.Chart.xAxis->ticker().dynamicCast<QCPAxisTickerTime>().isNull());
+
+        f.Page.FromStartButton->click();
+        QVERIFY(f.Chart.FromStart());
+        for (int s = 0; s < 3; ++s) {
+            QCOMPARE(curve(s)->PointKey(0), 0.0);
+            QCOMPARE(curve(s)->PointKey(29), 29.0);
+        }
+        QCOMPARE(curve(0)->dataCount(), 100);
+        QCOMPARE(Range(f.Chart.xAxis).lower, 0.0);
+        QCOMPARE(Range(f.Chart.xAxis).upper, 100.0); // the longer one ends after 100 s
+        QVERIFY(!f.Chart.xAxis->ticker().dynamicCast<QCPAxisTickerTime>().isNull());
+        // "Zoom All" keeps the alignment chosen; one logfile goes back to the wall clock.
+        f.Chart.xAxis->setRange(10, 20);
+        f.Page.ShowAllButton->click();
+        QCOMPARE(Range(f.Chart.xAxis).upper, 100.0);
+        QVERIFY(f.Chart.FromStart());
+        f.Selected.clear();
+        f.Select(1);
+        QVERIFY(!f.Chart.FromStart());
+        QCOMPARE(Range(f.Chart.xAxis).lower, Key(Start + 1.5));
+    }
+
+    // The measuring cursors beside several logfiles on the wall clock: they stand on the
+    // first logfile's points, and the table reads each logfile in its own rows (nothing where
+    // a cursor lies outside its time); from each start they rest.
+    void cursorsOnSeveralLogfiles() {
+        TFixture f;
+        Fill(f.Files[0], 0, 100, 5); // 1 s apart
+        Fill(f.Files[1], 0, 50, 5);
+        Fill(f.Files[2], 1, 40, 5);
+        f.Files[2].SetStartTime(IncMilliSecond(Start, 20000)); // begins 20 s later
+        for (int k = 0; k < 3; ++k)
+            f.Files[std::size_t(k)].SetSensorSerialNo(4700 + k);
+        f.Selected = {0, 1, 2};
+        f.Select(0);
+        TChartCursors& c = *f.Page.Cursors();
+        QVERIFY(c.Set(0, SampleMSecs(f.Files[0], 10)));
+        QVERIFY(c.Set(1, SampleMSecs(f.Files[0], 30)));
+        const QList<QStringList> rows = f.Page.CursorPanel()->Rows();
+        const auto row = [&](int K, const QString& What) {
+            const QString name = TLogChart::FileTitle(f.Files[std::size_t(K)]) + ": " + What;
+            for (const QStringList& r : rows)
+                if (r.first() == name) return r;
+            return QStringList();
+        };
+        const int points = 5; // the column of "Points" in the header
+        QCOMPARE(rows.first()[points], QStringLiteral("Points"));
+        QCOMPARE(row(0, "Time")[points], QStringLiteral("21"));
+        QCOMPARE(row(1, "Time")[points], QStringLiteral("21"));
+        const TLogfile& L1 = f.Files[1];
+        QCOMPARE(row(1, "Pressure")[1], L1.PressToStr(L1.IncToFloatPress(L1.GetData(10))) + " bar");
+        // The third begins after A: nothing at A, B on its point 10 (30 s from the first).
+        QCOMPARE(row(2, "Time")[1], LogfileText::NoValue);
+        const TLogfile& L2 = f.Files[2];
+        QCOMPARE(row(2, "Temperature")[2], L2.TempToStr(L2.IncToFloatTemp(L2.GetData(10))) + " °C");
+        QVERIFY(row(2, "Pressure").isEmpty());
+
+        f.Page.FromStartButton->click();
+        QVERIFY(!c.AnySet());
+        QVERIFY(!c.Set(0, 0));
+        QVERIFY(f.Page.CursorPanel()->isHidden());
     }
 
     // Live points are appended and drawn together at the next turn of the event loop.

@@ -445,6 +445,30 @@ private slots:
         QVERIFY(f.Page.CursorPanel()->isHidden());
     }
 
+    // Several logfiles side by side: a line of statistics for each, named as in the legend.
+    void visibleRangeStatsOfSeveral() {
+        TPageFixture f;
+        f.Settings.Stats = true;
+        TLogfile second;
+        FillLong(f.File, 300);
+        FillLong(second, 120);
+        second.SetSensorSerialNo(4711);
+        f.Host.Files = [&](int I) { return I == 0 ? &f.File : I == 1 ? &second : nullptr; };
+        f.Host.Selected = {0, 1};
+        f.Load();
+        QVERIFY(f.Chart.Several());
+        QLabel& line = *f.Page.StatsLine();
+        QTRY_VERIFY(line.isVisible());
+        const QStringList lines = line.text().split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(TLogChart::FileTitle(f.File) +
+                                     QStringLiteral(": Visible range: 300 points")),
+                 qPrintable(lines[0]));
+        QVERIFY2(lines[1].startsWith(TLogChart::FileTitle(second) +
+                                     QStringLiteral(": Visible range: 120 points")),
+                 qPrintable(lines[1]));
+    }
+
     // Without cursors the line below the chart holds the statistics of the visible range, and
     // follows a zoom; with a cursor set it gives way to the cursors' read-out.
     void visibleRangeStats() {

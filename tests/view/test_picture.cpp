@@ -3,6 +3,7 @@
 // format read back by a reader that is not ours, the clipboard, failures, the chart on screen
 // untouched, and tarvo-cli picture.
 #include "logdata/Logfile.h"
+#include "protocol/Tarvo.h"
 #include "support/ChartFixture.h"
 #include "support/ChartHostFixture.h"
 #include "support/CliRun.h"
@@ -118,6 +119,7 @@ private slots:
 #endif
     void cli_data();
     void cli();
+    void cliSeveralLogfiles();
     void look();
 
 private:
@@ -542,6 +544,14 @@ void TestPicture::cli_data() {
         << QStringList{"-o", "c.png", "--size", "16385x10"} << 2 << QSize();
     QTest::newRow("size not WxH") << QStringList{"-o", "c.png", "--size", "640"} << 2 << QSize();
     QTest::newRow("no logfile 5") << QStringList{"--logfile", "5", "-o", "c.png"} << 2 << QSize();
+    QTest::newRow("logfiles 2,0, svg")
+        << QStringList{"--logfile", "2,0", "-o", "c.svg"} << 0 << QSize(1000, 600);
+    QTest::newRow("a logfile twice")
+        << QStringList{"--logfile", "0,0", "-o", "c.png"} << 2 << QSize();
+    QTest::newRow("no logfile 5 in a list")
+        << QStringList{"--logfile", "0,5", "-o", "c.png"} << 2 << QSize();
+    QTest::newRow("list not of numbers")
+        << QStringList{"--logfile", "0,x", "-o", "c.png"} << 2 << QSize();
     QTest::newRow("unwritable") << QStringList{"-o", "missing/c.png"} << 2 << QSize();
 }
 
@@ -578,6 +588,45 @@ void TestPicture::cli() {
         QVERIFY(data.startsWith("%PDF-"));
     else
         QCOMPARE(HeaderSize(data, fmt), size);
+}
+
+// "--logfile 0,2" draws the logfiles side by side as the window does: the picture is, pixel
+// for pixel, that of the same chart class loaded with both; print takes the list as well,
+// and commands without a chart of several refuse it.
+void TestPicture::cliSeveralLogfiles() {
+    QTemporaryDir dir;
+    const QString demo = dir.filePath(QStringLiteral("demo.tvl"));
+    QCOMPARE(RunCli(QStringLiteral(TARVO_CLI), {"make-demo", demo}).code, 0);
+    const QString png = dir.filePath(QStringLiteral("two.png"));
+    TCliRun r = RunCli(QStringLiteral(TARVO_CLI),
+                       {"picture", demo, "--logfile", "0,2", "-o", png, "--size", "900x500"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+
+    TTarvo tarvo;
+    QCOMPARE(tarvo.ReadFromFile(demo), frOk);
+    TLogChart chart;
+    chart.resize(900, 500);
+    chart.LoadLogCharts({tarvo.GetFile(0), tarvo.GetFile(2)}, false, false);
+    QVERIFY(chart.Several());
+    QCOMPARE(chart.graphCount(), 3); // the demo's pressure, then pressure and temperature
+    QCOMPARE(chart.graph(0)->name(), TLogChart::FileTitle(*tarvo.GetFile(0)) + ": Pressure");
+    QCOMPARE(chart.graph(2)->name(), TLogChart::FileTitle(*tarvo.GetFile(2)) + ": Temperature");
+    const QImage want = TChartPicture(chart).Bitmap(QSize(900, 500));
+    const QImage got = QImage(png).convertToFormat(want.format());
+    QCOMPARE(got.size(), want.size());
+    QVERIFY(got == want);
+    // The picture of one logfile differs: the list was not dropped.
+    TLogChart one;
+    one.resize(900, 500);
+    one.LoadLogChart(tarvo.GetFile(0), false);
+    QVERIFY(TChartPicture(one).Bitmap(QSize(900, 500)) != want);
+
+    const QString pdf = dir.filePath(QStringLiteral("two.pdf"));
+    r = RunCli(QStringLiteral(TARVO_CLI), {"print", demo, "--logfile", "0,2", "-o", pdf});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(ReadOrEmpty(pdf).startsWith("%PDF-"));
+    r = RunCli(QStringLiteral(TARVO_CLI), {"dump", demo, "--logfile", "0,2"});
+    QCOMPARE(r.code, 2);
 }
 
 // The dialog at its design size with every control inside (TARVO_GRAB_DIR: a picture of it).

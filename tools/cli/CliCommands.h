@@ -66,6 +66,10 @@ QStringList SplitCliOptionValues(const QStringList& Args);
 struct CliFileArgs {
     QString File, Out;
     int Index = 0;
+    // Commands that draw several logfiles side by side take "--logfile 0,2": Indexes holds
+    // them in order (Index is the first); with one number, that one.
+    bool AllowList = false;
+    QList<int> Indexes;
 };
 enum class CliArg { Taken, NotMine, Failed };
 // Takes Args[I] (and its value) when it is one of the shared arguments; I then stands on the

@@ -267,12 +267,23 @@ CliArg TakeCliFileArg(const QStringList& Args, int& I, CliFileArgs& Files) {
     const QString& a = Args[I];
     const bool hasValue = I + 1 < Args.size();
     if (a == QLatin1String("--logfile") && hasValue) {
-        bool ok = false;
-        Files.Index = Args[++I].toInt(&ok);
+        const QStringList parts = Args[++I].split(u',');
+        Files.Indexes.clear();
+        bool ok = Files.AllowList || parts.size() == 1;
+        for (const QString& p : parts) {
+            bool number = false;
+            Files.Indexes << p.toInt(&number);
+            ok = ok && number &&
+                 !Files.Indexes.mid(0, Files.Indexes.size() - 1).contains(Files.Indexes.last());
+        }
         if (!ok) {
-            CliFail(ExitUsage, QStringLiteral("--logfile needs a number"));
+            CliFail(ExitUsage, Files.AllowList
+                                   ? QStringLiteral("--logfile needs a number or a list of "
+                                                    "different numbers (0,2)")
+                                   : QStringLiteral("--logfile needs a number"));
             return CliArg::Failed;
         }
+        Files.Index = Files.Indexes.first();
         return CliArg::Taken;
     }
     if ((a == QLatin1String("-o") || a == QLatin1String("--output")) && hasValue) {

@@ -11,7 +11,7 @@
 
 namespace {
 const QString PictureUsage = QStringLiteral(
-    "usage: tarvo-cli picture FILE.tvl [--logfile N] -o OUT.(bmp|png|wmf|emf|svg|pdf) "
+    "usage: tarvo-cli picture FILE.tvl [--logfile N[,N...]] -o OUT.(bmp|png|wmf|emf|svg|pdf) "
     "[--size WxH]");
 
 // "WxH" with both sides 1 .. 16 384.
@@ -26,6 +26,7 @@ bool ParseSize(const QString& Text, QSize& Size) {
 
 int Picture(const QStringList& Args) {
     CliFileArgs a;
+    a.AllowList = true;
     QSize size(DefaultPictureWidth, DefaultPictureHeight);
     for (int i = 0; i < Args.size(); ++i) {
         if (Args[i] == QLatin1String("--size") && i + 1 < Args.size()) {
@@ -50,24 +51,35 @@ int Picture(const QStringList& Args) {
 
     TTarvo tarvo;
     if (const int rc = ReadCliLogfile(tarvo, file, index)) return rc;
+    std::vector<const TLogfile*> files;
+    for (int i : a.Indexes) {
+        if (const int rc = ReadCliLogfile(tarvo, file, i)) return rc;
+        files.push_back(tarvo.GetFile(i));
+    }
 
-    // The chart as the window loads it (with the logfile's zoom), laid out at the picture's
-    // size with the legend on the right; the picture moves the legend below.
+    // The chart as the window loads it (with the logfile's zoom, or several side by side by
+    // time of day), laid out at the picture's size with the legend on the right; the
+    // picture moves the legend below.
     TLogChart chart;
     chart.resize(size);
-    chart.LoadLogChart(tarvo.GetFile(index), false);
+    if (files.size() > 1)
+        chart.LoadLogCharts(files, false, false);
+    else
+        chart.LoadLogChart(tarvo.GetFile(index), false);
     QString error;
     if (!TChartPicture(chart).Save(out, format, size, error)) return CliFail(ExitUsage, error);
     return ExitOk;
 }
 
-const CliRegistrar kPicture(
-    {"picture", "picture FILE.tvl [--logfile N] -o OUT.(bmp|png|wmf|emf|svg|pdf) [--size WxH]",
-     "the chart of a logfile as a picture (default 1000x600)", Picture, true,
-     "Options:\n"
-     "  --logfile N             the logfile of FILE.tvl, counted from 0 (default 0)\n"
-     "  -o OUT, --output OUT    the picture; its ending chooses the format\n"
-     "  --size WxH              the size in pixels, each side 1 to 16384\n\n"
-     "Writes the chart as \"Export Chart\" makes it, with its legend below.\n\n"
-     "Exit codes: 0 success; 2 wrong usage, or a file that cannot be read or written.\n"});
+const CliRegistrar
+    kPicture({"picture",
+              "picture FILE.tvl [--logfile N[,N...]] -o OUT.(bmp|png|wmf|emf|svg|pdf) [--size WxH]",
+              "the chart of a logfile as a picture (default 1000x600)", Picture, true,
+              "Options:\n"
+              "  --logfile N             the logfile of FILE.tvl, counted from 0 (default 0); a\n"
+              "                          list (0,2) draws those logfiles side by side\n"
+              "  -o OUT, --output OUT    the picture; its ending chooses the format\n"
+              "  --size WxH              the size in pixels, each side 1 to 16384\n\n"
+              "Writes the chart as \"Export Chart\" makes it, with its legend below.\n\n"
+              "Exit codes: 0 success; 2 wrong usage, or a file that cannot be read or written.\n"});
 } // namespace

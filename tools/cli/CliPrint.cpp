@@ -4,6 +4,7 @@
 
 #include "protocol/Tarvo.h"
 #include "view/ChartPrinter.h"
+#include "view/LogChart.h"
 
 #include <QFileInfo>
 #include <QPageSize>
@@ -11,13 +12,14 @@
 
 namespace {
 const QString PrintUsage =
-    QStringLiteral("usage: tarvo-cli print FILE.tvl [--logfile N] -o OUT.pdf");
+    QStringLiteral("usage: tarvo-cli print FILE.tvl [--logfile N[,N...]] -o OUT.pdf");
 
 // The print details of a first start: the slider in the middle.
 constexpr int DefaultPrintResolution = 25;
 
 int Print(const QStringList& Args) {
     CliFileArgs a;
+    a.AllowList = true;
     for (int i = 0; i < Args.size(); ++i) {
         const CliArg taken = TakeCliFileArg(Args, i, a);
         if (taken == CliArg::Failed) return ExitUsage;
@@ -33,22 +35,32 @@ int Print(const QStringList& Args) {
 
     TTarvo tarvo;
     if (const int rc = ReadCliLogfile(tarvo, file, index)) return rc;
+    std::vector<const TLogfile*> files;
+    for (int i : a.Indexes) {
+        if (const int rc = ReadCliLogfile(tarvo, file, i)) return rc;
+        files.push_back(tarvo.GetFile(i));
+    }
+    // Several logfiles: the chart shows them side by side, the header the first.
+    TLogChart several;
+    if (files.size() > 1) several.LoadLogCharts(files, false, false);
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(out);
     printer.setPageSize(QPageSize(QPageSize::A4));
     QString error;
-    if (!TChartPrinter(*tarvo.GetFile(index), tarvo, DefaultPrintResolution).Print(printer, error))
-        return CliFail(ExitUsage, error);
+    TChartPrinter page(*tarvo.GetFile(index), tarvo, DefaultPrintResolution);
+    if (files.size() > 1) page.SetScreenChart(&several);
+    if (!page.Print(printer, error)) return CliFail(ExitUsage, error);
     return ExitOk;
 }
 
-const CliRegistrar kPrint({"print", "print FILE.tvl [--logfile N] -o OUT.pdf",
+const CliRegistrar kPrint({"print", "print FILE.tvl [--logfile N[,N...]] -o OUT.pdf",
                            "the printed page of a logfile as an A4 PDF", Print, true,
                            "Options:\n"
                            "  --logfile N              the logfile of FILE.tvl, counted from 0 "
-                           "(default 0)\n"
+                           "(default 0);\n"
+                           "                           a list (0,2) prints those side by side\n"
                            "  -o OUT.pdf, --output OUT the page, an A4 PDF\n\n"
                            "Writes the page that printing the chart gives, with its "
                            "information header.\n\n"
