@@ -40,26 +40,32 @@ bool TSummaryGraph::VisibleRange(std::size_t& First, std::size_t& Last) const {
     return First < Last;
 }
 
+bool TSummaryGraph::AllPoints(std::size_t Begin, std::size_t End,
+                              QVector<QCPGraphData>& Out) const {
+    const TCurveSamples& c = fCurve->Curve();
+    const QCPAxis* k = keyAxis();
+    const std::size_t count = End - Begin;
+    std::size_t maxCount = std::numeric_limits<int>::max();
+    if (mAdaptiveSampling) {
+        const double span =
+            std::fabs(k->coordToPixel(c.Key(Begin)) - k->coordToPixel(c.Key(End - 1)));
+        if (2 * span + 2 < double(std::numeric_limits<int>::max()))
+            maxCount = std::size_t(2 * span + 2);
+    }
+    if (mAdaptiveSampling && count >= maxCount) return false;
+    Out.reserve(int(count));
+    for (std::size_t i = Begin; i < End; ++i)
+        Out.append(QCPGraphData(c.Key(i), c.Value(i)));
+    return true;
+}
+
 QVector<QCPGraphData> TSummaryGraph::LineData() const {
     QVector<QCPGraphData> out;
     std::size_t begin = 0, end = 0;
     if (!fCurve || mLineStyle == lsNone || !VisibleRange(begin, end)) return out;
+    if (AllPoints(begin, end, out)) return out;
     const TCurveSamples& c = fCurve->Curve();
     const QCPAxis* k = keyAxis();
-    const std::size_t count = end - begin;
-    std::size_t maxCount = std::numeric_limits<int>::max();
-    if (mAdaptiveSampling) {
-        const double span =
-            std::fabs(k->coordToPixel(c.Key(begin)) - k->coordToPixel(c.Key(end - 1)));
-        if (2 * span + 2 < double(std::numeric_limits<int>::max()))
-            maxCount = std::size_t(2 * span + 2);
-    }
-    if (!mAdaptiveSampling || count < maxCount) {
-        out.reserve(int(count));
-        for (std::size_t i = begin; i < end; ++i)
-            out.append(QCPGraphData(c.Key(i), c.Value(i)));
-        return out;
-    }
     // Two points or more a pixel: each pixel column becomes its first value, its extremes and
     // its last, placed inside the column as the graph's own sampling places them.
     const int reversed = k->pixelOrientation();
@@ -98,23 +104,10 @@ QVector<QCPGraphData> TSummaryGraph::ScatterData() const {
     QVector<QCPGraphData> out;
     std::size_t begin = 0, end = 0;
     if (!fCurve || mScatterStyle.isNone() || !VisibleRange(begin, end)) return out;
+    if (AllPoints(begin, end, out)) return out;
     const TCurveSamples& c = fCurve->Curve();
     const QCPAxis* k = keyAxis();
     const QCPAxis* v = valueAxis();
-    const std::size_t count = end - begin;
-    std::size_t maxCount = std::numeric_limits<int>::max();
-    if (mAdaptiveSampling) {
-        const double span =
-            std::fabs(k->coordToPixel(c.Key(begin)) - k->coordToPixel(c.Key(end - 1)));
-        if (2 * span + 2 < double(std::numeric_limits<int>::max()))
-            maxCount = std::size_t(2 * span + 2);
-    }
-    if (!mAdaptiveSampling || count < maxCount) {
-        out.reserve(int(count));
-        for (std::size_t i = begin; i < end; ++i)
-            out.append(QCPGraphData(c.Key(i), c.Value(i)));
-        return out;
-    }
     // Many points a column: about one marker every four pixels of the column's value span,
     // its first lowest and first highest point among them, in the order of the points, as the
     // graph samples markers; only those inside the value range.

@@ -39,6 +39,9 @@ protected:
 private:
     // The points First .. Last - 1 that lie in the key range, plus one either side.
     bool VisibleRange(std::size_t& First, std::size_t& Last) const;
+    // Fewer points than two a pixel (or no adaptive sampling): all of First .. Last - 1 into
+    // Out, true. Otherwise false and Out untouched: the columns are summarised.
+    bool AllPoints(std::size_t First, std::size_t Last, QVector<QCPGraphData>& Out) const;
 
     std::shared_ptr<const TSampleSummary> fCurve;
 };
