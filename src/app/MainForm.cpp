@@ -507,8 +507,9 @@ void TMainForm::UpdatePortList() {
 void TMainForm::DevicesChanged(bool Removal, const QStringList& PresentPorts) {
     UpdatePortList();
     if (!Removal || !fDevice->PortOpen()) return;
-    const int open = fDevice->OpenPort();
-    if (fLink->DeviceLost() || !PresentPorts.contains(QStringLiteral("COM%1").arg(open)))
+    // A device lost on the line is ended by the connection's own loss notice; here only a
+    // port whose entry went away (the line may not have noticed).
+    if (!PresentPorts.contains(QStringLiteral("COM%1").arg(fDevice->OpenPort())))
         fDevice->DeviceRemoved();
 }
 

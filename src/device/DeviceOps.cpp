@@ -186,7 +186,9 @@ void TDeviceOps::End(TConnectionEnd How, TSerialError Error) {
                   How == TConnectionEnd::Exit))
         return;
     const TEndingScope ending(fEnding);
-    if (!ending) return;
+    if (!ending || How == TConnectionEnd::None) return;
+    // Known from the first step on: the host may ask while a step lets events run.
+    fLastEnd = How;
     auto clearFlags = [this] { fHost.State().Change(0, DisconnectMask); };
     auto sendEsc = [this] {
         if (fLink.IsOpen()) WriteCommand(QStringLiteral("ESC\r"));
@@ -226,7 +228,6 @@ void TDeviceOps::End(TConnectionEnd How, TSerialError Error) {
             SaveComLog();
             fLink.Close();
         }
-        fLastEnd = How;
         MessageDlg(message, mtError, mbOKOnly);
         break;
     }
@@ -240,7 +241,6 @@ void TDeviceOps::End(TConnectionEnd How, TSerialError Error) {
         stopRecording();
         SaveComLog();
         fHost.HideProgress();
-        fLastEnd = How;
         MessageDlg(QStringLiteral("Device Removed. Closing Connection!"), mtInformation, mbOKOnly);
         break;
     case TConnectionEnd::Exit:
@@ -249,9 +249,8 @@ void TDeviceOps::End(TConnectionEnd How, TSerialError Error) {
         SaveComLog();
         break;
     case TConnectionEnd::None:
-        return;
+        break;
     }
-    fLastEnd = How;
     fHost.DeviceEvent(TDeviceEvent::Ended);
 }
 

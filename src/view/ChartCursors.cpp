@@ -248,9 +248,9 @@ TCursorPanel::TCursorPanel(QWidget* Parent) : QFrame(Parent) {
     hide();
 }
 
-void TCursorPanel::ShowRows(const QList<QStringList>& Rows, const QString& Text) {
+void TCursorPanel::ShowRows(const QList<QStringList>& Rows) {
     fRows = Rows;
-    fText = Text;
+    fText = RowsText(Rows);
     auto* g = static_cast<QGridLayout*>(fGrid->layout());
     int used = 0;
     for (int r = 0; r < Rows.size(); ++r) {

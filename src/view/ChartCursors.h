@@ -83,8 +83,8 @@ public:
     explicit TCursorPanel(QWidget* Parent = nullptr);
     // The most columns a row has.
     static constexpr int MaxColumns = 10;
-    // Shows Rows; Text is what "Copy" puts on the clipboard.
-    void ShowRows(const QList<QStringList>& Rows, const QString& Text);
+    // Shows Rows; their text (RowsText) is what "Copy" puts on the clipboard.
+    void ShowRows(const QList<QStringList>& Rows);
     // The cells as shown.
     QList<QStringList> Rows() const { return fRows; }
     QString Text() const { return fText; }

@@ -315,7 +315,7 @@ void TChartPage::UpdateCursorReadout() {
         fCursorPanel->hide();
     } else if (!fLogChart->Several()) {
         const TCursorReadout readout(*L, fCursors->A(), fCursors->B());
-        fCursorPanel->ShowRows(readout.Rows(), readout.Text());
+        fCursorPanel->ShowRows(readout.Rows());
         fCursorPanel->show();
     } else {
         // A block of rows per logfile, named as in the legend, in its own units; a cursor
@@ -331,10 +331,7 @@ void TChartPage::UpdateCursorReadout() {
                 rows << row;
             }
         }
-        QStringList lines;
-        for (const QStringList& row : rows)
-            lines << row.join(u'\t');
-        fCursorPanel->ShowRows(rows, lines.join(u'\n') + u'\n');
+        fCursorPanel->ShowRows(rows);
         fCursorPanel->show();
     }
     ScheduleStatsLine();

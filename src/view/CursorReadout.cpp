@@ -161,8 +161,12 @@ QList<QStringList> TCursorReadout::Rows() const {
 }
 
 QString TCursorReadout::Text() const {
+    return RowsText(Rows());
+}
+
+QString RowsText(const QList<QStringList>& Rows) {
     QStringList lines;
-    for (const QStringList& row : Rows())
+    for (const QStringList& row : Rows)
         lines << row.join(u'\t');
     return lines.join(u'\n') + u'\n';
 }
