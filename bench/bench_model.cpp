@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Throughput of the container, the memory block decoder and the statistics.
+#include "logdata/LogStats.h"
 #include "logdata/TextExport.h"
 #include "protocol/Tarvo.h"
 
@@ -120,6 +121,37 @@ void BM_GetStats(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kSamples);
 }
 BENCHMARK(BM_GetStats)->Unit(benchmark::kMillisecond);
+
+// One move of a cursor over 5 M points: the range read in full, the same range from the block
+// index, and building that index (once per drag).
+void BM_RangeStats(benchmark::State& state) {
+    TLogfile f;
+    Fill(f, kSamples);
+    const std::int64_t n = LogPointCount(f);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RangeStats(f, 1001, n - 999));
+}
+BENCHMARK(BM_RangeStats)->Unit(benchmark::kMillisecond);
+
+void BM_RangeStatsIndexed(benchmark::State& state) {
+    TLogfile f;
+    Fill(f, kSamples);
+    const std::int64_t n = LogPointCount(f);
+    const TRangeStatsIndex index(f);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(index.Stats(1001, n - 999));
+}
+BENCHMARK(BM_RangeStatsIndexed)->Unit(benchmark::kMicrosecond);
+
+void BM_RangeStatsIndexBuild(benchmark::State& state) {
+    TLogfile f;
+    Fill(f, kSamples);
+    for (auto _ : state) {
+        const TRangeStatsIndex index(f);
+        benchmark::DoNotOptimize(&index);
+    }
+}
+BENCHMARK(BM_RangeStatsIndexBuild)->Unit(benchmark::kMillisecond);
 
 // The text export of 10 M samples (5 M lines with date/time) streamed into a file, with the
 // peak memory it takes beyond the logfile itself.

@@ -103,6 +103,60 @@ private slots:
         QCOMPARE(RangeStats(f, 7, 8).Pressure.Std, 0.0); // one point
     }
 
+    // The block index gives RangeStats' extremes and their points exactly, and its mean and
+    // deviation to rounding, for ranges within a block, across blocks, on their bounds and
+    // beyond the logfile; blocks of 7 points so that every case lies in a short logfile.
+    void indexAgreesWithRangeStats_data() {
+        QTest::addColumn<int>("measurands");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last");
+        const std::pair<qint64, qint64> ranges[] = {{0, 100},  {3, 5},   {7, 14},  {6, 15},
+                                                    {1, 98},   {50, 51}, {-9, 40}, {90, 500},
+                                                    {98, 100}, {20, 20}};
+        for (int m = 0; m < 3; ++m)
+            for (const auto& [first, last] : ranges)
+                QTest::addRow("m%d %lld..%lld", m, first, last) << m << first << last;
+    }
+    void indexAgreesWithRangeStats() {
+        QFETCH(int, measurands);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        // 100 points (200 values interleaved) from a few levels, so extremes repeat.
+        std::vector<std::uint16_t> samples;
+        std::uint32_t x = 12345;
+        for (int i = 0; i < 200; ++i) {
+            x = x * 1103515245u + 12345u;
+            samples.push_back(std::uint16_t(((x >> 16) % 9) * 7000));
+        }
+        if (measurands != 2) samples.resize(100);
+        TLogfile f;
+        Fill(f, samples, measurands);
+        const TRangeStatsIndex index(f, 7);
+        QVERIFY(index.Covers(f));
+        const TRangeStats want = RangeStats(f, first, last);
+        const TRangeStats got = index.Stats(first, last);
+        QCOMPARE(got.Points, want.Points);
+        QCOMPARE(got.HasPressure, want.HasPressure);
+        QCOMPARE(got.HasTemperature, want.HasTemperature);
+        const auto same = [](const TMeasurandStats& G, const TMeasurandStats& W) {
+            QCOMPARE(G.Min, W.Min);
+            QCOMPARE(G.MinAt, W.MinAt);
+            QCOMPARE(G.Max, W.Max);
+            QCOMPARE(G.MaxAt, W.MaxAt);
+            QVERIFY(std::fabs(G.Mean - W.Mean) <= 1e-12 * (1 + std::fabs(W.Mean)));
+            QVERIFY(std::fabs(G.Std - W.Std) <= 1e-9 * (1 + W.Std));
+        };
+        if (want.HasPressure) same(got.Pressure, want.Pressure);
+        if (want.HasTemperature) same(got.Temperature, want.Temperature);
+
+        // A logfile that grew, or another one, is not the one indexed.
+        TLogfile other;
+        Fill(other, samples, measurands);
+        QVERIFY(!index.Covers(other));
+        f.AddData(1);
+        QVERIFY(!index.Covers(f));
+    }
+
     void noPoints() {
         TLogfile f;
         Fill(f, {1, 2, 3}, 3); // a measurands code no view knows

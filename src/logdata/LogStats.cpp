@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 // Welford's running mean and sum of squared deviations: one pass, no cancellation of a large
@@ -29,6 +30,28 @@ struct TAccumulator {
         Mean += d / N;
         M2 += d * (V - Mean);
     }
+    // Another accumulator of the points that follow these (Chan's pairwise update); an extreme
+    // held by both stays at its first point.
+    void Merge(const TAccumulator& O) {
+        if (O.N == 0) return;
+        if (N == 0) {
+            *this = O;
+            return;
+        }
+        if (O.S.Min < S.Min) {
+            S.Min = O.S.Min;
+            S.MinAt = O.S.MinAt;
+        }
+        if (O.S.Max > S.Max) {
+            S.Max = O.S.Max;
+            S.MaxAt = O.S.MaxAt;
+        }
+        const long double n = N + O.N;
+        const long double d = O.Mean - Mean;
+        Mean += d * O.N / n;
+        M2 += O.M2 + d * d * N * O.N / n;
+        N += O.N;
+    }
     TMeasurandStats Result() const {
         TMeasurandStats r = S;
         r.Mean = double(Mean);
@@ -36,6 +59,29 @@ struct TAccumulator {
         return r;
     }
 };
+
+// The points First to Last - 1 (already within the logfile) into the two accumulators.
+void AddPoints(const TLogfile& File, std::int64_t First, std::int64_t Last, TAccumulator& Press,
+               TAccumulator& Temp) {
+    const int m = File.Measurands();
+    const bool hasPressure = m == 0 || m == 2;
+    const std::vector<std::uint16_t>& data = File.Data();
+    const TPressScale scale = File.PressScale(); // IncToFloatPress without its set-up per value
+    for (std::int64_t k = First; k < Last; ++k) {
+        const auto i = std::size_t(m == 2 ? 2 * k : k);
+        if (hasPressure) Press.Add(scale.Apply(data[i]), k);
+        if (m == 1) Temp.Add(double(File.IncToFloatTemp(data[i])), k);
+        if (m == 2) Temp.Add(double(File.IncToFloatTemp(data[i + 1])), k);
+    }
+}
+
+TRangeStats Measurands(const TLogfile& File) {
+    TRangeStats r;
+    const int m = File.Measurands();
+    r.HasPressure = m == 0 || m == 2;
+    r.HasTemperature = m == 1 || m == 2;
+    return r;
+}
 
 std::int64_t FloorDiv(std::int64_t A, std::int64_t B) {
     return A >= 0 ? A / B : -((-A - 1) / B) - 1;
@@ -55,21 +101,61 @@ std::int64_t LogPointCount(const TLogfile& File) {
 }
 
 TRangeStats RangeStats(const TLogfile& File, std::int64_t First, std::int64_t Last) {
-    TRangeStats r;
-    const int m = File.Measurands();
-    r.HasPressure = m == 0 || m == 2;
-    r.HasTemperature = m == 1 || m == 2;
+    TRangeStats r = Measurands(File);
     First = std::max<std::int64_t>(First, 0);
     Last = std::min(Last, LogPointCount(File));
     if (First >= Last) return r;
     TAccumulator press, temp;
-    const std::vector<std::uint16_t>& data = File.Data();
-    const TPressScale scale = File.PressScale(); // IncToFloatPress without its set-up per value
-    for (std::int64_t k = First; k < Last; ++k) {
-        const auto i = std::size_t(m == 2 ? 2 * k : k);
-        if (r.HasPressure) press.Add(scale.Apply(data[i]), k);
-        if (m == 1) temp.Add(double(File.IncToFloatTemp(data[i])), k);
-        if (m == 2) temp.Add(double(File.IncToFloatTemp(data[i + 1])), k);
+    AddPoints(File, First, Last, press, temp);
+    r.Points = Last - First;
+    r.Pressure = press.Result();
+    r.Temperature = temp.Result();
+    return r;
+}
+
+struct TRangeStatsIndex::TBlock {
+    TAccumulator Press, Temp;
+};
+
+TRangeStatsIndex::TRangeStatsIndex(const TLogfile& File, std::int64_t BlockPoints)
+    : fFile(File), fData(File.Data().data()), fCount(File.Count()),
+      fBlockPoints(std::max<std::int64_t>(BlockPoints, 1)) {
+    const std::int64_t n = LogPointCount(File);
+    fBlocks.resize(std::size_t(n / fBlockPoints)); // whole blocks only; the rest is read
+    for (std::size_t b = 0; b < fBlocks.size(); ++b) {
+        const std::int64_t first = std::int64_t(b) * fBlockPoints;
+        AddPoints(File, first, first + fBlockPoints, fBlocks[b].Press, fBlocks[b].Temp);
+    }
+}
+
+TRangeStatsIndex::~TRangeStatsIndex() = default;
+
+bool TRangeStatsIndex::Covers(const TLogfile& File) const {
+    return &File == &fFile && File.Data().data() == fData && File.Count() == fCount;
+}
+
+TRangeStats TRangeStatsIndex::Stats(std::int64_t First, std::int64_t Last) const {
+    TRangeStats r = Measurands(fFile);
+    First = std::max<std::int64_t>(First, 0);
+    Last = std::min(Last, LogPointCount(fFile));
+    if (First >= Last) return r;
+    // The blocks that lie whole inside the range are taken as they are; the points before and
+    // after them are read, in their order.
+    const std::int64_t firstBlock = (First + fBlockPoints - 1) / fBlockPoints;
+    const std::int64_t endBlock = std::min(Last / fBlockPoints, std::int64_t(fBlocks.size()));
+    TAccumulator press, temp;
+    if (firstBlock >= endBlock) {
+        AddPoints(fFile, First, Last, press, temp);
+    } else {
+        AddPoints(fFile, First, firstBlock * fBlockPoints, press, temp);
+        for (std::int64_t b = firstBlock; b < endBlock; ++b) {
+            press.Merge(fBlocks[std::size_t(b)].Press);
+            temp.Merge(fBlocks[std::size_t(b)].Temp);
+        }
+        TAccumulator pressTail, tempTail;
+        AddPoints(fFile, endBlock * fBlockPoints, Last, pressTail, tempTail);
+        press.Merge(pressTail);
+        temp.Merge(tempTail);
     }
     r.Points = Last - First;
     r.Pressure = press.Result();

@@ -190,6 +190,7 @@ bool TChartCursors::eventFilter(QObject* Watched, QEvent* Event) {
         if (e->button() != Qt::LeftButton) break;
         if (fDrag >= 0) {
             fDrag = -1;
+            emit Changed(); // the read-out where the drag ended, no longer a dragged one
             return true;
         }
         if (!fClickPending) break;

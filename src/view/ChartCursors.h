@@ -53,7 +53,7 @@ public:
     QCPItemText* Label(int Which) const;
 
 signals:
-    // A cursor was set, moved or removed.
+    // A cursor was set, moved or removed, or a drag ended (Dragged() is -1 again).
     void Changed();
 
 protected:

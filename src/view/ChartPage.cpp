@@ -309,12 +309,28 @@ std::optional<std::int64_t> Within(const TLogfile& File, std::optional<std::int6
 }
 } // namespace
 
+const TRangeStatsIndex* TChartPage::DragIndex(const TLogfile& File) {
+    if (fCursors->Dragged() < 0) return nullptr;
+    for (auto& index : fDragIndex) {
+        if (index->Covers(File)) return index.get();
+        if (&index->Logfile() == &File) { // a live recording grew: sum it anew
+            index = std::make_unique<TRangeStatsIndex>(File);
+            return index.get();
+        }
+    }
+    fDragIndex.push_back(std::make_unique<TRangeStatsIndex>(File));
+    return fDragIndex.back().get();
+}
+
 void TChartPage::UpdateCursorReadout() {
+    // A drag reads its ranges from blocks summed once; where it ends, and every other change,
+    // is read in full again.
+    if (fCursors->Dragged() < 0) fDragIndex.clear();
     const TLogfile* L = Shown();
     if (!L || !fCursors->AnySet()) {
         fCursorPanel->hide();
     } else if (!fLogChart->Several()) {
-        const TCursorReadout readout(*L, fCursors->A(), fCursors->B());
+        const TCursorReadout readout(*L, fCursors->A(), fCursors->B(), DragIndex(*L));
         fCursorPanel->ShowRows(readout.Rows());
         fCursorPanel->show();
     } else {
@@ -322,7 +338,8 @@ void TChartPage::UpdateCursorReadout() {
         // outside a logfile's time reads nothing on it.
         QList<QStringList> rows;
         for (const TLogfile* f : ShownFiles()) {
-            const TCursorReadout readout(*f, Within(*f, fCursors->A()), Within(*f, fCursors->B()));
+            const TCursorReadout readout(*f, Within(*f, fCursors->A()), Within(*f, fCursors->B()),
+                                         DragIndex(*f));
             const QList<QStringList> own = readout.Rows();
             if (rows.isEmpty()) rows << own.first();
             for (qsizetype r = 1; r < own.size(); ++r) {

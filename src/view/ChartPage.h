@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "logdata/LogStats.h"
+
 #include <QCursor>
 #include <QFrame>
 #include <QList>
 #include <QPointer>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class IChartHost;
 class IChartSettings;
@@ -119,6 +123,8 @@ private:
     // The logfiles the cursors and the statistics read: the one shown, or those side by side.
     QList<const TLogfile*> ShownFiles() const;
     void UpdateCursorReadout();
+    // While a cursor is dragged: the block statistics of File, built at the first move.
+    const TRangeStatsIndex* DragIndex(const TLogfile& File);
     // Works out the statistics line at the next turn of the event loop: a zoom or a live
     // reading changes the range many times in a row.
     void ScheduleStatsLine();
@@ -131,6 +137,7 @@ private:
     QPointer<TMeasurePanel> fMeasurePanel;
     TChartCursors* fCursors;
     TCursorPanel* fCursorPanel;
+    std::vector<std::unique_ptr<TRangeStatsIndex>> fDragIndex;
     QLabel* fStatsLine;
     bool fStatsOn = false;
     bool fStatsPending = false;

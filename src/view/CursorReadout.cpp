@@ -70,11 +70,12 @@ QString SpanText(std::int64_t MSecs) {
 }
 
 TCursorReadout::TCursorReadout(const TLogfile& File, std::optional<std::int64_t> A,
-                               std::optional<std::int64_t> B)
+                               std::optional<std::int64_t> B, const TRangeStatsIndex* Index)
     : fFile(File), fA(PointAt(File, A)), fB(PointAt(File, B)) {
     if (HasBoth()) {
         const auto [first, last] = std::minmax(fA.Point, fB.Point);
-        fStats = RangeStats(File, first, last + 1);
+        fStats = Index && Index->Covers(File) ? Index->Stats(first, last + 1)
+                                              : RangeStats(File, first, last + 1);
     } else {
         fStats = RangeStats(File, 0, 0); // which measurands, no points
     }

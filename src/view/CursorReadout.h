@@ -38,9 +38,10 @@ struct TCursorPoint {
 // from the earlier to the later cursor, both included.
 class TCursorReadout {
 public:
-    // Cursors at times A and B (nullopt: not set), each snapped to its nearest point.
+    // Cursors at times A and B (nullopt: not set), each snapped to its nearest point. Index,
+    // when it covers File, gives the statistics between them (for a cursor being dragged).
     TCursorReadout(const TLogfile& File, std::optional<std::int64_t> A,
-                   std::optional<std::int64_t> B);
+                   std::optional<std::int64_t> B, const TRangeStatsIndex* Index = nullptr);
 
     const TCursorPoint& A() const { return fA; }
     const TCursorPoint& B() const { return fB; }

@@ -392,6 +392,8 @@ private slots:
         QCOMPARE(c.Dragged(), 1);
         QTest::mouseMove(&f.Chart, f.PixelOf(45));
         QCOMPARE(c.B(), std::optional<std::int64_t>(f.TimeOf(45)));
+        // The read-out follows the drag, with the statistics of the points passed.
+        QCOMPARE(f.Page.CursorPanel()->Rows(), TCursorReadout(f.File, c.A(), c.B()).Rows());
         QTest::mouseMove(&f.Chart, f.PixelOf(50) + QPoint(3, 0));
         QTest::mouseRelease(&f.Chart, Qt::LeftButton, {}, f.PixelOf(50) + QPoint(3, 0));
         QCOMPARE(c.Dragged(), -1);
