@@ -143,20 +143,15 @@ TRangeStats TRangeStatsIndex::Stats(std::int64_t First, std::int64_t Last) const
     // after them are read, in their order.
     const std::int64_t firstBlock = (First + fBlockPoints - 1) / fBlockPoints;
     const std::int64_t endBlock = std::min(Last / fBlockPoints, std::int64_t(fBlocks.size()));
+    // A running accumulator goes on after a merge as after its own points.
+    const std::int64_t headEnd = std::min(firstBlock * fBlockPoints, Last);
     TAccumulator press, temp;
-    if (firstBlock >= endBlock) {
-        AddPoints(fFile, First, Last, press, temp);
-    } else {
-        AddPoints(fFile, First, firstBlock * fBlockPoints, press, temp);
-        for (std::int64_t b = firstBlock; b < endBlock; ++b) {
-            press.Merge(fBlocks[std::size_t(b)].Press);
-            temp.Merge(fBlocks[std::size_t(b)].Temp);
-        }
-        TAccumulator pressTail, tempTail;
-        AddPoints(fFile, endBlock * fBlockPoints, Last, pressTail, tempTail);
-        press.Merge(pressTail);
-        temp.Merge(tempTail);
+    AddPoints(fFile, First, headEnd, press, temp);
+    for (std::int64_t b = firstBlock; b < endBlock; ++b) {
+        press.Merge(fBlocks[std::size_t(b)].Press);
+        temp.Merge(fBlocks[std::size_t(b)].Temp);
     }
+    AddPoints(fFile, std::max(headEnd, endBlock * fBlockPoints), Last, press, temp);
     r.Points = Last - First;
     r.Pressure = press.Result();
     r.Temperature = temp.Result();

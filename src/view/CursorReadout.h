@@ -70,9 +70,9 @@ private:
     TRangeStats fStats;
 };
 
-// Statistics of the points from FromMSecs to ToMSecs (both included) in one line: the count
-// and per measurand minimum, maximum, mean and standard deviation.
 // Rows as text: cells separated by tabs, each row ending with a line end.
 QString RowsText(const QList<QStringList>& Rows);
 
+// Statistics of the points from FromMSecs to ToMSecs (both included) in one line: the count
+// and per measurand minimum, maximum, mean and standard deviation.
 QString RangeStatsLine(const TLogfile& File, std::int64_t FromMSecs, std::int64_t ToMSecs);
