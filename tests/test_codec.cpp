@@ -173,11 +173,10 @@ void TestCodec::softwareRevision() {
     QCOMPARE(t.MainVersion(), main < 0 ? 0 : main);
     QCOMPARE(t.MinorVersion(), minor < 0 ? 0 : minor);
     if (!ok) {
-        // Inside the device information the same failure is reported and ends the decoding.
-        ScriptedResponder answers;
-        answers.Expect(mtError, QStringLiteral("Error reading device info block"));
-        QCOMPARE(t.DecodeParamStr(Replace(LoggerReply(), 13, rev.leftJustified(10))), seSomeError);
-        QCOMPARE(answers.Messages().first().Buttons, TMsgDlgButtons(mbOK));
+        // Inside the device information the same failure ends the decoding with its code;
+        // the caller's message is the only one.
+        ScriptedResponder answers; // any message fails the test
+        QCOMPARE(t.DecodeParamStr(Replace(LoggerReply(), 13, rev.leftJustified(10))), seBadSoftrev);
     }
 }
 

@@ -410,20 +410,18 @@ TTransferFields TDevicePage::TransferFields() const {
     return fields;
 }
 
-bool TDevicePage::TransferCommand(TTarvo& Tarvo, QString& Command, TDateTime* ClockSet) {
+bool TDevicePage::TransferCommand(TTarvo& Settings, QString& Command, TDateTime* ClockSet) {
     const TTransferFields fields = TransferFields();
-    // The record takes the symbol as typed, also when the checks refuse it.
-    Tarvo.SetUserUnitString(fields.Symbol);
     const TTransferCheck check = CheckTransferFields(fields);
     ShowChecked(check);
     for (const QString& error : check.Errors)
         ShowError(error);
     if (!check.Passed) return false;
-    ApplyTo(Tarvo);
+    ApplyTo(Settings);
     TDateTime moment = 0;
     const bool withTime = TransferTime(moment);
     if (withTime && ClockSet) *ClockSet = moment;
-    Command = Tarvo.EncodeParamStr(SerialEditShown(), withTime, moment);
+    Command = Settings.EncodeParamStr(SerialEditShown(), withTime, moment);
     return true;
 }
 
@@ -453,6 +451,11 @@ bool TDevicePage::TransferTime(TDateTime& Moment) {
         return true;
     }
     return false;
+}
+
+void TDevicePage::ResetDateTimeChoice() {
+    DateTimeCheck->SetItemIndex(0);
+    DateTimeCheckClick();
 }
 
 void TDevicePage::DateTimeCheckClick() {

@@ -49,11 +49,11 @@ public:
     TTransferFields TransferFields() const;
     void ShowChecked(const TTransferCheck& Check);
     // "Transfer Settings": checks the fields (showing the corrections and a message for each
-    // fault), and when they pass takes them into the record and builds the settings command.
-    // False when the checks refuse the fields; the record then has the symbol as typed.
-    // ClockSet, when given, receives the moment the command sets the clock to (unchanged
-    // when it leaves the clock alone).
-    bool TransferCommand(TTarvo& Tarvo, QString& Command, TDateTime* ClockSet = nullptr);
+    // fault), and when they pass takes them into Settings (a record of the transfer's own, not
+    // the instrument's until it accepts them) and builds the settings command. False when the
+    // checks refuse the fields. ClockSet, when given, receives the moment the command sets the
+    // clock to (unchanged when it leaves the clock alone).
+    bool TransferCommand(TTarvo& Settings, QString& Command, TDateTime* ClockSet = nullptr);
     // The pressure unit chosen, as its list shows it, and whether the temperature is in °F.
     QString PressUnitText() const;
     bool FahrenheitChosen() const;
@@ -64,6 +64,8 @@ public:
     bool SerialEditShown() const;
 
     void DateTimeCheckClick();
+    // Back to "Do not change": after a transfer and for a new connection.
+    void ResetDateTimeChoice();
     // Ctrl-clicks on "Serial No.:" and "Pressure Type:" reveal SerialEdit.
     void Label4Click(bool CtrlHeld);
 

@@ -452,6 +452,9 @@ void TMainForm::ProcessEvents() {
 void TMainForm::DeviceEvent(TDeviceEvent Event) {
     switch (Event) {
     case TDeviceEvent::Connected:
+        ClearReconnectStatus();
+        // A new connection starts without an earlier choice to set the clock.
+        fDevicePage->ResetDateTimeChoice();
         UpdateControls();
         ShowInstrumentClock();
         fSettingsForm->SetLastCom(fDevice->OpenPort());
@@ -478,7 +481,7 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
         if (fDevice->LastEnd() != TConnectionEnd::Removed) break;
         UpdatePortList();
         // Wait for the instrument to come back; one lost during a reconnection attempt is
-        // still waited for as it was (the record may hold another instrument's number now).
+        // still waited for as it was.
         if (fSettingsForm->AutoReconnect() && !fReconnector->Armed())
             fReconnector->Arm(
                 {fSettingsForm->LastCom(), fTarvo->DeviceId(), fTarvo->Serial(), fAdapter});
@@ -492,15 +495,9 @@ void TMainForm::ShowPorts(const TPortList& List) {
     fDevicePage->ShowPorts(List.Items(), List.Selected());
 }
 
-void TMainForm::ReadPorts() {
-    TPortList list;
-    list.ReadPorts(std::uint8_t(fSettingsForm->LastCom()));
-    ShowPorts(list);
-}
-
 void TMainForm::UpdatePortList() {
     TPortList list;
-    list.UpdatePortList(std::uint8_t(fSettingsForm->LastCom()));
+    list.UpdatePortList(fSettingsForm->LastCom());
     ShowPorts(list);
 }
 
@@ -524,6 +521,7 @@ void TMainForm::ConnectButtonClick() {
     if (!scope) return;
     // The user takes over: no automatic reconnection to the port left.
     fReconnector->Disarm();
+    ClearReconnectStatus();
     if (fDevice->PortOpen()) {
         fDevice->Disconnect();
         return;
@@ -546,14 +544,25 @@ void TMainForm::SetUpReconnection() {
     };
     fReconnector->TryConnect = [this](int Port) -> std::optional<std::int32_t> {
         const TCommandScope scope(fCommandRunning);
-        // A port that does not answer yet is tried again later, without a message each time.
-        TQuietMessages quiet;
-        if (fDevice->Connect(std::uint8_t(Port)) != seNone) return std::nullopt;
-        return fTarvo->Serial();
+        // A port that does not answer yet is tried again later, without a message each time;
+        // another instrument is refused by the attempt itself.
+        std::optional<std::int32_t> found;
+        const TSerialError err =
+            fDevice->Reconnect(std::uint8_t(Port), fReconnector->Target().Serial, found);
+        if (err == seNone || err == seBadID) return found;
+        return std::nullopt;
     };
-    fReconnector->Refuse = [this] { fDevice->Disconnect(); };
-    connect(fReconnector, &TReconnector::Status, this,
-            [this](const QString& Text) { statusBar()->showMessage(Text); });
+    connect(fReconnector, &TReconnector::Status, this, [this](const QString& Text) {
+        fReconnectStatus = Text;
+        statusBar()->showMessage(Text);
+    });
+}
+
+void TMainForm::ClearReconnectStatus() {
+    // Something newer happened: the reconnection's line is history. Another line stays.
+    if (!fReconnectStatus.isEmpty() && statusBar()->currentMessage() == fReconnectStatus)
+        statusBar()->clearMessage();
+    fReconnectStatus.clear();
 }
 
 void TMainForm::ReadButtonClick() {
@@ -574,8 +583,15 @@ void TMainForm::TransferButtonClick() {
     QString command;
     // Stays NaN when the command leaves the clock alone.
     TDateTime clockSet = std::numeric_limits<double>::quiet_NaN();
-    if (!fDevicePage->TransferCommand(*fTarvo, command, &clockSet)) return;
-    if (fDevice->TransferSettings(command) != seNone || std::isnan(clockSet)) return;
+    // The edited settings go into a record of their own; the held record takes them only
+    // when the instrument has accepted them.
+    TTarvo settings;
+    settings.AssignDevice(*fTarvo);
+    if (!fDevicePage->TransferCommand(settings, command, &clockSet)) return;
+    const TSerialError err = fDevice->TransferSettings(command, &settings);
+    // A clock is set once: the next transfer leaves it alone unless asked again.
+    fDevicePage->ResetDateTimeChoice();
+    if (err != seNone || std::isnan(clockSet)) return;
     // The clock was just set: the line and the advice follow it.
     fDevice->ClockWasSet(clockSet);
     ShowInstrumentClock();
@@ -611,6 +627,7 @@ void TMainForm::ReadLogButtonClick() {
     if (!scope) return;
     if (!fDevice->PortOpen()) return;
     if (!CheckClearLogdata()) return;
+    ClearReconnectStatus();
     fDevice->ReadLoggerMemory();
 }
 
@@ -638,10 +655,6 @@ void TMainForm::fileViewSelectItem(int Index) {
     if (GetIndex() != LiveFileIndex) emit LoadDataView(Index);
 }
 
-std::uint8_t TMainForm::LastFileIndex() const {
-    return fList->LastFileIndex();
-}
-
 int TMainForm::SelectedFile() const {
     return fList->SelectedFile();
 }
@@ -659,10 +672,6 @@ void TMainForm::ShowNoLogfiles() {
     fList->Clear();
     emit LoadDataView(-1);
     SetPage(0);
-}
-
-void TMainForm::fileViewClick() {
-    fList->RestoreSelection();
 }
 
 void TMainForm::OpenMenuItemClick() {
@@ -746,6 +755,7 @@ void TMainForm::MeasureButtonClick() {
         return;
     }
     if (!CheckClearLivedata()) return;
+    ClearReconnectStatus();
     ResetLivePanel();
     fDataSet->setCurrentIndex(0);
     fSettingsForm->SetMeasFreq(SamplerateToMs(fTarvo->LiveData().Samplerate()));

@@ -90,7 +90,6 @@ public:
 
     // Port list (the serial library provides the ports).
     void UpdatePortList();
-    void ReadPorts();
     // A port disappeared or appeared; the present ports as COM names.
     void DevicesChanged(bool Removal, const QStringList& PresentPorts);
 
@@ -113,7 +112,6 @@ public:
     void CloseClick();
     void PageControl1Change(int Index);
     void fileViewSelectItem(int Index);
-    void fileViewClick();
     void OnLogfileLoad(TLogfile& Logfile) { fFiles->OnLogfileLoad(Logfile); }
     // Starts or stops a live recording.
     void MeasureButtonClick();
@@ -130,7 +128,6 @@ public:
 
     // Selects the page as the user would (tab click).
     void SetPage(int Index);
-    std::uint8_t LastFileIndex() const;
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -150,6 +147,8 @@ private:
     void ClearClockAdvice();
     // Automatic reconnection after an unplug: how the reconnector looks, tries and reports.
     void SetUpReconnection();
+    // Takes the reconnection's line from the status line when something newer happens.
+    void ClearReconnectStatus();
     void BuildMenus();
     void BuildDevicePage(QWidget* Page);
     void BuildLivePage(QWidget* Page);
@@ -177,6 +176,7 @@ private:
     bool fShown = false;
     QStringList fFilesShown;   // the file last opened or saved and those added, for the title
     QString fClockAdvice;      // the status line's advice to set the instrument's clock
+    QString fReconnectStatus;  // the reconnection's last line in the status line
     bool fClosingDown = false; // the window closes: a cut-off recording needs no page
     // A user command is running: SwitchAppState and the exchanges let pending events run, and
     // a click among them must not start a second command inside the first.

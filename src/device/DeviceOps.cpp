@@ -8,6 +8,7 @@
 #include "protocol/Tarvo.h"
 
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 
 namespace {
 // A connection is ended once at a time. Ending lets pending events run (the state is applied, a
@@ -68,6 +69,13 @@ void TDeviceOps::BeginExchange(const QString& Title, const QString& Action) {
     fLink.StopReceiver();
 }
 
+bool TDeviceOps::Abandoned(int Ends) {
+    if (!EndedSince(Ends)) return false;
+    // The end hid the progress, but a step after it may have shown it again.
+    fHost.HideProgress();
+    return true;
+}
+
 void TDeviceOps::EndExchange() {
     fHost.State().Change(0, asBusy);
     fHost.HideProgress();
@@ -88,6 +96,23 @@ void TDeviceOps::StartReceiver() {
 }
 
 TSerialError TDeviceOps::Connect(std::uint8_t Port) {
+    return Identify(Port, nullptr, nullptr);
+}
+
+TSerialError TDeviceOps::Reconnect(std::uint8_t Port, std::int32_t Serial,
+                                   std::optional<std::int32_t>& Found) {
+    // Only this attempt is quiet: a message of anything else that runs meanwhile is shown.
+    const QScopedValueRollback<bool> quiet(fQuiet, true);
+    Found.reset();
+    return Identify(Port, &Serial, &Found);
+}
+
+void TDeviceOps::Tell(const QString& Text, TMsgDlgType Kind) {
+    if (!fQuiet) MessageDlg(Text, Kind, mbOKOnly);
+}
+
+TSerialError TDeviceOps::Identify(std::uint8_t Port, const std::int32_t* Required,
+                                  std::optional<std::int32_t>* Found) {
     if (Port == 0) {
         RaiseComError(seNoCom);
         return seNoCom;
@@ -96,7 +121,16 @@ TSerialError TDeviceOps::Connect(std::uint8_t Port) {
         RaiseComError(seComOpenError);
         return seComOpenError;
     }
+    // An unplug handled while events run ends this connection and tells the user; the
+    // connect then fails without a word of its own.
+    const int ends = fEndCount;
     BeginExchange(QStringLiteral("Connecting Device"), QString());
+    if (Abandoned(ends)) return seNoCom;
+
+    // The instrument is identified into a record of its own, so that a failed or refused
+    // identification leaves nothing of it in the held record.
+    auto candidate = std::make_unique<TTarvo>();
+    candidate->AssignDevice(fTarvo);
 
     // A rejected command or a missing reply is tried again; anything else ends at once.
     QString reply;
@@ -107,39 +141,51 @@ TSerialError TDeviceOps::Connect(std::uint8_t Port) {
         WriteComLog();
         ++attempts;
         fHost.ProcessEvents();
-        if (LinkLost()) return seNoCom;
+        if (Abandoned(ends)) return seNoCom;
     } while ((err == seBadCommand || err == seComTimeout) && attempts < IdentifyAttempts);
     // The instrument's clock is compared with the PC's as the reply arrives, not after the
     // sensor exchanges that follow.
-    if (err == seNone) fClockReadAt = DateTimeFromQt(fPcClock());
-    if (err == seNone) err = fTarvo.DecodeParamStr(reply);
+    const TDateTime clockRead = err == seNone ? DateTimeFromQt(fPcClock()) : 0;
+    if (err == seNone) err = candidate->DecodeParamStr(reply);
     // The instrument has room for 12 sensor records; more cannot be identified.
-    if (err == seNone && fTarvo.HasLogger() && fTarvo.SensorCount() > MaxSensors)
+    if (err == seNone && candidate->HasLogger() && candidate->SensorCount() > MaxSensors)
         err = seRangeError;
     if (err != seNone) {
         RaiseComError(err);
         return err;
     }
+    if (Found) *Found = candidate->Serial();
+    if (Required && candidate->Serial() != *Required) {
+        // Another instrument: its connection ends as the user's would, and it never reaches
+        // the held record.
+        fHost.HideProgress();
+        End(TConnectionEnd::User);
+        return seBadID;
+    }
 
     fHost.SetProgressTitle(QStringLiteral("Reading Sensor Data"));
-    if (fTarvo.HasLogger()) {
-        for (int i = 0; i < fTarvo.SensorCount(); ++i) {
+    if (candidate->HasLogger()) {
+        for (int i = 0; i < candidate->SensorCount(); ++i) {
             err = fLink.SendCommand(QStringLiteral("GSI%1\r").arg(i), reply, DefaultTimeout);
             WriteComLog();
-            if (err == seNone) err = fTarvo.DecodeSensorInfo(reply, std::uint8_t(i));
+            if (err == seNone) err = candidate->DecodeSensorInfo(reply, std::uint8_t(i));
             if (err != seNone) {
                 RaiseComError(err);
                 return err;
             }
             fHost.ProcessEvents();
-            if (LinkLost()) return seNoCom;
+            if (Abandoned(ends)) return seNoCom;
         }
     }
 
     fHost.HideProgress();
+    fTarvo.AssignDevice(*candidate);
+    fClockReadAt = clockRead;
     const std::uint8_t logger = fTarvo.HasLogger() ? asHasLogger : 0;
     fHost.State().Change(asConnected | logger, std::uint8_t(asBusy | (asHasLogger & ~logger)));
+    if (Abandoned(ends)) return seNoCom;
     fHost.DeviceEvent(TDeviceEvent::Connected);
+    if (Abandoned(ends)) return seNoCom;
     StartReceiver();
     return seNone;
 }
@@ -187,6 +233,7 @@ void TDeviceOps::End(TConnectionEnd How, TSerialError Error) {
         return;
     const TEndingScope ending(fEnding);
     if (!ending || How == TConnectionEnd::None) return;
+    ++fEndCount;
     // Known from the first step on: the host may ask while a step lets events run.
     fLastEnd = How;
     auto clearFlags = [this] { fHost.State().Change(0, DisconnectMask); };
@@ -228,7 +275,7 @@ void TDeviceOps::End(TConnectionEnd How, TSerialError Error) {
             SaveComLog();
             fLink.Close();
         }
-        MessageDlg(message, mtError, mbOKOnly);
+        Tell(message, mtError);
         break;
     }
     case TConnectionEnd::Removed:
@@ -241,7 +288,7 @@ void TDeviceOps::End(TConnectionEnd How, TSerialError Error) {
         stopRecording();
         SaveComLog();
         fHost.HideProgress();
-        MessageDlg(QStringLiteral("Device Removed. Closing Connection!"), mtInformation, mbOKOnly);
+        Tell(QStringLiteral("Device Removed. Closing Connection!"), mtInformation);
         break;
     case TConnectionEnd::Exit:
         sendEsc();
@@ -255,23 +302,33 @@ void TDeviceOps::End(TConnectionEnd How, TSerialError Error) {
 }
 
 TSerialError TDeviceOps::ReadSettings() {
+    const int ends = fEndCount;
     BeginExchange(QStringLiteral("Reading device settings"), QString());
+    if (Abandoned(ends)) return seNoCom;
     QString reply;
     TSerialError err = fLink.SendCommand(QStringLiteral("GDI\r"), reply, DefaultTimeout);
     WriteComLog();
+    const TDateTime clockRead = err == seNone ? DateTimeFromQt(fPcClock()) : 0;
     EndExchange();
-    if (err == seNone) fClockReadAt = DateTimeFromQt(fPcClock());
-    if (err == seNone) err = fTarvo.DecodeParamStr(reply);
+    if (Abandoned(ends)) return seNoCom;
+    // Decoded apart: a reply that fails half-way changes nothing of the held record.
+    auto read = std::make_unique<TTarvo>();
+    read->AssignDevice(fTarvo);
+    if (err == seNone) err = read->DecodeParamStr(reply);
     if (err != seNone) {
         RaiseComError(err);
         return err;
     }
+    fTarvo.AssignDevice(*read);
+    fClockReadAt = clockRead;
     StartReceiver();
     return seNone;
 }
 
-TSerialError TDeviceOps::TransferSettings(const QString& Command) {
+TSerialError TDeviceOps::TransferSettings(const QString& Command, const TTarvo* Settings) {
+    const int ends = fEndCount;
     BeginExchange(QString(), QStringLiteral("Transfering settings"));
+    if (Abandoned(ends)) return seNoCom;
     QString reply;
     TSerialError err = fLink.SendCommand(Command, reply, DefaultTimeout);
     WriteComLog();
@@ -279,13 +336,20 @@ TSerialError TDeviceOps::TransferSettings(const QString& Command) {
         RaiseComError(err);
         return err;
     }
+    // The instrument holds the settings from its acknowledgement on, and the record follows
+    // it then, not before.
+    const bool accepted = reply == QLatin1String("ACKSDP");
+    if (accepted) {
+        if (Settings) fTarvo.AssignSettings(*Settings);
+        // A clock sent with the settings runs from here, not from when the user closes the box.
+        fTransferAckAt = DateTimeFromQt(fPcClock());
+    }
     EndExchange();
-    if (reply != QLatin1String("ACKSDP")) {
+    if (Abandoned(ends)) return seNoCom;
+    if (!accepted) {
         RaiseComError(seSetParams);
         return seSetParams;
     }
-    // A clock sent with the settings runs from here, not from when the user closes the box.
-    fTransferAckAt = DateTimeFromQt(fPcClock());
     MessageDlg(QStringLiteral("Device Parameters sucessfully transfered"), mtInformation, mbOKOnly);
     StartReceiver();
     return seNone;
@@ -302,8 +366,13 @@ TDownloadResult TDeviceOps::ReadLoggerMemory() {
     const int count = std::min(reported, MaxLogfiles);
     TDownloadResult result;
     result.Requested = count;
+    const int ends = fEndCount;
     BeginExchange(QStringLiteral("Reading logger memory"),
                   QStringLiteral("File 1 of %1 / Block 1").arg(count));
+    if (Abandoned(ends)) {
+        result.Error = seNoCom; // nothing was read, and the removal told the user
+        return result;
+    }
     TDownloadProgress progress(fTarvo.ValueCount());
     fHost.ShowDownloadProgress(progress);
 
@@ -441,35 +510,41 @@ void TDeviceOps::TellKept(const TDownloadResult& Result) {
 }
 
 TSerialError TDeviceOps::ClearLoggerMemory() {
-    if (!fTarvo.OldFirmware()) {
-        BeginExchange(QString(), QStringLiteral("Transfering settings"));
-        QString reply;
-        const TSerialError err =
-            fLink.SendCommand(QStringLiteral("DLM\r"), reply, MemoryClearTimeout);
-        WriteComLog();
-        if (err != seNone) {
-            RaiseComError(err);
-            return err;
-        }
-        EndExchange();
-        if (reply == QLatin1String("ACKDLM")) {
-            // The memory is empty now: nothing is left to read out.
-            fTarvo.SetValueCount(0);
-            fTarvo.SetMemoryFileCount(0);
-            fHost.DeviceEvent(TDeviceEvent::MemoryCountsChanged);
-            fHost.State().Change(0); // the logger commands follow the counts
-        }
-        if (fTarvo.MainVersion() > 0) {
-            if (reply == QLatin1String("ACKDLM"))
-                MessageDlg(QStringLiteral("Device Logger Memory Cleared"), mtInformation, mbOKOnly);
-            else
-                MessageDlg(QStringLiteral("Deleting Device Logger Memory failed"), mtError,
-                           mbOKOnly);
-        }
-        StartReceiver();
-    } else {
+    if (fTarvo.OldFirmware()) {
         // Old firmware does not acknowledge; its answer reaches the idle receiver.
         WriteCommand(QStringLiteral("DLM\r"));
+        return seNone;
     }
-    return seNone;
+    const int ends = fEndCount;
+    // The title says what runs; the action line is the one the instrument's software shows.
+    BeginExchange(QStringLiteral("Clearing logger memory"), QStringLiteral("Transfering settings"));
+    if (Abandoned(ends)) return seNoCom;
+    QString reply;
+    const TSerialError err = fLink.SendCommand(QStringLiteral("DLM\r"), reply, MemoryClearTimeout);
+    WriteComLog();
+    if (err != seNone) {
+        RaiseComError(err);
+        return err;
+    }
+    const bool cleared = reply == QLatin1String("ACKDLM");
+    if (cleared) {
+        // The memory is empty now: nothing is left to read out.
+        fTarvo.SetValueCount(0);
+        fTarvo.SetMemoryFileCount(0);
+    }
+    EndExchange();
+    if (Abandoned(ends)) return seNoCom;
+    if (cleared) {
+        fHost.DeviceEvent(TDeviceEvent::MemoryCountsChanged);
+        fHost.State().Change(0); // the logger commands follow the counts
+        if (Abandoned(ends)) return seNoCom;
+        // Firmware 0.x has always been silent about a success.
+        if (fTarvo.MainVersion() > 0)
+            MessageDlg(QStringLiteral("Device Logger Memory Cleared"), mtInformation, mbOKOnly);
+    } else {
+        // Whatever the firmware, a refusal is no success: the memory still holds its data.
+        MessageDlg(QStringLiteral("Deleting Device Logger Memory failed"), mtError, mbOKOnly);
+    }
+    StartReceiver();
+    return cleared ? seNone : seBadCommand;
 }

@@ -6,6 +6,7 @@
 
 #include "device/AppState.h"
 #include "device/DownloadProgress.h"
+#include "protocol/Messages.h"
 #include "protocol/SerialError.h"
 #include "protocol/TarvoTypes.h"
 #include "serial/ComLog.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TLogfile;
@@ -128,8 +130,16 @@ public:
     std::uint8_t OpenPort() const { return fLink.OpenPort(); }
 
     // Opens COM<Port> (0: none selected), identifies the instrument and reads its sensors. seNone
-    // when connected; any other code has been reported already.
+    // when connected; any other code has been reported already. The identification is read
+    // into a record of its own: the held record takes it only when the connection is made.
+    // A connection whose link ends while events run (an unplug) fails with seNoCom.
     TSerialError Connect(std::uint8_t Port);
+    // A reconnection attempt nobody asked for: as Connect, but its failures show no message,
+    // and only the instrument of serial number Serial is accepted. Another one is refused
+    // (seBadID): its connection ends and the held record stays as it was. Found gets the
+    // serial number the instrument reported, nothing when it was not identified.
+    TSerialError Reconnect(std::uint8_t Port, std::int32_t Serial,
+                           std::optional<std::int32_t>& Found);
     // The user ends the connection: "ESC" is sent, the log saved, the link closed.
     void Disconnect();
     // Before a log file is opened: as Disconnect, and the loaded data is dropped.
@@ -147,14 +157,17 @@ public:
     void End(TConnectionEnd How, TSerialError Error = seNone);
 
     TSerialError ReadSettings();
-    // Sends the settings command (from EncodeParamStr) and expects "ACKSDP".
-    TSerialError TransferSettings(const QString& Command);
+    // Sends the settings command (from EncodeParamStr of Settings) and expects "ACKSDP". Only
+    // then does the held record take the settings from Settings (when given): a refused or
+    // failed transfer leaves it as the instrument has it.
+    TSerialError TransferSettings(const QString& Command, const TTarvo* Settings = nullptr);
     // Downloads every logfile of the instrument's memory. The logfiles are staged and reach
     // the slots (and LoadedFileCount) only when the download ends; after a failure or a
     // cancel those read completely are kept, and the user is told how many.
     TDownloadResult ReadLoggerMemory();
     // Erases the logger memory; the question is the caller's. After "ACKDLM" the
-    // instrument's value and logfile counts are 0.
+    // instrument's value and logfile counts are 0; another reply is a refusal (seBadCommand,
+    // the user was told; the connection stays).
     TSerialError ClearLoggerMemory();
 
     // The communication log of the current connection.
@@ -179,6 +192,11 @@ public:
     void ClockWasSet(TDateTime Moment);
 
 private:
+    // Connect and Reconnect: Required, when given, is the only serial number accepted.
+    TSerialError Identify(std::uint8_t Port, const std::int32_t* Required,
+                          std::optional<std::int32_t>* Found);
+    // Shows a message of this connection, unless it is a quiet reconnection attempt.
+    void Tell(const QString& Text, TMsgDlgType Kind);
     // Writes a command that awaits no reply and logs it.
     void WriteCommand(const QString& Command);
     // A single blocking exchange: busy flag on, progress shown, receiver stopped ...
@@ -187,6 +205,11 @@ private:
     void EndExchange();
     // False when the link went away while events ran (the removal has told the user).
     bool LinkLost() const { return !fLink.IsOpen(); }
+    // The connection an operation began with has ended since (events run in every change
+    // of the state and between exchanges): Ends is EndCount() at the operation's start.
+    bool EndedSince(int Ends) const { return fEndCount != Ends || !fLink.IsOpen(); }
+    // EndedSince, and the operation gives up: its progress goes.
+    bool Abandoned(int Ends);
     // Puts the staged logfiles into the first slots; the list shows them as unsaved.
     void KeepLogfiles(std::vector<std::unique_ptr<TLogfile>>& Staged, TDownloadResult& Result);
     // After a failed or cancelled download: how many logfiles were kept.
@@ -195,6 +218,8 @@ private:
     IDeviceHost& fHost;
     IDeviceLink& fLink;
     bool fEnding = false; // the connection is being ended (see TEndingScope)
+    int fEndCount = 0;    // connections ended so far
+    bool fQuiet = false;  // a reconnection attempt runs: its messages are shown to nobody
     TConnectionEnd fLastEnd = TConnectionEnd::None;
     bool fReceiverStarted = false; // the link's receiver holds a handler of this object
     TTarvo& fTarvo;

@@ -21,6 +21,7 @@ void TReconnector::Arm(const TTarget& Target) {
     fArmed = true;
     fDeadline = Now() + GiveUpMs;
     fPresentSince = -1;
+    fRefusedPort = 0;
     fTimer.start();
     emit Status(QStringLiteral("Reconnecting to %1 %2…").arg(Target.Device).arg(Target.Serial));
 }
@@ -43,8 +44,12 @@ void TReconnector::Poll() {
     const int port = FindPort ? FindPort(fTarget) : FindTargetPort(fTarget, GetSerialDevices());
     if (port <= 0) {
         fPresentSince = -1;
+        fRefusedPort = 0;
         return;
     }
+    // The refused instrument is still there; its port is tried again once it has gone.
+    if (port == fRefusedPort) return;
+    fRefusedPort = 0;
     // A port that just appeared is given a second to settle before it is opened.
     if (fPresentSince < 0 || port != fPresentPort) fPresentSince = now;
     fPresentPort = port;
@@ -54,14 +59,16 @@ void TReconnector::Poll() {
         fPresentSince = now; // not ready yet: the next try after another second
         return;
     }
-    Disarm();
     if (*serial == fTarget.Serial) {
+        Disarm();
         emit Status(QStringLiteral("Reconnected"));
         return;
     }
-    if (Refuse) Refuse();
+    // Another instrument was refused; the right one may still come in the time left.
+    fRefusedPort = port;
+    fPresentSince = -1;
     emit Status(QStringLiteral("Not reconnected: the instrument on COM%1 has serial number %2, "
-                               "not %3")
+                               "not %3. Still waiting…")
                     .arg(port)
                     .arg(*serial)
                     .arg(fTarget.Serial));

@@ -15,7 +15,8 @@
 // looks once a second for its adapter (by the adapter's serial number where the port reported
 // one, else by the port); a port present for a second (the adapter has settled) is tried
 // quietly; the connection is kept only when the instrument reports the serial number it
-// had. It stops after a success, an instrument of another serial number, five minutes, or when
+// had. Another instrument is refused by the attempt itself and not tried again while its port
+// stays; the wait goes on for the right one. It stops after a success, five minutes, or when
 // disarmed (the user connects to a port).
 class TReconnector : public QObject {
     Q_OBJECT
@@ -35,12 +36,12 @@ public:
     // The COM number where the target's adapter is now, 0 when it is absent (FindTargetPort
     // on the present devices, unless a test sets another).
     std::function<int(const TTarget& Target)> FindPort;
-    // Connects quietly (no messages); the serial number the instrument reports, or nothing.
+    // Connects quietly (no messages) to the target's instrument only, refusing another one
+    // without taking anything of it; the serial number the instrument reported, or nothing
+    // when it did not identify itself.
     std::function<std::optional<std::int32_t>(int Port)> TryConnect;
     // Nothing else runs that an attempt would disturb (a command, a dialog).
     std::function<bool()> MayTry;
-    // Connected to an instrument of another serial number: end that connection.
-    std::function<void()> Refuse;
     // Monotonic milliseconds; a steady clock unless a test sets one.
     std::function<std::int64_t()> Clock;
 
@@ -64,6 +65,7 @@ private:
     std::int64_t fDeadline = 0;
     std::int64_t fPresentSince = -1;
     int fPresentPort = 0; // the port found at fPresentSince
+    int fRefusedPort = 0; // the port of a refused instrument, not tried again while present
 };
 
 // The COM number among Devices where Target's adapter is: the device of its adapter serial

@@ -261,6 +261,25 @@ void TTarvo::CopyDeviceFields(const TTarvo& s) {
     fMemoryFileCount = s.fMemoryFileCount;
 }
 
+void TTarvo::AssignDevice(const TTarvo& Source) {
+    CopyDeviceFields(Source);
+    for (int i = 0; i < MaxSensors; ++i)
+        *fSensors[std::size_t(i)] = *Source.fSensors[std::size_t(i)];
+}
+
+void TTarvo::AssignSettings(const TTarvo& s) {
+    fSamplerate = s.fSamplerate;
+    fDamping = s.fDamping;
+    fTempunit = s.fTempunit;
+    fPressunit = s.fPressunit;
+    fDecimalplace = s.fDecimalplace;
+    fSleeptimer = s.fSleeptimer;
+    fPassword = s.fPassword;
+    fUserUnitFactor = s.fUserUnitFactor;
+    fUserUnitString = s.fUserUnitString;
+    fSerial = s.fSerial;
+}
+
 TFileResult TTarvo::ReadFromFile(const QString& Filename, QString* OpenError) {
     QFile file(Filename);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -56,17 +56,3 @@ QString MessageTitle(TMsgDlgType Kind);
 QString MessageButtonText(TMsgDlgBtn Button);
 // The most cautious choice among Buttons: Cancel, then No, Abort, OK, Yes.
 TMsgDlgBtn CautiousButton(TMsgDlgButtons Buttons);
-
-// While it lives, every message is answered with its cautious button and shown to nobody: for
-// an attempt nobody asked for (a quiet reconnection try).
-class TQuietMessages : public IMessageResponder {
-public:
-    TQuietMessages() : fPrevious(SetMessageResponder(this)) {}
-    ~TQuietMessages() override { SetMessageResponder(fPrevious); }
-    TQuietMessages(const TQuietMessages&) = delete;
-    TQuietMessages& operator=(const TQuietMessages&) = delete;
-    TMsgDlgBtn Answer(const TMessage& Message) override { return CautiousButton(Message.Buttons); }
-
-private:
-    IMessageResponder* fPrevious;
-};

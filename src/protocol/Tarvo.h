@@ -108,6 +108,12 @@ public:
 
     // Empties the slots and the live logfile; the instrument fields stay.
     void Clear();
+    // Takes the instrument fields and sensor records of Source (an identification decoded
+    // into a record of its own); the logfiles and Changed stay as they are.
+    void AssignDevice(const TTarvo& Source);
+    // Takes the fields the settings command carries from Source (the settings the instrument
+    // has just accepted).
+    void AssignSettings(const TTarvo& Source);
 
     // ---- codec ----
     TSerialError DecodeParamStr(const QString& ParamStr);

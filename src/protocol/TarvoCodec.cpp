@@ -2,7 +2,6 @@
 // Device information (GDI), sensor information (GSI) and the settings command (SDP).
 #include "protocol/DateTime.h"
 #include "protocol/HexText.h"
-#include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 
 namespace {
@@ -18,10 +17,8 @@ TSerialError TTarvo::DecodeParamStr(const QString& ParamStr) {
 
     TFieldReader r(ParamStr);
     fDeviceIdStr = TrimText(r.Text(1, 12));
-    if (!SetSoftwareRev(TrimText(r.Text(13, 10)))) {
-        ShowError(QStringLiteral("Error reading device info block"));
-        return seSomeError;
-    }
+    // The caller reports the code; a box of its own here would tell the user twice.
+    if (!SetSoftwareRev(TrimText(r.Text(13, 10)))) return seBadSoftrev;
     if (fHasLogger && ParamStr.size() < kParamLoggerLength) return seLengthError;
 
     std::int32_t v;

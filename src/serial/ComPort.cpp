@@ -17,8 +17,8 @@
 #include <termios.h>
 #endif
 
-EComPort::EComPort(int Code, int WinCode) : fCode(Code), fWinCode(WinCode) {
-    fMessage = CodeText(Code);
+EComPort::EComPort(int Code, int WinCode, const QString& Reason) : fCode(Code), fWinCode(WinCode) {
+    fMessage = Reason.isEmpty() ? CodeText(Code) : Reason;
     if (WinCode != -1) fMessage += QStringLiteral(" (Error: %1)").arg(WinCode);
     fWhat = fMessage.toLocal8Bit();
 }
@@ -95,8 +95,10 @@ void TComPort::Open() {
         !Device->setParity(QSerialPort::NoParity) || !Device->setStopBits(QSerialPort::OneStop) ||
         !Device->setFlowControl(QSerialPort::NoFlowControl)) {
         const int Error = int(Device->error());
+        const QString Reason = QStringLiteral("Setting 57600 baud 8N1 on %1 failed: %2")
+                                   .arg(Location, Device->errorString());
         Device->close();
-        throw EComPort(CError_SetStateFailed, Error);
+        throw EComPort(CError_SetStateFailed, Error, Reason);
     }
     // No handshake: DTR and RTS stay low. Pseudo-terminals have no modem lines, so a
     // refusal here is no reason to give up the link.
@@ -155,8 +157,10 @@ void TComPort::ClearBuffer(bool Input, bool Output) {
     if (Input) Directions |= QSerialPort::Input;
     if (Output) Directions |= QSerialPort::Output;
     if (Directions && !fDevice->clear(Directions)) {
+        const QString Reason = QStringLiteral("Discarding the buffers of %1 failed: %2")
+                                   .arg(fPort, fDevice->errorString());
         fDevice->clearError();
-        throw EComPort(CError_PurgeFailed);
+        throw EComPort(CError_PurgeFailed, -1, Reason);
     }
 }
 
@@ -167,8 +171,9 @@ int TComPort::WriteStr(const QString& Str) {
     for (qsizetype i = 0; i < Str.size(); ++i)
         Bytes[i] = char(Str[i].unicode() & 0xFF);
     if (fDevice->write(Bytes) != Bytes.size()) {
+        const QString Reason = WriteFailure();
         fDevice->clearError();
-        throw EComPort(CError_WriteFailed);
+        throw EComPort(CError_WriteFailed, -1, Reason);
     }
     // Only waits bounded by what is left of the write time-out: flush() would end in
     // tcdrain(), which waits without any limit on a wedged adapter.
@@ -182,14 +187,15 @@ int TComPort::WriteStr(const QString& Str) {
             fDevice->clearError();
         } else if (Error == QSerialPort::WriteError) {
             // A refused write stays refused; waiting out the time-out would only spin.
+            const QString Reason = WriteFailure();
             fDevice->clear(QSerialPort::Output);
             fDevice->clearError();
-            throw EComPort(CError_WriteFailed);
+            throw EComPort(CError_WriteFailed, -1, Reason);
         } else if (HungUp()) {
             fLost = true;
         }
     }
-    if (fLost) throw EComPort(CError_WriteFailed);
+    if (fLost) throw EComPort(CError_WriteFailed, -1, LostReason());
     const qint64 Pending = fDevice->bytesToWrite();
     // What did not go out in time is dropped, so that it cannot reach the instrument later
     // as part of another command.
@@ -209,6 +215,14 @@ int TComPort::ReadStr(QString& Str, int Count) {
     return int(Bytes.size());
 }
 
+QString TComPort::WriteFailure() const {
+    return QStringLiteral("Writing to %1 failed: %2").arg(fPort, fDevice->errorString());
+}
+
+QString TComPort::LostReason() const {
+    return QStringLiteral("%1 hung up or could not be read: the device is gone").arg(fPort);
+}
+
 bool TComPort::HungUp() const {
 #ifdef Q_OS_UNIX
     pollfd Fd{int(fDevice->handle()), POLLIN, 0};
@@ -223,7 +237,7 @@ bool TComPort::WaitForEventChar(int Timeout) {
     QDeadlineTimer Deadline(Timeout);
     for (;;) {
         if (fDevice->canReadLine()) return true;
-        if (fLost) throw EComPort(CError_WaitFailed);
+        if (fLost) throw EComPort(CError_WaitFailed, -1, LostReason());
         const qint64 Remaining = Deadline.remainingTime();
         if (Remaining == 0) return false;
         const qint64 Before = fDevice->bytesAvailable();
@@ -240,7 +254,7 @@ bool TComPort::WaitForQuiet(int Quiet, int Limit) {
     const QDeadlineTimer End(Limit);
     QDeadlineTimer Silence(Quiet);
     for (;;) {
-        if (fLost) throw EComPort(CError_WaitFailed);
+        if (fLost) throw EComPort(CError_WaitFailed, -1, LostReason());
         if (Silence.hasExpired()) return true;
         if (End.hasExpired()) return false;
         const qint64 Wait = std::min(Silence.remainingTime(), End.remainingTime());

@@ -8,10 +8,12 @@
 class QSerialPort;
 
 // Failure of the port component. Code is the component's error number, WinCode the
-// platform's (errno or the Windows error), -1 when there is none.
+// platform's (errno or the Windows error), -1 when there is none. Reason, when given, names
+// the failure as it happened (the call that failed and the system's words for it); the
+// message is the reason then, else the code's text.
 class EComPort : public std::exception {
 public:
-    EComPort(int Code, int WinCode = -1);
+    EComPort(int Code, int WinCode = -1, const QString& Reason = QString());
     int Code() const { return fCode; }
     int WinCode() const { return fWinCode; }
     const QString& Message() const { return fMessage; }
@@ -92,6 +94,9 @@ public:
 
 private:
     bool HungUp() const;
+    // What a failed write or a lost device was, for the message of its exception.
+    QString WriteFailure() const;
+    QString LostReason() const;
 
     QString fPort;
     std::unique_ptr<QSerialPort> fDevice;

@@ -214,6 +214,7 @@ QString TPortList::SelectedText() const {
 
 void TPortList::ReadPorts(std::uint8_t LastCom) {
     fItems.clear();
+    fPlugged.clear();
     fSelected = -1;
     // Only ports that are present and named COM<n> are listed; the device list already
     // holds nothing else, and it is sorted by its entry text.
@@ -221,20 +222,33 @@ void TPortList::ReadPorts(std::uint8_t LastCom) {
     for (const TSerialDevice& Device : Devices) {
         if (!Device.PortName.startsWith(QLatin1String("COM"))) continue;
         fItems << Device.FriendlyName;
+        if (Device.Enumerator != QLatin1String("SERIAL")) fPlugged << int(fItems.size()) - 1;
         bool Ok = false;
         const int Number = GetPortNumber(fItems.last(), &Ok);
         if (Ok && std::uint8_t(Number) == LastCom) fSelected = int(fItems.size()) - 1;
     }
 }
 
-void TPortList::UpdatePortList(std::uint8_t LastCom) {
-    ReadPorts(LastCom);
+void TPortList::UpdatePortList(int LastCom) {
+    const std::uint8_t last = LastCom > 0 ? std::uint8_t(LastCom) : 0;
+    ReadPorts(last);
     fSelected = fItems.isEmpty() ? -1 : 0;
     fPortNumber = 0;
+    // A machine's built-in ports are listed whether anything is attached or not; on the first
+    // start the instrument is on the one port that was plugged in, if there is one.
+    if (last == 0 && fPlugged.size() == 1) {
+        bool Ok = false;
+        const int Number = GetPortNumber(fItems[fPlugged.first()], &Ok);
+        if (Ok) {
+            fSelected = fPlugged.first();
+            fPortNumber = std::uint8_t(Number);
+        }
+        return;
+    }
     for (int i = 0; i < fItems.size(); ++i) {
         bool Ok = false;
         const int Number = GetPortNumber(fItems[i], &Ok);
-        if (Ok && std::uint8_t(Number) == LastCom) {
+        if (Ok && last != 0 && std::uint8_t(Number) == last) {
             fSelected = i;
             fPortNumber = std::uint8_t(Number);
         }

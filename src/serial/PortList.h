@@ -79,8 +79,10 @@ public:
     // Refills the items from the present ports; preselects the last item of LastCom.
     void ReadPorts(std::uint8_t LastCom);
     // Refill; the port of LastCom is selected and becomes PortNumber when present,
-    // otherwise the first item with PortNumber 0.
-    void UpdatePortList(std::uint8_t LastCom);
+    // otherwise the first item with PortNumber 0. Without a last port (LastCom 0 or less, as
+    // on the first start) the one port plugged in (a USB adapter or a virtual port, not a
+    // built-in one) is selected and becomes PortNumber, when there is exactly one.
+    void UpdatePortList(int LastCom);
     // The user opened the list: fresh items, the first selected, PortNumber 0.
     void DropDown(std::uint8_t LastCom);
     // The user picked Index: PortNumber becomes its number. False when the item carries no
@@ -93,6 +95,7 @@ public:
 
 private:
     QStringList fItems;
+    QList<int> fPlugged; // the items of ports plugged in rather than built in
     int fSelected = -1;
     std::uint8_t fPortNumber = 0;
     TSource fSource = &GetSerialDevices;

@@ -94,6 +94,7 @@ private slots:
         QFETCH(QString, factorAfter);
         TTarvo t;
         t.SetDamping(3);
+        t.SetUserUnitString(QStringLiteral("MWS"));
         TDevicePage p;
         p.ShowInstrument(t, false);
         p.SampleEdit->setCurrentIndex(rate);
@@ -108,13 +109,13 @@ private slots:
         QCOMPARE(messages.Texts(), errors);
         QCOMPARE(p.DampingEdit->currentIndex(), dampingAfter);
         QCOMPARE(p.userFactorEdit->text(), factorAfter);
-        // The symbol as typed reaches the record either way.
-        QCOMPARE(t.UserUnitString(), QStringLiteral("KPA"));
         if (!errors.isEmpty()) {
             QCOMPARE(command, QStringLiteral("untouched"));
-            QCOMPARE(int(t.Damping()), 3); // nothing else taken
+            QCOMPARE(int(t.Damping()), 3); // nothing taken, the symbol neither
+            QCOMPARE(t.UserUnitString(), QStringLiteral("MWS"));
             return;
         }
+        QCOMPARE(t.UserUnitString(), QStringLiteral("KPA"));
         QCOMPARE(int(t.Damping()), 4);
         QCOMPARE(int(t.Samplerate()), 5);
         QCOMPARE(double(t.UserUnitFactor()), 2.5);

@@ -216,7 +216,7 @@ private slots:
         QCOMPARE(f.LogfileList().fileView->topLevelItemCount(), 3);
         QVERIFY(Pages(f)->isTabVisible(1));
         QVERIFY(f.AppState() & asLogData);
-        QCOMPARE(f.LastFileIndex(), 2); // the last item is selected
+        QCOMPARE(f.LogfileList().LastFileIndex(), 2); // the last item is selected
         QVERIFY(f.LogfileList().fileView->topLevelItem(2)->isSelected());
         const QTreeWidgetItem* first = f.LogfileList().fileView->topLevelItem(0);
         QCOMPARE(first->text(2), QStringLiteral("0.000 ... 10.000 bar"));
@@ -383,8 +383,9 @@ private slots:
         QCOMPARE(loads.first().first().toInt(), 0);
         // A click on the empty part of the list selects the row left again.
         f->LogfileList().fileView->clearSelection();
-        f->fileViewClick();
-        QVERIFY(f->LogfileList().fileView->topLevelItem(0)->isSelected());
+        QWidget* viewport = f->LogfileList().fileView->viewport();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(5, viewport->height() - 2));
+        QTRY_VERIFY(f->LogfileList().fileView->topLevelItem(0)->isSelected());
         QCOMPARE(loads.last().first().toInt(), 0);
     }
 
@@ -564,7 +565,7 @@ private slots:
         TMainForm f;
         f.FormShow({a, b});
         QCOMPARE(f.LogfileList().fileView->topLevelItemCount(), 5);
-        QCOMPARE(f.LastFileIndex(), 4);
+        QCOMPARE(f.LogfileList().LastFileIndex(), 4);
         QVERIFY(Pages(f)->isTabVisible(1));
         QCOMPARE(f.windowTitle(), QStringLiteral("TarvoView PC Interface – first.tvl + 1 more[*]"));
         QVERIFY(!f.isWindowModified());

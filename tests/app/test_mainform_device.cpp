@@ -392,22 +392,25 @@ private slots:
         QVERIFY(!Link().IsOpen());
     }
 
-    // An unplugged instrument that comes back on its port is connected again; one with another
-    // serial number is not.
+    // An unplugged instrument that comes back on its port is connected again. Another one
+    // that comes first is refused without leaving a trace in the record, and the wait goes
+    // on; the line about it stays until something newer happens (here: the user connects).
     void reconnectsWhenTheInstrumentComesBack_data() {
-        QTest::addColumn<int>("serialBack");
-        QTest::addColumn<bool>("reconnected");
-        QTest::newRow("same instrument") << 4242 << true;
-        QTest::newRow("another instrument") << 5353 << false;
+        QTest::addColumn<bool>("anotherFirst");
+        QTest::addColumn<bool>("userConnects"); // after the refusal
+        QTest::newRow("same instrument") << false << false;
+        QTest::newRow("another instrument, then the right one") << true << false;
+        QTest::newRow("another instrument, then the user connects") << true << true;
     }
     void reconnectsWhenTheInstrumentComesBack() {
-        QFETCH(int, serialBack);
-        QFETCH(bool, reconnected);
+        QFETCH(bool, anotherFirst);
+        QFETCH(bool, userConnects);
         TSimConfig c;
         c.Serial = 4242;
         ConnectTo(c);
         QVERIFY(fForm->SettingsForm().AutoReconnect());
         const int com = fSim->ComNumber();
+        const std::int32_t password = fForm->Tarvo().Password();
         {
             ScriptedResponder messages;
             messages.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
@@ -418,20 +421,111 @@ private slots:
         QCOMPARE(fForm->statusBar()->currentMessage(), QStringLiteral("Reconnecting to ") +
                                                            fForm->Tarvo().DeviceId() +
                                                            QStringLiteral(" 4242…"));
-        TSimConfig back;
-        back.Serial = serialBack;
-        back.ComNumber = com;
-        back.PortDir = fTemp.filePath(QStringLiteral("ports"));
-        auto again = std::make_unique<TSimEngine>(back);
-        QVERIFY(again->Start());
+        auto plugIn = [&](std::int32_t Serial) {
+            TSimConfig back;
+            back.Serial = Serial;
+            back.Password = 99;
+            back.ComNumber = com;
+            back.PortDir = fTemp.filePath(QStringLiteral("ports"));
+            auto sim = std::make_unique<TSimEngine>(back);
+            return sim->Start() ? std::move(sim) : nullptr;
+        };
         ScriptedResponder none; // an attempt shows no message
+        if (anotherFirst) {
+            auto wrong = plugIn(5353);
+            QVERIFY(wrong);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                fForm->statusBar()->currentMessage().contains(QLatin1String("serial number 5353")),
+                10000);
+            QVERIFY(fForm->Reconnector().Armed()); // still waiting for 4242
+            QVERIFY(!(fForm->AppState() & asConnected));
+            QVERIFY(!Link().IsOpen());
+            // Nothing of the other instrument in the record or on the page.
+            QCOMPARE(fForm->Tarvo().Serial(), 4242);
+            QCOMPARE(fForm->Tarvo().Password(), password);
+            QCOMPARE(fForm->DevicePage().SerialLabel->text(), QStringLiteral("4242"));
+            if (userConnects) {
+                fForm->DevicePage().ConnectButton->click();
+                QVERIFY(fForm->AppState() & asConnected);
+                QVERIFY(!fForm->Reconnector().Armed());
+                QCOMPARE(fForm->statusBar()->currentMessage(), QString());
+                QCOMPARE(fForm->Tarvo().Serial(), 5353);
+                fForm.reset();
+                return;
+            }
+        }
+        auto again = plugIn(4242);
+        QVERIFY(again);
         QTRY_VERIFY_WITH_TIMEOUT(!fForm->Reconnector().Armed(), 10000);
-        QCOMPARE(bool(fForm->AppState() & asConnected), reconnected);
-        QCOMPARE(fForm->statusBar()->currentMessage().startsWith(QLatin1String("Reconnected")),
-                 reconnected);
-        if (reconnected) QCOMPARE(fForm->DevicePage().SerialLabel->text(), QStringLiteral("4242"));
+        QVERIFY(fForm->AppState() & asConnected);
+        QCOMPARE(fForm->statusBar()->currentMessage(), QStringLiteral("Reconnected"));
+        QCOMPARE(fForm->DevicePage().SerialLabel->text(), QStringLiteral("4242"));
+        QCOMPARE(fForm->Tarvo().Password(), 99);
         fForm.reset();
         again.reset();
+    }
+
+    // Settings refused by the instrument, or lost on the way, stay out of the record (and so
+    // out of the live header and saved files); accepted ones are taken.
+    void transferredSettingsWaitForTheAcknowledgement_data() {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("accepted") << false;
+        QTest::newRow("refused") << true;
+    }
+    void transferredSettingsWaitForTheAcknowledgement() {
+        QFETCH(bool, refused);
+        TSimConfig c;
+        c.Samplerate = 5;
+        c.Damping = 0;
+        if (refused) {
+            TSimFault f;
+            f.Kind = TSimFault::Bad;
+            f.Command = QStringLiteral("SDP");
+            f.Text = QStringLiteral("ERRSDP");
+            c.Faults << f;
+        }
+        ConnectTo(c);
+        const QString symbol = fForm->Tarvo().UserUnitString();
+        fForm->DevicePage().DampingEdit->setCurrentIndex(4);
+        fForm->DevicePage().userSymbolEdit->setText(QStringLiteral("NEW"));
+        ScriptedResponder answers;
+        answers.Expect(refused ? mtError : mtInformation,
+                       refused ? QStringLiteral("Device refused parameter control string")
+                               : QStringLiteral("Device Parameters sucessfully transfered"));
+        fForm->DevicePage().TransferButton->click();
+        QCOMPARE(answers.Texts().size(), 1);
+        QVERIFY(LastSent().startsWith("SDP"));
+        QCOMPARE(int(fForm->Tarvo().Damping()), refused ? 0 : 4);
+        QCOMPARE(fForm->Tarvo().UserUnitString(), refused ? symbol : QStringLiteral("NEW"));
+        QCOMPARE(bool(fForm->AppState() & asConnected), !refused);
+    }
+
+    // A choice to set the clock is used once: after a transfer, and for a new connection,
+    // the page is back at "Do not change".
+    void clockChoiceIsNotCarriedOver() {
+        ConnectTo();
+        TDevicePage& page = fForm->DevicePage();
+        page.DateTimeCheck->SetItemIndex(1);
+        page.DateTimeCheckClick();
+        {
+            ScriptedResponder answers;
+            answers.Expect(mtInformation, QStringLiteral("sucessfully transfered"));
+            page.TransferButton->click();
+        }
+        QCOMPARE(page.DateTimeCheck->ItemIndex(), 0);
+        QVERIFY(!page.DateEdit->isEnabled());
+        page.DateTimeCheck->SetItemIndex(1);
+        page.DateTimeCheckClick();
+        page.ConnectButton->click(); // disconnect
+        QVERIFY(!(fForm->AppState() & asConnected));
+        page.ConnectButton->click();
+        QVERIFY(fForm->AppState() & asConnected);
+        QCOMPARE(page.DateTimeCheck->ItemIndex(), 0);
+        // The next transfer leaves the clock alone.
+        ScriptedResponder answers;
+        answers.Expect(mtInformation, QStringLiteral("sucessfully transfered"));
+        page.TransferButton->click();
+        QVERIFY(LastSent().endsWith("00000000000000"));
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 class TestCliLive : public QObject {
     Q_OBJECT
@@ -184,17 +185,15 @@ private slots:
     }
 
     // With --reconnect an unplugged instrument is waited for: the same one coming back on its
-    // port goes on recording into FILE-2.tvl, the count covering both files; another one is
-    // refused, and what was recorded stays written.
+    // port goes on recording into FILE-2.tvl, the count covering both files. Another one that
+    // comes first is refused, and the wait goes on for the right one.
     void reconnectsToTheSameInstrument_data() {
-        QTest::addColumn<int>("serialBack");
-        QTest::addColumn<bool>("reconnected");
-        QTest::newRow("same instrument") << 4242 << true;
-        QTest::newRow("another instrument") << 5353 << false;
+        QTest::addColumn<bool>("anotherFirst");
+        QTest::newRow("same instrument") << false;
+        QTest::newRow("another instrument first") << true;
     }
     void reconnectsToTheSameInstrument() {
-        QFETCH(int, serialBack);
-        QFETCH(bool, reconnected);
+        QFETCH(bool, anotherFirst);
         TSimConfig c = Config();
         c.Serial = 4242;
         TSimFault f;
@@ -206,8 +205,8 @@ private slots:
         QVERIFY(sim->Start());
         const int com = sim->ComNumber();
         const QString entry = sim->EntryPath();
-        const QString out = fTemp.filePath(QStringLiteral("again%1.tvl").arg(serialBack));
-        const QString out2 = fTemp.filePath(QStringLiteral("again%1-2.tvl").arg(serialBack));
+        const QString out = fTemp.filePath(QStringLiteral("again%1.tvl").arg(anotherFirst));
+        const QString out2 = fTemp.filePath(QStringLiteral("again%1-2.tvl").arg(anotherFirst));
         QProcess p;
         Prepare(p);
         p.start(QStringLiteral(TARVO_CLI), {"live", "--port", sim->ComName(), "--interval", "250",
@@ -216,29 +215,42 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(entry), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000); // the part before the unplug
         sim.reset();
+        QString err;
+        if (anotherFirst) {
+            TSimConfig other = Config();
+            other.Serial = 5353;
+            other.ComNumber = com;
+            TSimEngine wrong(other);
+            QVERIFY(wrong.Start());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (err += QString::fromUtf8(p.readAllStandardError())).contains("serial number 5353"),
+                15000);
+            // Told goodbye after its identification, and not asked for more.
+            QTRY_COMPARE(wrong.Commands().last(), QByteArray("ESC"));
+            const QList<QByteArray> sent = wrong.Commands();
+            QVERIFY(std::none_of(sent.begin(), sent.end(),
+                                 [](const QByteArray& c) { return c.startsWith("GSI"); }));
+            QCOMPARE(p.state(), QProcess::Running); // still waiting
+        }
         TSimConfig back = Config();
-        back.Serial = serialBack;
+        back.Serial = 4242;
         back.ComNumber = com;
         TSimEngine again(back);
         QVERIFY(again.Start());
         QVERIFY(p.waitForFinished(30000));
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        QCOMPARE(p.exitCode(), reconnected ? 0 : 1);
+        err += QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 0);
         QVERIFY2(err.contains(QStringLiteral("Reconnecting to ")), qPrintable(err));
         TTarvo first;
         QVERIFY(ReadBack(out, first));
         const int firstSamples = int(first.GetFile(0)->Count() / 2);
         QVERIFY(firstSamples >= 3);
-        QCOMPARE(QFile::exists(out2), reconnected);
-        if (reconnected) {
-            QVERIFY2(err.contains(QStringLiteral("Reconnected")), qPrintable(err));
-            TTarvo second;
-            QVERIFY(ReadBack(out2, second));
-            QCOMPARE(firstSamples + second.GetFile(0)->Count() / 2, 12);
-            QCOMPARE(again.Commands().last(), QByteArray("ESC"));
-        } else {
-            QVERIFY2(err.contains(QStringLiteral("serial number 5353")), qPrintable(err));
-        }
+        QVERIFY2(err.contains(QStringLiteral("Reconnected")), qPrintable(err));
+        TTarvo second;
+        QVERIFY(ReadBack(out2, second));
+        QCOMPARE(firstSamples + second.GetFile(0)->Count() / 2, 12);
+        QCOMPARE(second.Serial(), 4242);
+        QCOMPARE(again.Commands().last(), QByteArray("ESC"));
     }
 
     // Waiting for an unplugged instrument ends with the recording's time: a session of three

@@ -12,7 +12,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 // Records what the operations show instead of a window.
@@ -34,7 +36,17 @@ public:
     bool CancelRequested() const override {
         return CancelAfterBlocks >= 0 && Percents.size() > CancelAfterBlocks;
     }
-    void StateChanged() override { ++Switches; }
+    // A window applies each state change with its events run, and runs them between
+    // exchanges: whatever comes then (an unplug, another message) is modelled here.
+    void StateChanged() override {
+        ++Switches;
+        if (DuringEvents) DuringEvents(false);
+    }
+    void ProcessEvents() override {
+        if (DuringEvents) DuringEvents(true);
+        TConsoleHost::ProcessEvents();
+    }
+    std::function<void(bool BetweenExchanges)> DuringEvents;
     void DeviceEvent(TDeviceEvent Event) override {
         ConnectedCalls += Event == TDeviceEvent::Connected;
         Loaded += Event == TDeviceEvent::LogfilesLoaded;
@@ -695,13 +707,19 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("cleared"); // the counts are 0 afterwards
+        QTest::addColumn<int>("result");
         QTest::newRow("1.x acknowledged")
-            << 1 << 5 << QString() << "Device Logger Memory Cleared" << true;
-        QTest::newRow("1.x refused") << 1 << 5 << "NAKDLM"
-                                     << "Deleting Device Logger Memory failed" << false;
-        QTest::newRow("0.9 any answer") << 0 << 9 << "NAKDLM" << QString() << false;
-        QTest::newRow("0.10") << 0 << 10 << QString() << QString() << true;
-        QTest::newRow("0.8 unacknowledged") << 0 << 8 << QString() << QString() << false;
+            << 1 << 5 << QString() << "Device Logger Memory Cleared" << true << int(seNone);
+        QTest::newRow("1.x refused")
+            << 1 << 5 << "NAKDLM"
+            << "Deleting Device Logger Memory failed" << false << int(seBadCommand);
+        // Firmware 0.x is silent about a success, not about a refusal.
+        QTest::newRow("0.9 refused")
+            << 0 << 9 << "NAKDLM"
+            << "Deleting Device Logger Memory failed" << false << int(seBadCommand);
+        QTest::newRow("0.10") << 0 << 10 << QString() << QString() << true << int(seNone);
+        QTest::newRow("0.8 unacknowledged")
+            << 0 << 8 << QString() << QString() << false << int(seNone);
     }
     void clearMemory() {
         QFETCH(int, main);
@@ -709,6 +727,7 @@ private slots:
         QFETCH(QString, reply);
         QFETCH(QString, message);
         QFETCH(bool, cleared);
+        QFETCH(int, result);
         TSimConfig c;
         c.MainVersion = main;
         c.MinorVersion = minor;
@@ -721,7 +740,8 @@ private slots:
                             message);
         const int switches = fHost->Switches;
         QCOMPARE(fTarvo->MemoryFileCount(), std::uint8_t(2));
-        QCOMPARE(fOps->ClearLoggerMemory(), seNone);
+        QCOMPARE(int(fOps->ClearLoggerMemory()), result);
+        QCOMPARE(messages.Texts(), message.isEmpty() ? QStringList() : QStringList{message});
         QVERIFY(Connected());
         QTRY_COMPARE(fSim->Commands().last(), QByteArray("DLM"));
         // Cleared: nothing is left to read out, and the window is told to show it.
@@ -732,9 +752,215 @@ private slots:
             // Written without waiting: no busy state, the log line shows the CR.
             QCOMPARE(fHost->Switches, switches);
             QCOMPARE(fOps->ComLog().Lines().last(), QStringLiteral("TxD > DLM<CR>"));
+        } else {
+            // The progress says what runs.
+            QCOMPARE(fHost->Titles.last(), QStringLiteral("Clearing logger memory"));
         }
         // The connection stays usable.
         QCOMPARE(fOps->ReadSettings(), seNone);
+    }
+
+    // A reply that fails half-way through its fields (or a sensor reply after a good
+    // identification) ends the connection with one message and changes nothing of the
+    // record: no field decoded before the fault is taken.
+    void badIdentificationChangesNothing_data() {
+        QTest::addColumn<QString>("revision");
+        QTest::addColumn<int>("fault"); // -1: none
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("position"); // NonHex: the character made not hexadecimal
+        QTest::addColumn<int>("expected");
+        QTest::newRow("revision not a number")
+            << "SW1 1.x5" << -1 << QString() << 0 << int(seBadSoftrev);
+        QTest::newRow("PMIN not hexadecimal")
+            << QString() << int(TSimFault::NonHex) << "GDI" << 31 << int(seFloat);
+        QTest::newRow("sensor reply cut")
+            << QString() << int(TSimFault::WrongLength) << "GSI" << 0 << int(seLengthError);
+    }
+    void badIdentificationChangesNothing() {
+        QFETCH(QString, revision);
+        QFETCH(int, fault);
+        QFETCH(QString, command);
+        QFETCH(int, position);
+        QFETCH(int, expected);
+        TSimConfig c;
+        c.Serial = 5353;
+        c.Revision = revision;
+        if (fault >= 0) {
+            TSimFault f = Fault(TSimFault::TKind(fault), 0, command);
+            f.Length = position > 0 ? position : -1;
+            c.Faults << f;
+        }
+        Start(c);
+        fTarvo->SetDeviceId(QStringLiteral("TARVO HELD"));
+        fTarvo->SetSerial(4242);
+        fTarvo->SetSoftwareRev(QStringLiteral("SW1 2.07"));
+        fTarvo->SetPassword(7);
+        fTarvo->Sensor(0).SetSerial(77);
+        const QString message = SerialErrorMessage(TSerialError(expected));
+        ScriptedResponder messages;
+        messages.Expect(mtError, message.left(20));
+        QCOMPARE(int(fOps->Connect(std::uint8_t(fSim->ComNumber()))), expected);
+        QCOMPARE(messages.Texts(), QStringList{message});
+        QVERIFY(!Connected());
+        QCOMPARE(fTarvo->DeviceId(), QStringLiteral("TARVO HELD"));
+        QCOMPARE(fTarvo->Serial(), 4242);
+        QCOMPARE(fTarvo->MainVersion(), 2);
+        QCOMPARE(fTarvo->MinorVersion(), 7);
+        QCOMPARE(fTarvo->Password(), 7);
+        QCOMPARE(fTarvo->Sensor(0).Serial(), 77);
+        QCOMPARE(fOps->ClockReadAt(), TDateTime(0));
+    }
+
+    // A reconnection takes only the instrument it waits for: another one is told goodbye
+    // after its identification, quietly, and nothing of it reaches the record.
+    void reconnectionRefusesAnotherInstrument() {
+        TSimConfig c;
+        c.Serial = 5353;
+        Start(c);
+        fTarvo->SetSerial(4242);
+        fTarvo->SetPassword(7);
+        fTarvo->Sensor(0).SetSerial(77);
+        ScriptedResponder messages; // any message fails the test
+        std::optional<std::int32_t> found;
+        QCOMPARE(fOps->Reconnect(std::uint8_t(fSim->ComNumber()), 4242, found), seBadID);
+        QCOMPARE(found, std::optional<std::int32_t>(5353));
+        QVERIFY(!fOps->PortOpen());
+        QVERIFY(!Connected());
+        QCOMPARE(fHost->ConnectedCalls, 0);
+        QCOMPARE(fTarvo->Serial(), 4242);
+        QCOMPARE(fTarvo->Password(), 7);
+        QCOMPARE(fTarvo->Sensor(0).Serial(), 77);
+        QTRY_COMPARE(fSim->Commands(), (QList<QByteArray>{"GDI", "ESC"}));
+        // The one it waits for is taken.
+        QCOMPARE(fOps->Reconnect(std::uint8_t(fSim->ComNumber()), 5353, found), seNone);
+        QCOMPARE(found, std::optional<std::int32_t>(5353));
+        QVERIFY(Connected());
+        QCOMPARE(fTarvo->Serial(), 5353);
+        QCOMPARE(fTarvo->Sensor(0).Serial(), 5001);
+    }
+
+    // A reconnection attempt is quiet about its own failure only: a message that something
+    // else shows while the attempt lets events run reaches the user.
+    void reconnectionQuietsOnlyItsOwnMessages() {
+        TSimConfig c;
+        c.Faults << Fault(TSimFault::NoReply, 0, QStringLiteral("GDI"));
+        Start(c);
+        ScriptedResponder messages;
+        messages.Expect(mtWarning, QStringLiteral("Something else"));
+        bool shown = false;
+        fHost->DuringEvents = [&](bool) {
+            if (shown) return;
+            shown = true;
+            MessageDlg(QStringLiteral("Something else"), mtWarning, mbOKOnly);
+        };
+        std::optional<std::int32_t> found;
+        QCOMPARE(fOps->Reconnect(std::uint8_t(fSim->ComNumber()), 4242, found), seComTimeout);
+        QVERIFY(!found);
+        QCOMPARE(messages.Texts(), QStringList{"Something else"});
+        // The quiet ends with the attempt.
+        fHost->DuringEvents = nullptr;
+        messages.Expect(mtError, SerialErrorMessage(seComTimeout).left(20));
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seComTimeout);
+        QCOMPARE(messages.Texts().size(), 2);
+    }
+
+    // An unplug handled while an operation lets events run (each state change does) ends the
+    // connection with its one message; the operation then fails and reports nothing else.
+    void removalDuringAnOperationsEvents_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("when"); // 0: the busy state, 1: between exchanges, 2: connected
+        QTest::newRow("connect, busy") << "connect" << 0;
+        QTest::newRow("connect, between exchanges") << "connect" << 1;
+        QTest::newRow("connect, connected") << "connect" << 2;
+        QTest::newRow("read settings, busy") << "read" << 0;
+        QTest::newRow("read settings, idle again") << "read" << 2;
+        QTest::newRow("transfer, busy") << "transfer" << 0;
+        QTest::newRow("transfer, idle again") << "transfer" << 2;
+        QTest::newRow("clear memory, idle again") << "clear" << 2;
+        QTest::newRow("download, busy") << "download" << 0;
+    }
+    void removalDuringAnOperationsEvents() {
+        QFETCH(QString, operation);
+        QFETCH(int, when);
+        Start(TSimConfig{});
+        ScriptedResponder messages;
+        if (operation != QLatin1String("connect")) {
+            QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+            fHost->ConnectedCalls = 0;
+        }
+        fTarvo->SetPassword(7);
+        TTarvo settings;
+        settings.AssignDevice(*fTarvo);
+        settings.SetPassword(8);
+        bool removed = false;
+        bool busySeen = false;
+        fHost->DuringEvents = [&](bool BetweenExchanges) {
+            const std::uint8_t flags = fHost->AppState();
+            busySeen |= bool(flags & asBusy);
+            const bool now = when == 0   ? bool(flags & asBusy) && !BetweenExchanges
+                             : when == 1 ? BetweenExchanges
+                                         : busySeen && !(flags & asBusy) && !BetweenExchanges;
+            if (removed || !now) return;
+            removed = true;
+            fOps->DeviceRemoved();
+        };
+        messages.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
+        TSerialError err = seNone;
+        if (operation == QLatin1String("connect"))
+            err = fOps->Connect(std::uint8_t(fSim->ComNumber()));
+        else if (operation == QLatin1String("read"))
+            err = fOps->ReadSettings();
+        else if (operation == QLatin1String("transfer"))
+            err = fOps->TransferSettings(settings.EncodeParamStr(false, false, 0), &settings);
+        else if (operation == QLatin1String("clear"))
+            err = fOps->ClearLoggerMemory();
+        else
+            err = fOps->ReadLoggerMemory().Error;
+        QVERIFY(removed);
+        QVERIFY(err != seNone);
+        QCOMPARE(messages.Texts(), QStringList{"Device Removed. Closing Connection!"});
+        QCOMPARE(fHost->ConnectedCalls, 0);
+        QVERIFY(!Connected());
+        QVERIFY(!(fHost->AppState() & asBusy));
+        QVERIFY(!fHost->Shown);
+        QVERIFY(!fOps->PortOpen());
+        QCOMPARE(fOps->LastEnd(), TConnectionEnd::Removed);
+        // Settings the instrument acknowledged before the unplug are its own.
+        if (operation == QLatin1String("transfer")) QCOMPARE(fTarvo->Password(), when == 0 ? 7 : 8);
+    }
+
+    // Transferred settings reach the record only with the instrument's acknowledgement.
+    void transferredSettingsFollowTheAcknowledgement_data() {
+        QTest::addColumn<int>("fault"); // -1: acknowledged
+        QTest::addColumn<int>("expected");
+        QTest::newRow("acknowledged") << -1 << int(seNone);
+        QTest::newRow("refused") << int(TSimFault::Bad) << int(seSetParams);
+        QTest::newRow("no reply") << int(TSimFault::NoReply) << int(seComTimeout);
+    }
+    void transferredSettingsFollowTheAcknowledgement() {
+        QFETCH(int, fault);
+        QFETCH(int, expected);
+        TSimConfig c;
+        if (fault >= 0)
+            c.Faults << Fault(TSimFault::TKind(fault), 0, QStringLiteral("SDP"), 0,
+                              QStringLiteral("ERRSDP"));
+        Start(c);
+        ScriptedResponder messages;
+        QCOMPARE(fOps->Connect(std::uint8_t(fSim->ComNumber())), seNone);
+        const int damping = fTarvo->Damping();
+        TTarvo settings;
+        settings.AssignDevice(*fTarvo);
+        settings.SetDamping(std::uint8_t(damping + 1));
+        settings.SetUserUnitString(QStringLiteral("NEW"));
+        messages.Expect(expected == seNone ? mtInformation : mtError,
+                        expected == seNone
+                            ? QStringLiteral("Device Parameters sucessfully transfered")
+                            : SerialErrorMessage(TSerialError(expected)).left(20));
+        QCOMPARE(int(fOps->TransferSettings(settings.EncodeParamStr(false, false, 0), &settings)),
+                 expected);
+        const bool taken = expected == seNone;
+        QCOMPARE(int(fTarvo->Damping()), taken ? damping + 1 : damping);
+        QCOMPARE(fTarvo->UserUnitString() == QLatin1String("NEW"), taken);
     }
 };
 

@@ -14,7 +14,7 @@ class TestReconnector : public QObject {
         bool Present = false;
         bool Ready = true;
         std::int32_t Serial = 4711;
-        int Tries = 0, Refused = 0;
+        int Tries = 0;
         void Attach(TReconnector& R) {
             R.Clock = [this] { return Now; };
             R.FindPort = [this](const TReconnector::TTarget& T) {
@@ -25,7 +25,6 @@ class TestReconnector : public QObject {
                 if (!Ready) return std::nullopt;
                 return Serial;
             };
-            R.Refuse = [this] { ++Refused; };
         }
     };
 
@@ -56,11 +55,12 @@ private slots:
         r.Poll();
         QCOMPARE(f.Tries, 2);
         QVERIFY(!r.Armed());
-        QCOMPARE(f.Refused, 0);
         QCOMPARE(status.last().first().toString(), QStringLiteral("Reconnected"));
     }
 
-    void anotherInstrumentIsRefused() {
+    // Another instrument is refused (by the attempt) and not tried again while it stays; the
+    // wait goes on, and the right one coming later is connected.
+    void anotherInstrumentIsRefusedAndTheWaitGoesOn() {
         TReconnector r;
         TFake f;
         f.Attach(r);
@@ -71,9 +71,25 @@ private slots:
         r.Poll();
         f.Now = 1000;
         r.Poll();
-        QCOMPARE(f.Refused, 1);
+        QCOMPARE(f.Tries, 1);
+        QVERIFY(r.Armed());
+        const QString refused = status.last().first().toString();
+        QVERIFY2(refused.contains(QLatin1String("serial number 1234")), qPrintable(refused));
+        f.Now = 60000;
+        r.Poll(); // still the refused one
+        QCOMPARE(f.Tries, 1);
+        f.Present = false; // it goes ...
+        f.Now = 61000;
+        r.Poll();
+        f.Present = true; // ... and the right one comes
+        f.Serial = 4711;
+        f.Now = 62000;
+        r.Poll();
+        f.Now = 63000;
+        r.Poll();
+        QCOMPARE(f.Tries, 2);
         QVERIFY(!r.Armed());
-        QVERIFY(status.last().first().toString().contains(QLatin1String("serial number 1234")));
+        QCOMPARE(status.last().first().toString(), QStringLiteral("Reconnected"));
     }
 
     void givesUpAndWaitsForItsTurn() {

@@ -65,6 +65,8 @@ private slots:
     void everySerialPortGetsANumber();
     void updatePortListSelectsTheLastPort_data();
     void updatePortListSelectsTheLastPort();
+    void firstStartPrefersThePluggedPort_data();
+    void firstStartPrefersThePluggedPort();
     void readPortsAndDropDown();
     void virtualPortsAreListedInTextOrder();
     void oneNumberOnePort();
@@ -173,6 +175,40 @@ void TestPorts::updatePortListSelectsTheLastPort() {
     QVERIFY(List.Items()[1].endsWith("(COM2)"));
     QVERIFY(List.Items()[2].endsWith("(COM3)"));
     QVERIFY(List.Items()[3].startsWith("A adapter"));
+    QTEST(List.Selected(), "selected");
+    QTEST(int(List.PortNumber()), "portNumber");
+}
+
+void TestPorts::firstStartPrefersThePluggedPort_data() {
+    QTest::addColumn<QStringList>("enumerators"); // of COM1, COM2, COM3
+    QTest::addColumn<int>("lastCom");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<int>("portNumber");
+    const QStringList simulator{"SERIAL", "SERIAL", "VIRTUAL"};
+    QTest::newRow("built-in ports and one simulator") << simulator << -1 << 2 << 3;
+    QTest::newRow("built-in ports and one adapter")
+        << QStringList{"SERIAL", "USB", "SERIAL"} << -1 << 1 << 2;
+    QTest::newRow("two plugged: the first item")
+        << QStringList{"SERIAL", "USB", "VIRTUAL"} << -1 << 0 << 0;
+    QTest::newRow("built-in only: the first item")
+        << QStringList{"SERIAL", "SERIAL", "SERIAL"} << -1 << 0 << 0;
+    QTest::newRow("the last port wins") << simulator << 2 << 1 << 2;
+    QTest::newRow("a last port absent: the first item") << simulator << 7 << 0 << 0;
+}
+
+void TestPorts::firstStartPrefersThePluggedPort() {
+    QFETCH(QStringList, enumerators);
+    QFETCH(int, lastCom);
+    QList<TSerialDevice> devices{Device(1, "Communications Port", "/dev/ttyS0"),
+                                 Device(2, "Communications Port", "/dev/ttyS1"),
+                                 Device(3, "Virtual Serial Port", "/dev/pts/3")};
+    for (int i = 0; i < devices.size(); ++i)
+        devices[i].Enumerator = enumerators[i];
+    SetDevices(devices);
+    TPortList List;
+    List.SetSource(&FakeDevices);
+    List.UpdatePortList(lastCom);
+    QVERIFY(List.Items()[2].endsWith("(COM3)"));
     QTEST(List.Selected(), "selected");
     QTEST(int(List.PortNumber()), "portNumber");
 }

@@ -106,6 +106,7 @@ private slots:
     void noLinkNoExchange();
     void lastCommandReachesTheInstrumentBeforeClose();
     void writeTimeOutOnAStoppedLine();
+    void failuresNameWhatFailed();
     void receiverReportsOneLineThenStops();
     void stoppedReceiverDropsItsNotification();
     void unplugWhileIdle();
@@ -319,6 +320,38 @@ void TestSerialLink::lastCommandReachesTheInstrumentBeforeClose() {
     Link().Close();
     QVERIFY(!Link().IsOpen());
     QTRY_COMPARE(fFixture.Sim().Commands(), QList<QByteArray>{"ESC"});
+}
+
+// A failure of the port reaches the communication log: its text names the port and what
+// happened to it, not calls of another system that this program never makes.
+void TestSerialLink::failuresNameWhatFailed() {
+    QVERIFY(fFixture.Start());
+    const QString com = fFixture.Sim().ComName();
+    TComPort Port;
+    Port.SetPort(com);
+    Port.Open();
+    fFixture.Sim().Unplug();
+    QTRY_VERIFY(fFixture.Sim().Unplugged());
+    QString Message;
+    // The wait sees the hang-up and reports the device lost.
+    for (int i = 0; i < 100 && Message.isEmpty(); ++i) {
+        try {
+            Port.WaitForEventChar(50);
+        } catch (const EComPort& Error) {
+            Message = Error.Message();
+            QCOMPARE(Error.Code(), int(CError_WaitFailed));
+        }
+    }
+    QVERIFY2(Message.startsWith(com + QStringLiteral(" hung up")), qPrintable(Message));
+    try {
+        Port.WriteStr(QStringLiteral("ESC\r"));
+        QFAIL("a write to a gone device went through");
+    } catch (const EComPort& Error) {
+        Message = Error.Message();
+        QCOMPARE(Error.Code(), int(CError_WriteFailed));
+    }
+    QVERIFY2(Message.contains(com) && !Message.contains(QLatin1String("function failed")),
+             qPrintable(Message));
 }
 
 void TestSerialLink::writeTimeOutOnAStoppedLine() {

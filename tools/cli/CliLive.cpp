@@ -237,12 +237,13 @@ bool WaitForReconnection(TDeviceOps& Ops, const TTarvo& Tarvo, int Port, const Q
     TReconnector reconnector;
     QEventLoop loop;
     reconnector.TryConnect = [&](int At) -> std::optional<std::int32_t> {
-        // A port that does not answer yet is tried again later, without a message each time.
-        TQuietMessages quiet;
-        if (Ops.Connect(std::uint8_t(At)) != seNone) return std::nullopt;
-        return Tarvo.Serial();
+        // A port that does not answer yet is tried again later, without a message each time;
+        // another instrument is refused by the attempt itself.
+        std::optional<std::int32_t> found;
+        const TSerialError err = Ops.Reconnect(std::uint8_t(At), Tarvo.Serial(), found);
+        if (err == seNone || err == seBadID) return found;
+        return std::nullopt;
     };
-    reconnector.Refuse = [&] { Ops.Disconnect(); };
     QObject::connect(&reconnector, &TReconnector::Status, &loop, [](const QString& Text) {
         std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(Text));
     });
