@@ -47,8 +47,8 @@ void TReconnector::Poll() {
         fRefusedPort = 0;
         return;
     }
-    // The refused instrument is still there; its port is tried again once it has gone.
-    if (port == fRefusedPort) return;
+    // The refused instrument is still there: not asked again at every look.
+    if (port == fRefusedPort && now - fRefusedAt < RetryRefusedMs) return;
     fRefusedPort = 0;
     // A port that just appeared is given a second to settle before it is opened.
     if (fPresentSince < 0 || port != fPresentPort) fPresentSince = now;
@@ -66,6 +66,7 @@ void TReconnector::Poll() {
     }
     // Another instrument was refused; the right one may still come in the time left.
     fRefusedPort = port;
+    fRefusedAt = now;
     fPresentSince = -1;
     emit Status(QStringLiteral("Not reconnected: the instrument on COM%1 has serial number %2, "
                                "not %3. Still waiting…")

@@ -15,9 +15,10 @@
 // looks once a second for its adapter (by the adapter's serial number where the port reported
 // one, else by the port); a port present for a second (the adapter has settled) is tried
 // quietly; the connection is kept only when the instrument reports the serial number it
-// had. Another instrument is refused by the attempt itself and not tried again while its port
-// stays; the wait goes on for the right one. It stops after a success, five minutes, or when
-// disarmed (the user connects to a port).
+// had. Another instrument is refused by the attempt itself; its port is tried again when it has
+// gone and come back, or after ten seconds (the instrument may be swapped behind an adapter
+// that stays), and the wait goes on for the right one. It stops after a success, five minutes,
+// or when disarmed (the user connects to a port).
 class TReconnector : public QObject {
     Q_OBJECT
 public:
@@ -29,6 +30,7 @@ public:
     };
     static constexpr std::int64_t GiveUpMs = 5 * 60 * 1000;
     static constexpr std::int64_t SettleMs = 1000;
+    static constexpr std::int64_t RetryRefusedMs = 10 * 1000;
 
     explicit TReconnector(QObject* Parent = nullptr);
 
@@ -64,8 +66,9 @@ private:
     bool fArmed = false;
     std::int64_t fDeadline = 0;
     std::int64_t fPresentSince = -1;
-    int fPresentPort = 0; // the port found at fPresentSince
-    int fRefusedPort = 0; // the port of a refused instrument, not tried again while present
+    int fPresentPort = 0;        // the port found at fPresentSince
+    int fRefusedPort = 0;        // the port of a refused instrument (0: none) ...
+    std::int64_t fRefusedAt = 0; // ... and when it was refused
 };
 
 // The COM number among Devices where Target's adapter is: the device of its adapter serial

@@ -75,19 +75,27 @@ private slots:
         QVERIFY(r.Armed());
         const QString refused = status.last().first().toString();
         QVERIFY2(refused.contains(QLatin1String("serial number 1234")), qPrintable(refused));
-        f.Now = 60000;
-        r.Poll(); // still the refused one
+        f.Now = 5000;
+        r.Poll(); // still the refused one: not asked at every look
         QCOMPARE(f.Tries, 1);
+        f.Now = 1000 + TReconnector::RetryRefusedMs + 1000;
+        r.Poll(); // it may have been swapped behind its adapter: asked again, settled first
+        QCOMPARE(f.Tries, 1);
+        f.Now += 1000;
+        r.Poll();
+        QCOMPARE(f.Tries, 2);
+        QVERIFY(r.Armed());
         f.Present = false; // it goes ...
-        f.Now = 61000;
+        f.Now += 1000;
         r.Poll();
         f.Present = true; // ... and the right one comes
         f.Serial = 4711;
-        f.Now = 62000;
+        f.Now += 1000;
         r.Poll();
-        f.Now = 63000;
+        QCOMPARE(f.Tries, 2); // settling
+        f.Now += 1000;
         r.Poll();
-        QCOMPARE(f.Tries, 2);
+        QCOMPARE(f.Tries, 3);
         QVERIFY(!r.Armed());
         QCOMPARE(status.last().first().toString(), QStringLiteral("Reconnected"));
     }
