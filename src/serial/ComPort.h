@@ -11,10 +11,12 @@ class QSerialPort;
 // platform's (errno or the Windows error), -1 when there is none.
 class EComPort : public std::exception {
 public:
-    EComPort(int Code, int WinCode = -1);
+    EComPort(int Code, int WinCode = -1, const QString& Reason = QString());
     int Code() const { return fCode; }
     int WinCode() const { return fWinCode; }
     const QString& Message() const { return fMessage; }
+    // The system's own words for the failure ("Permission denied"); empty when unknown.
+    const QString& Reason() const { return fReason; }
     const char* what() const noexcept override { return fWhat.constData(); }
 
     // The component's text for a code ("Unable to open com port"); empty for unknown codes.
@@ -24,6 +26,7 @@ private:
     int fCode;
     int fWinCode;
     QString fMessage;
+    QString fReason;
     QByteArray fWhat;
 };
 
