@@ -332,7 +332,9 @@ const CliRegistrar kLive({"live",
                           "or a device path\n"
                           "  --interval MS               the sample interval in milliseconds\n"
                           "  --count N                   stop after N samples (at least 3)\n"
-                          "  --duration SECONDS          stop after this time\n"
+                          "  --duration SECONDS          record the ticks 0, MS, 2 MS ... up to "
+                          "this time\n"
+                          "                              (at least two intervals)\n"
                           "  --reconnect                 when the instrument is unplugged, wait "
                           "up to 5 minutes\n"
                           "                              for it to come back and go on "
@@ -342,11 +344,13 @@ const CliRegistrar kLive({"live",
                           "Writes each reading to standard output as it arrives (time, "
                           "pressure, temperature,\ntab-separated) and the recording to "
                           "FILE.tvl when it ends: after --count, --duration,\nCtrl+C or "
-                          "SIGTERM. The summary goes to standard error.\n\n"
+                          "SIGTERM. The summary goes to standard error. When standard output "
+                          "fails (full,\nor its reader has gone) the readings stop going there; "
+                          "the recording is still\nwritten, and the exit code is 2.\n\n"
                           "With --reconnect, --count and --duration cover all the files together, "
                           "and the\nreadings go on on standard output.\n\n"
                           "Exit codes: 0 success; 1 the instrument or the link failed, or the "
                           "recording was\ncut off (what was recorded is still written); 2 wrong "
-                          "usage, or FILE.tvl cannot be written.\n"});
+                          "usage, FILE.tvl cannot be written, or\nstandard output failed.\n"});
 
 } // namespace
