@@ -12,7 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +42,21 @@ private slots:
     void saveOnFullDiskKeepsOldFile();
     void wideRangePictureAndPrint_data();
     void wideRangePictureAndPrint();
+    void noArgumentsUsageOnStderr();
+    void closedStdout_data();
+    void closedStdout();
+    void streamTargets_data();
+    void streamTargets();
+    void drawsWithoutDisplay_data();
+    void drawsWithoutDisplay();
+    void namesThatAreNotUtf8();
+    void portThatIsNoPortNamesTheReason();
+    void controlCharactersEscaped();
+    void printedLegendKeepsItsEntriesWhole();
+
+private:
+    // A recording of 60000 points: its dump and export are far more than a pipe holds.
+    static void WriteLong(const QString& Name);
 };
 
 void TestCli::infoAndDump() {
@@ -78,8 +97,11 @@ void TestCli::infoAndDump() {
 void TestCli::failures_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing file") << QStringList{"info", "/nonexistent/x.tvl"}
-                                  << "cannot open /nonexistent/x.tvl";
+    QTest::newRow("missing file") << QStringList{"info", "@dir/missing/x.tvl"}
+                                  << "cannot open @dir/missing/x.tvl";
+    // Neither format's first string: not a recording, whatever its length.
+    QTest::newRow("no recording") << QStringList{"info", "@zeros"} << "@zeros";
+    QTest::newRow("/dev/zero") << QStringList{"info", "/dev/zero"} << "/dev/zero is not";
     QTest::newRow("damaged file") << QStringList{"info", "@damaged"} << "Error reading file ";
     QTest::newRow("no such logfile")
         << QStringList{"dump", "@demo", "--logfile", "7"} << "there is no logfile 7";
@@ -103,8 +125,16 @@ void TestCli::failures() {
     f.close();
     const QString demo = dir.filePath("demo.tvl");
     QCOMPARE(Cli({"make-demo", demo}).code, 0);
+    const QString zeros = dir.filePath("zeros.tvl");
+    QFile z(zeros);
+    QVERIFY(z.open(QIODevice::WriteOnly));
+    z.write(QByteArray(4096, '\0'));
+    z.close();
     args.replaceInStrings("@damaged", damaged);
     args.replaceInStrings("@demo", demo);
+    args.replaceInStrings("@zeros", zeros);
+    args.replaceInStrings("@dir", dir.path());
+    message.replace("@dir", dir.path()).replace("@zeros", zeros);
     const Run r = Cli(args);
     QCOMPARE(r.code, 2);
     QVERIFY(r.out.isEmpty());
@@ -314,6 +344,304 @@ void TestCli::wideRangePictureAndPrint() {
     rusage usage{};
     QCOMPARE(getrusage(RUSAGE_CHILDREN, &usage), 0);
     QVERIFY2(usage.ru_maxrss < 300 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
+}
+
+void TestCli::WriteLong(const QString& Name) {
+    TTarvo tarvo;
+    TLogfile& f = *tarvo.GetFile(0);
+    f.SetMeasurands(0);
+    f.SetSamplerate(5);
+    f.SetPMIN(0);
+    f.SetPMAX(10);
+    for (int i = 0; i < 60000; ++i)
+        f.AddData(std::uint16_t(6554 + (i * 7) % 52428));
+    TDateTime start = 0;
+    QVERIFY(TryEncodeDateTime({2026, 3, 15, 0, 0, 0, 0}, start));
+    f.SetStartTime(start);
+    tarvo.SetLoadedFileCount(1);
+    QCOMPARE(tarvo.SaveToFile(0, true, Name), frOk);
+}
+
+// Without a command the usage goes where errors go: stdout is for data.
+void TestCli::noArgumentsUsageOnStderr() {
+    const Run r = Cli({});
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.startsWith("Usage: tarvo-cli COMMAND"), qPrintable(r.err));
+}
+
+// A reader that goes away (| head) is a failed output as a full one is: a message and exit 2,
+// never death by SIGPIPE.
+void TestCli::closedStdout_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("dump") << QStringList{"dump", "@long"};
+    QTest::newRow("export -o -") << QStringList{"export", "@long", "-o", "-"};
+    QTest::newRow("export -o /dev/stdout") << QStringList{"export", "@long", "-o", "/dev/stdout"};
+}
+
+void TestCli::closedStdout() {
+    QFETCH(QStringList, args);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("long.tvl");
+    WriteLong(name);
+    args.replaceInStrings("@long", name);
+    const QString script =
+        QStringLiteral("\"$0\" \"$@\" | head -c 100 >/dev/null; exit \"${PIPESTATUS[0]}\"");
+    // In the environment of the test run: bash itself warns of a locale it does not have.
+    const Run r =
+        RunCli(QStringLiteral("bash"), QStringList{"-c", script, QStringLiteral(TARVO_CLI)} + args);
+    QCOMPARE(r.code, 2);
+    const QStringList lines = CliMessages(r.err);
+    QVERIFY2(r.err.count(u'\n') == 1 && lines.size() == 1, qPrintable(r.err));
+    QVERIFY2(lines[0].contains(QLatin1String("Broken pipe")), qPrintable(r.err));
+}
+
+// An output that exists and is no regular file (a FIFO, a device) is written in place: a
+// save file would put a regular file in its place, and the reader would get nothing.
+void TestCli::streamTargets_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind"); // fifo, null or full
+    QTest::addColumn<QByteArray>("magic");
+    for (const char* kind : {"fifo", "null", "full"}) {
+        QTest::addRow("export, %s", kind) << "export"
+                                          << "out.csv" << kind << QByteArray("Date;");
+        QTest::addRow("make-demo, %s", kind)
+            << "make-demo"
+            << "out.tvl" << kind << QByteArray("\x0e\0\0\0T\0V\0L\0", 10);
+        QTest::addRow("picture, %s", kind) << "picture"
+                                           << "out.svg" << kind << QByteArray("<?xml");
+        QTest::addRow("print, %s", kind) << "print"
+                                         << "out.pdf" << kind << QByteArray("%PDF-");
+    }
+}
+
+void TestCli::streamTargets() {
+    QFETCH(QString, command);
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, magic);
+    QTemporaryDir dir;
+    const QString demo = dir.filePath("demo.tvl");
+    QCOMPARE(Cli({"make-demo", demo}).code, 0);
+    const QString target = dir.filePath(name);
+    const QByteArray path = QFile::encodeName(target);
+    QProcess reader;
+    if (kind == "fifo") {
+        QCOMPARE(::mkfifo(path.constData(), 0644), 0);
+        reader.setStandardOutputFile(dir.filePath("got"));
+        reader.start(QStringLiteral("cat"), {target});
+        QVERIFY(reader.waitForStarted());
+    } else if (::mknod(path.constData(), S_IFCHR | 0666, makedev(1, kind == "null" ? 3 : 7)) != 0) {
+        QSKIP("device nodes cannot be made here");
+    }
+    QStringList args{command, demo, "-o", target};
+    if (command == "make-demo") args = QStringList{command, target};
+    const Run r = Cli(args);
+    if (kind == "fifo" && !reader.waitForFinished(5000)) reader.kill();
+    struct stat st = {};
+    QCOMPARE(::stat(path.constData(), &st), 0);
+    QVERIFY2(kind == "fifo" ? S_ISFIFO(st.st_mode) : S_ISCHR(st.st_mode), "replaced by a file");
+    if (kind == "full") {
+        QCOMPARE(r.code, 2);
+        QCOMPARE(r.err.count(u'\n'), 1);
+        QVERIFY2(r.err.contains(target), qPrintable(r.err));
+        return;
+    }
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    if (kind != "fifo") return;
+    const QByteArray got = ReadAll(dir.filePath("got"));
+    QVERIFY2(got.startsWith(magic), got.left(20).toHex().constData());
+    // The text and the recording are the bytes a regular file gets.
+    if (command == "export" || command == "make-demo") {
+        const QString file = dir.filePath("regular-" + name);
+        QStringList regular{command, demo, "-o", file};
+        if (command == "make-demo") regular = QStringList{command, file};
+        QCOMPARE(Cli(regular).code, 0);
+        QCOMPARE(got, ReadAll(file));
+    }
+}
+
+// The chart is drawn offscreen whatever platform the environment names: without a display
+// another one would abort.
+void TestCli::drawsWithoutDisplay_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("platform");
+    for (const char* command : {"print", "picture"})
+        for (const char* platform : {"xcb", "wayland", "wayland;xcb"})
+            QTest::addRow("%s, %s", command, platform) << command << platform;
+}
+
+void TestCli::drawsWithoutDisplay() {
+    QFETCH(QString, command);
+    QFETCH(QString, platform);
+    QTemporaryDir dir;
+    const QString demo = dir.filePath("demo.tvl");
+    QCOMPARE(Cli({"make-demo", demo}).code, 0);
+    const QString out = dir.filePath(command == "print" ? "page.pdf" : "chart.png");
+    auto env = GermanCliEnvironment();
+    env.push_back({"QT_QPA_PLATFORM", platform});
+    env.push_back({"DISPLAY", ""});
+    env.push_back({"WAYLAND_DISPLAY", ""});
+    const Run r = RunCli(QStringLiteral(TARVO_CLI), {command, demo, "-o", out}, env);
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(QFileInfo(out).size() > 0);
+}
+
+namespace {
+// The bytes of a file whose name Qt cannot hold.
+QByteArray ReadRaw(const QByteArray& Name) {
+    QByteArray data;
+    const int fd = ::open(Name.constData(), O_RDONLY);
+    if (fd < 0) return "unreadable";
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+        data.append(buf, n);
+    ::close(fd);
+    return data;
+}
+
+// The entries of a folder, whatever their names (Qt leaves out those it cannot hold).
+int RawEntries(const QByteArray& Folder) {
+    int n = 0;
+    if (DIR* d = ::opendir(Folder.constData())) {
+        while (const dirent* e = ::readdir(d))
+            n += qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0;
+        ::closedir(d);
+    }
+    return n;
+}
+
+// Removes the files of a folder, whatever their names.
+void RemoveRaw(const QByteArray& Folder) {
+    if (DIR* d = ::opendir(Folder.constData())) {
+        while (const dirent* e = ::readdir(d))
+            if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+                ::unlink((Folder + e->d_name).constData());
+        ::closedir(d);
+    }
+}
+} // namespace
+
+// Names that are not UTF-8 are taken as the bytes given: read, and written under that name,
+// new or replacing an older file, with nothing else left in the folder.
+void TestCli::namesThatAreNotUtf8() {
+    QTemporaryDir dir;
+    // Run in the folder; $0 is the tool, the names are made by printf ('\351' is 0xE9).
+    const auto sh = [&](const QString& Script) {
+        return RunCli(QStringLiteral("bash"),
+                      {"-c", "cd \"$1\" && " + Script, QStringLiteral(TARVO_CLI), dir.path()});
+    };
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    Run r = sh(R"sh("$0" make-demo "$(printf 'latin\351.tvl')")sh");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(ReadRaw(folder + "latin\xe9.tvl").startsWith(QByteArray("\x0e\0\0\0T\0V\0L\0", 10)));
+    r = sh(R"sh("$0" info "$(printf 'latin\351.tvl')")sh");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.startsWith("File: latin\\xe9.tvl\n"), qPrintable(r.out));
+
+    const Run expected = sh(R"sh("$0" export "$(printf 'latin\351.tvl')" --logfile 2 -o -)sh");
+    QCOMPARE(expected.code, 0);
+    for (int run = 1; run <= 2; ++run) { // a new file, then one replaced
+        r = sh(
+            R"sh("$0" export "$(printf 'latin\351.tvl')" --logfile 2 -o "$(printf 'o\377.csv')")sh");
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(ReadRaw(folder + "o\xff.csv"), expected.bytes);
+    }
+    r = sh(R"sh("$0" print "$(printf 'latin\351.tvl')" -o "$(printf 'page\377.pdf')")sh");
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(ReadRaw(folder + "page\xff.pdf").startsWith("%PDF-"));
+    QCOMPARE(RawEntries(folder), 3);
+
+    // A message names the file as it was given.
+    r = sh(R"sh("$0" info "$(printf 'missing\351.tvl')")sh");
+    RemoveRaw(folder);
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.startsWith("tarvo-cli: cannot open missing\\xe9.tvl: "), qPrintable(r.err));
+}
+
+// A path that is no serial port: the program's message, and beside it the system's reason.
+void TestCli::portThatIsNoPortNamesTheReason() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("tty");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    for (const QString& port : {QStringLiteral("/dev/null"), file}) {
+        const Run r = Cli({"identify", "--port", port});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(r.err.count(u'\n'), 1);
+        const QString prefix =
+            QStringLiteral("tarvo-cli: Error opening COM Port or COM Port already in use. (");
+        QVERIFY2(r.err.startsWith(prefix) && r.err.endsWith(")\n") &&
+                     r.err.size() > prefix.size() + 3,
+                 qPrintable(r.err));
+    }
+}
+
+// Texts of a file reach the terminal with their control characters escaped.
+void TestCli::controlCharactersEscaped() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("esc.tvl");
+    {
+        TTarvo tarvo;
+        tarvo.SetDeviceId(QStringLiteral("TARVO\x1b[31mRED"));
+        TLogfile& f = *tarvo.GetFile(0);
+        f.SetMeasurands(0);
+        f.SetSamplerate(5);
+        f.SetPressunit(32); // the user unit
+        f.SetUserUnitFactor(1.0L);
+        f.SetUserUnitString(QStringLiteral("u\x1b]0;x\x07"));
+        f.SetPMAX(10);
+        for (int i = 0; i < 3; ++i)
+            f.AddData(std::uint16_t(6554 + i));
+        f.SetFileInfo(0, QStringLiteral("1;Si\rte;Well\x9b"
+                                        "7"));
+        tarvo.SetLoadedFileCount(1);
+        QCOMPARE(tarvo.SaveToFile(0, true, name), frOk);
+    }
+    for (const char* command : {"info", "props", "dump"}) {
+        const Run r = Cli({command, name});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        for (const QChar c : r.out)
+            QVERIFY2(c == u'\n' || c == u'\t' ||
+                         (c >= u' ' && c != u'\x7f' && (c.unicode() < 0x80 || c.unicode() >= 0xa0)),
+                     qPrintable(QStringLiteral("%1: U+%2").arg(command).arg(c.unicode(), 4, 16)));
+        QVERIFY2(r.out.contains("\\x"), qPrintable(r.out));
+    }
+    QVERIFY(Cli({"info", name}).out.contains("Device: TARVO\\x1b[31mRED\n"));
+    QVERIFY(Cli({"props", name}).out.contains("[x] Si\\x0dte\tWell\\x9b7\n"));
+}
+
+// Five logfiles side by side give ten legend entries, more than one row of the page holds:
+// the legend takes as many rows as it needs, and no entry is cut off.
+void TestCli::printedLegendKeepsItsEntriesWhole() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("five.tvl");
+    {
+        TTarvo tarvo;
+        for (int k = 0; k < 5; ++k) {
+            TLogfile& f = *tarvo.GetFile(k);
+            FillChartFixture(f);
+            f.SetSensorSerialNo(4711 + k);
+        }
+        tarvo.SetLoadedFileCount(5);
+        QCOMPARE(tarvo.SaveToFile(0, true, name), frOk);
+    }
+    const QString pdf = dir.filePath("five.pdf");
+    const Run r = Cli({"print", name, "--logfile", "0,1,2,3,4", "-o", pdf});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!text.waitForStarted()) QSKIP("pdftotext is not installed");
+    QVERIFY(text.waitForFinished(30000));
+    const QString page = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+    for (int k = 0; k < 5; ++k)
+        for (const char* measurand : {"Pressure", "Temperature"}) {
+            const QString entry = QStringLiteral("S/N %1: %2 ").arg(4711 + k).arg(measurand);
+            QVERIFY2((page + u' ').contains(entry),
+                     qPrintable(entry + QStringLiteral(" in ") + page));
+        }
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -94,14 +94,17 @@ void TestCliExport::failures_data() {
         << QStringList{"@demo", "--delimiter", "tab", "-o", "-"} << "need --custom";
     QTest::newRow("no such logfile")
         << QStringList{"@demo", "--logfile", "9", "-o", "-"} << "there is no logfile 9";
-    QTest::newRow("unwritable") << QStringList{"@demo", "-o", "/nonexistent/dir/x.csv"}
-                                << "Error writing file /nonexistent/dir/x.csv";
+    QTest::newRow("unwritable") << QStringList{"@demo", "-o", "@dir/missing/x.csv"}
+                                << "Error writing file @dir/missing/x.csv";
 }
 
 void TestCliExport::failures() {
     QFETCH(QStringList, args);
     QFETCH(QString, message);
     args.replaceInStrings(QStringLiteral("@demo"), fDemo);
+    // A folder that does not exist, inside the test's own.
+    args.replaceInStrings(QStringLiteral("@dir"), fDir.path());
+    message.replace(QStringLiteral("@dir"), fDir.path());
     const Run r = Cli(QStringList{"export"} + args);
     QCOMPARE(r.code, 2);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));

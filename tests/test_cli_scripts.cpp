@@ -267,8 +267,8 @@ void TestCliScripts::noQtLinesAndOneLineErrors_data() {
     QTest::addColumn<int>("code");
     QTest::newRow("picture") << QStringList{"picture", "@", "-o", "@dir/c.png"} << 0;
     QTest::newRow("picture, no folder")
-        << QStringList{"picture", "@", "-o", "/nonexistent/c.png"} << 2;
-    QTest::newRow("print, no folder") << QStringList{"print", "@", "-o", "/nonexistent/c.pdf"} << 2;
+        << QStringList{"picture", "@", "-o", "@dir/missing/c.png"} << 2;
+    QTest::newRow("print, no folder") << QStringList{"print", "@", "-o", "@dir/missing/c.pdf"} << 2;
     QTest::newRow("export, unknown delimiter")
         << QStringList{"export", "@", "--custom", "--delimiter", "pipe", "-o", "-"} << 2;
     QTest::newRow("export, --iso with --custom")

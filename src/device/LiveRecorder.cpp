@@ -25,6 +25,11 @@ int LiveRateIndexForMs(std::int32_t IntervalMs) {
     return -1;
 }
 
+std::int64_t LiveSamplesForDuration(std::int64_t DurationMs, std::int32_t IntervalMs) {
+    if (DurationMs < 0 || IntervalMs <= 0) return 0;
+    return DurationMs / IntervalMs + 1;
+}
+
 QString MeasurementCountText(std::int64_t Answers, std::int64_t Repeated) {
     if (Repeated <= 0) return QString::number(Answers);
     return QStringLiteral("%1 (%2 repeated)").arg(Answers).arg(Repeated);

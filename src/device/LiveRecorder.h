@@ -28,6 +28,10 @@ int LiveRateIndexForMs(std::int32_t IntervalMs);
 // "400" when none was repeated.
 QString MeasurementCountText(std::int64_t Answers, std::int64_t Repeated);
 
+// The samples of a recording that lasts DurationMs: the ticks 0, I, 2I ... up to the duration,
+// floor(DurationMs / IntervalMs) + 1.
+std::int64_t LiveSamplesForDuration(std::int64_t DurationMs, std::int32_t IntervalMs);
+
 // A monotonic clock in milliseconds; only differences of its readings count.
 using TMonotonicClock = std::function<std::int64_t()>;
 

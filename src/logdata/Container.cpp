@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The .tvl log file container: version 2 written and read, version 1 read.
 #include "logdata/Logfile.h"
+#include "logdata/OutputFile.h"
 #include "logdata/StreamIO.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <limits>
 
 namespace {
@@ -113,14 +113,13 @@ bool TTarvo::WriteToDevice(QIODevice& Device, int FileIndex, bool AllFiles) cons
 
 TFileResult TTarvo::SaveToFile(int FileIndex, bool AllFiles, const QString& Filename,
                                QString* OpenError) {
-    QSaveFile file(Filename);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (OpenError) *OpenError = file.errorString();
+    TOutputFile output(Filename);
+    if (!output.Open()) {
+        if (OpenError) *OpenError = output.ErrorString();
         return frOpenError;
     }
-    // The flush before the commit: the commit alone misses a failure of the last buffered
-    // write and would put a cut-off file in place of the old one.
-    if (!WriteToDevice(file, FileIndex, AllFiles) || !file.flush() || !file.commit()) {
+    QFileDevice& file = output.Device();
+    if (!WriteToDevice(file, FileIndex, AllFiles) || !output.Commit()) {
         // The reason (a full disk, say) goes on its own line below the file's name. A short
         // write sets no error; one more byte then fails with the system's reason.
         if (file.error() == QFileDevice::NoError && file.isOpen()) {
@@ -129,7 +128,7 @@ TFileResult TTarvo::SaveToFile(int FileIndex, bool AllFiles, const QString& File
         }
         const QString reason =
             file.error() != QFileDevice::NoError ? file.errorString() : QString();
-        file.cancelWriting();
+        output.Cancel();
         ShowError(QStringLiteral("Error writing file ") + Filename +
                   (reason.isEmpty() ? QString() : u'\n' + reason));
         return frIoError;

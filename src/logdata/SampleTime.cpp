@@ -106,11 +106,12 @@ QString IsoDateTimeText(std::int64_t MSecs) {
 
 bool IsoDateTimeToMSecs(QStringView Text, std::int64_t& MSecs) {
     static const QRegularExpression form(QStringLiteral(
-        "^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{1,3}))?$"));
+        "^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?$"));
     const QRegularExpressionMatch m = form.match(Text.toString());
     if (!m.hasMatch()) return false;
     const auto n = [&m](int I) { return m.capturedView(I).toInt(); };
     const QDate date(n(1), n(2), n(3));
+    // Without seconds the minute starts (n of a part not given is 0).
     if (!date.isValid() || n(1) < 1 || n(4) > 23 || n(5) > 59 || n(6) > 59) return false;
     int ms = 0;
     if (m.hasCaptured(7)) {

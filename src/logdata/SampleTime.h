@@ -37,8 +37,8 @@ QString IsoDateTimeText(std::int64_t MSecs);
 // "yyyy-MM-dd" of the day that holds MSecs, and "Thh:mm:ss.zzz" of its time of day.
 QString IsoDateText(std::int64_t MSecs);
 void AppendIsoTimeOfDay(std::int64_t MSecs, QString& Out);
-// Reads "yyyy-MM-ddThh:mm:ss" with an optional fraction of one to three digits; false for
-// any other text or a date or time that does not exist.
+// Reads "yyyy-MM-ddThh:mm", "yyyy-MM-ddThh:mm:ss" or that with a fraction of one to three
+// digits; false for any other text or a date or time that does not exist.
 bool IsoDateTimeToMSecs(QStringView Text, std::int64_t& MSecs);
 
 // A running time as "7s", "2m 7s", "3h 0m 0s", "1d 0h 5m 3s": leading zero parts are left

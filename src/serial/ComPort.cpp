@@ -17,7 +17,8 @@
 #include <termios.h>
 #endif
 
-EComPort::EComPort(int Code, int WinCode, const QString& Reason) : fCode(Code), fWinCode(WinCode) {
+EComPort::EComPort(int Code, int WinCode, const QString& Reason)
+    : fCode(Code), fWinCode(WinCode), fReason(Reason) {
     fMessage = Reason.isEmpty() ? CodeText(Code) : Reason;
     if (WinCode != -1) fMessage += QStringLiteral(" (Error: %1)").arg(WinCode);
     fWhat = fMessage.toLocal8Bit();
@@ -79,18 +80,20 @@ QString TComPort::SystemLocation() const {
 void TComPort::Open() {
     if (Connected()) return;
     QString Location = SystemLocation();
-    if (Location.isEmpty()) throw EComPort(CError_OpenFailed);
+    if (Location.isEmpty()) throw EComPort(CError_OpenFailed, -1, QStringLiteral("no such port"));
 #ifdef Q_OS_UNIX
     // Virtual ports are links to a pseudo-terminal; open the terminal itself so that two
     // programs meet on the same lock whichever name they used.
     const QString Target = QFileInfo(Location).canonicalFilePath();
-    if (Target.isEmpty()) throw EComPort(CError_OpenFailed);
+    if (Target.isEmpty())
+        throw EComPort(CError_OpenFailed, -1, Location + QStringLiteral(": no such device"));
     Location = Target;
 #endif
     auto Device = std::make_unique<QSerialPort>();
     Device->setPortName(Location);
     if (!Device->open(QIODevice::ReadWrite))
-        throw EComPort(CError_OpenFailed, int(Device->error()));
+        throw EComPort(CError_OpenFailed, int(Device->error()),
+                       Location + QStringLiteral(": ") + Device->errorString());
     if (!Device->setBaudRate(BaudRate) || !Device->setDataBits(QSerialPort::Data8) ||
         !Device->setParity(QSerialPort::NoParity) || !Device->setStopBits(QSerialPort::OneStop) ||
         !Device->setFlowControl(QSerialPort::NoFlowControl)) {

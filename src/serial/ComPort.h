@@ -17,6 +17,8 @@ public:
     int Code() const { return fCode; }
     int WinCode() const { return fWinCode; }
     const QString& Message() const { return fMessage; }
+    // The system's own words for the failure ("Permission denied"); empty when unknown.
+    const QString& Reason() const { return fReason; }
     const char* what() const noexcept override { return fWhat.constData(); }
 
     // The component's text for a code ("Unable to open com port"); empty for unknown codes.
@@ -26,6 +28,7 @@ private:
     int fCode;
     int fWinCode;
     QString fMessage;
+    QString fReason;
     QByteArray fWhat;
 };
 

@@ -69,6 +69,7 @@ void TSerialConnection::LoseDevice() {
 
 bool TSerialConnection::Open(std::uint8_t Port) {
     Close();
+    fOpenFailure.clear();
     try {
         auto port = std::make_unique<TComPort>();
         port->SetPort(QStringLiteral("COM%1").arg(Port));
@@ -85,6 +86,7 @@ bool TSerialConnection::Open(std::uint8_t Port) {
         return true;
     } catch (const EComPort& Error) {
         qInfo("COM%d: %s", int(Port), Error.what());
+        fOpenFailure = Error.Reason().isEmpty() ? Error.Message() : Error.Reason();
     } catch (const std::exception& Error) {
         qWarning("COM%d: %s", int(Port), Error.what());
     }

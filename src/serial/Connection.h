@@ -80,6 +80,9 @@ public:
     // A port object exists and its device is open (false after the device was lost).
     bool DeviceOpen() const;
     std::uint8_t OpenPort() const override { return fOpenPort; }
+    // Why the last Open failed, in the system's words ("/dev/null: ..."); empty after a
+    // successful one.
+    const QString& OpenFailure() const { return fOpenFailure; }
 
     // One exchange: discard old input (after a time-out, once the line has gone quiet), send
     // Command, wait for a line end at most Timeout ms, read everything waiting. The reply is
@@ -140,6 +143,7 @@ private:
     std::unique_ptr<TComPort> fPort;
     bool fOpen = false;
     std::uint8_t fOpenPort = 0;
+    QString fOpenFailure;
     TExchange fExchange;
     // Every open and close starts a new link generation; a queued loss report of an earlier
     // link is ignored.

@@ -36,6 +36,30 @@ void MoveLegendBelow(TLogChart& Chart) {
     Chart.legend->setMinimumSize(0, 0);
 }
 
+// The legend row below the plot in as many rows as its entries need to stay whole in Width:
+// the most columns whose widest entries fit side by side.
+void WrapLegendRow(TLogChart& Chart, int Width) {
+    QCPLegend* legend = Chart.legend;
+    const int count = legend->itemCount();
+    if (legend->fillOrder() != QCPLayoutGrid::foColumnsFirst || count == 0) return;
+    const QMargins outer = Chart.plotLayout()->margins();
+    const int available =
+        Width - outer.left() - outer.right() - legend->margins().left() - legend->margins().right();
+    int columns = count;
+    for (; columns > 1; --columns) {
+        int total = legend->columnSpacing() * (columns - 1);
+        for (int c = 0; c < columns; ++c) {
+            int widest = 0;
+            for (int i = c; i < count; i += columns)
+                widest = std::max(widest, legend->item(i)->minimumOuterSizeHint().width());
+            total += widest;
+        }
+        if (total <= available) break;
+    }
+    legend->setWrap(columns);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+}
+
 } // namespace
 
 void CopyChart(const TLogChart& From, TLogChart& To) {
@@ -83,5 +107,6 @@ void CopyChart(const TLogChart& From, TLogChart& To) {
 
 void LayOutChart(TLogChart& Chart, QSize Size) {
     Chart.setViewport(QRect(QPoint(0, 0), Size));
+    WrapLegendRow(Chart, Size.width());
     Chart.LogChartBeforeDrawChart(); // the layout and the scale steps for this plot height
 }

@@ -4,12 +4,12 @@
 #include "view/ChartCopy.h"
 #include "view/LogChart.h"
 
+#include "logdata/OutputFile.h"
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QMimeData>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSvgGenerator>
 #include <algorithm>
 
@@ -148,15 +148,15 @@ bool TChartPicture::Save(const QString& FileName, TPictureFormat Format, QSize S
     // anywhere leaves an older file of that name as it was. The flush before the commit: the
     // commit alone misses a failure of the last buffered write and would put a cut-off
     // picture in place of the old one.
-    QSaveFile file(FileName);
+    TOutputFile output(FileName);
+    QFileDevice& file = output.Device();
     QString reason;
     if (IsVectorFormat(Format)) {
         const QByteArray data = Vector(Size, Format);
         if (data.isEmpty())
             reason = QStringLiteral("the picture could not be drawn");
-        else if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
-                 !file.flush() || !file.commit())
-            reason = file.errorString();
+        else if (!output.Open() || file.write(data) != data.size() || !output.Commit())
+            reason = output.ErrorString();
     } else {
         const QImage image = Bitmap(Size);
         if (image.isNull()) {
@@ -165,8 +165,8 @@ bool TChartPicture::Save(const QString& FileName, TPictureFormat Format, QSize S
                         .arg(Size.height());
             return false;
         }
-        if (!file.open(QIODevice::WriteOnly)) {
-            reason = file.errorString();
+        if (!output.Open()) {
+            reason = output.ErrorString();
         } else if (Format == TPictureFormat::Png) {
             // Compressed in memory first (it is much smaller than the image): the PNG library
             // leaves a buffer behind when a write fails under it, as on a full disk.
@@ -175,18 +175,18 @@ bool TChartPicture::Save(const QString& FileName, TPictureFormat Format, QSize S
             QImageWriter writer(&png, "png");
             if (!writer.write(image))
                 reason = writer.errorString();
-            else if (file.write(png.data()) != png.data().size() || !file.flush() || !file.commit())
-                reason = file.errorString();
+            else if (file.write(png.data()) != png.data().size() || !output.Commit())
+                reason = output.ErrorString();
         } else {
             // Streamed into the save file: a bitmap of the largest size is not held twice.
             QImageWriter writer(&file, "bmp");
-            if (!writer.write(image) || !file.flush() || !file.commit())
-                reason = file.error() != QFileDevice::NoError ? file.errorString()
+            if (!writer.write(image) || !output.Commit())
+                reason = file.error() != QFileDevice::NoError ? output.ErrorString()
                                                               : writer.errorString();
         }
     }
     if (reason.isEmpty()) return true;
-    file.cancelWriting();
+    output.Cancel();
     Error = WriteError(FileName, reason);
     return false;
 }

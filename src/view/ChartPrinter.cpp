@@ -7,11 +7,11 @@
 #include "view/ChartCopy.h"
 #include "view/LogChart.h"
 
+#include "logdata/OutputFile.h"
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 
@@ -115,13 +115,10 @@ bool TChartPrinter::Print(QPrinter& Printer, QString& Error) const {
             return false;
         }
     }
-    QSaveFile out(file);
-    // The flush before the commit: the commit alone misses a failure of the last buffered
-    // write.
-    if (!out.open(QIODevice::WriteOnly) || out.write(page) != page.size() || !out.flush() ||
-        !out.commit()) {
-        Error = WriteError(file, out.errorString());
-        out.cancelWriting();
+    TOutputFile out(file);
+    if (!out.Open() || out.Device().write(page) != page.size() || !out.Commit()) {
+        Error = WriteError(file, out.ErrorString());
+        out.Cancel();
         return false;
     }
     return true;

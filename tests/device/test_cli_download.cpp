@@ -66,9 +66,11 @@ private slots:
             Cli({"download", "--port", sim.ComName(), "-o", fTemp.filePath("clock.tvl")});
         QCOMPARE(dl.code, 0);
         QCOMPARE(dl.out, QString());
-        lines = clockLines(dl.err);
+        // A message, as every line on stderr but the download's progress.
+        lines = dl.err.split(u'\n').filter(
+            QRegularExpression(QStringLiteral("^tarvo-cli: Instrument clock: ")));
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(behind.contains(lines.first()), qPrintable(dl.err));
+        QVERIFY2(behind.contains(lines.first().mid(11)), qPrintable(dl.err));
 
         TSimConfig plain;
         plain.Logger = false;

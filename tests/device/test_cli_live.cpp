@@ -8,11 +8,13 @@
 #include "support/CliRun.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <sys/stat.h>
 
 class TestCliLive : public QObject {
     Q_OBJECT
@@ -120,9 +122,11 @@ private slots:
             << "either";
         QTest::newRow("duration too short")
             << QStringList{"--interval", "1000", "--duration", "1.5", "-o", out} << "--duration";
+        QTest::newRow("duration a millisecond short of three ticks")
+            << QStringList{"--interval", "50", "--duration", "0.099", "-o", out} << "--duration";
         QTest::newRow("no output") << QStringList{"--interval", "50", "--count", "5"} << "-o FILE";
         QTest::newRow("folder missing")
-            << QStringList{"--interval", "50", "--count", "5", "-o", "/nonexistent/x.tvl"}
+            << QStringList{"--interval", "50", "--count", "5", "-o", fTemp.filePath("no/x.tvl")}
             << "cannot write";
         QTest::newRow("output is a folder")
             << QStringList{"--interval", "50", "--count", "5", "-o", fTemp.path()}
@@ -272,6 +276,87 @@ private slots:
         TTarvo t;
         QVERIFY(ReadBack(out, t));
         QVERIFY(!QFile::exists(fTemp.filePath("short-2.tvl")));
+    }
+
+    // A duration D at interval I records the ticks 0, I, 2I ... up to D, every time: the
+    // smallest duration accepted gives three samples, not a race of a timer with the last tick.
+    void durationGivesItsTicks_data() {
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<QString>("duration");
+        QTest::addColumn<int>("samples");
+        for (int run = 1; run <= 3; ++run) {
+            QTest::addRow("50 ms x 0.1 s, run %d", run) << 50 << "0.1" << 3;
+            QTest::addRow("250 ms x 1 s, run %d", run) << 250 << "1" << 5;
+        }
+        QTest::newRow("1000 ms x 2 s") << 1000 << "2" << 3;
+        QTest::newRow("75 ms x 0.5 s") << 75 << "0.5" << 7;
+    }
+    void durationGivesItsTicks() {
+        QFETCH(int, interval);
+        QFETCH(QString, duration);
+        QFETCH(int, samples);
+        TSimEngine sim(Config());
+        QVERIFY(sim.Start());
+        const QString out = fTemp.filePath("duration.tvl");
+        const Run r = Cli({"live", "--port", sim.ComName(), "--interval", QString::number(interval),
+                           "--duration", duration, "-o", out});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        TTarvo t;
+        QVERIFY(ReadBack(out, t));
+        QCOMPARE(t.GetFile(0)->Count(), 2 * samples);
+    }
+
+    // The reader of the readings goes away (| head -1): the readings stop going to stdout, the
+    // recording goes on to its end and is saved, and the failed output is reported (exit 2).
+    void readerGoesAway_data() {
+        QTest::addColumn<QStringList>("limit");
+        QTest::addColumn<int>("samples");
+        QTest::newRow("--count") << QStringList{"--count", "30"} << 30;
+        QTest::newRow("--duration") << QStringList{"--duration", "1"} << 21;
+    }
+    void readerGoesAway() {
+        QFETCH(QStringList, limit);
+        QFETCH(int, samples);
+        TSimEngine sim(Config());
+        QVERIFY(sim.Start());
+        const QString out = fTemp.filePath("pipe.tvl");
+        QFile::remove(out);
+        const QString script =
+            QStringLiteral("\"$0\" \"$@\" | head -n 1 >/dev/null; exit \"${PIPESTATUS[0]}\"");
+        const Run r = RunCli(QStringLiteral("bash"),
+                             QStringList{"-c", script, QStringLiteral(TARVO_CLI), "live", "--port",
+                                         sim.ComName(), "--interval", "50", "-o", out} +
+                                 limit,
+                             {{QStringLiteral("TARVO_PORT_DIR"), fTemp.filePath("ports")}}, 60000);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("%1 samples at 50 ms written to").arg(samples)),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains("tarvo-cli: Error writing to standard output: Broken pipe"),
+                 qPrintable(r.err));
+        TTarvo t;
+        QVERIFY(ReadBack(out, t));
+        QCOMPARE(t.GetFile(0)->Count(), 2 * samples);
+        QCOMPARE(sim.Commands().last(), QByteArray("ESC"));
+    }
+
+    // A FIFO as the output is written in place, as the other commands write one.
+    void writesIntoAFifo() {
+        TSimEngine sim(Config());
+        QVERIFY(sim.Start());
+        const QString fifo = fTemp.filePath("recording.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+        QProcess reader;
+        reader.setStandardOutputFile(fTemp.filePath("from-fifo.tvl"));
+        reader.start(QStringLiteral("cat"), {fifo});
+        QVERIFY(reader.waitForStarted());
+        const Run r =
+            Cli({"live", "--port", sim.ComName(), "--interval", "50", "--count", "5", "-o", fifo});
+        if (!reader.waitForFinished(5000)) reader.kill();
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(QFileInfo(fifo).exists() && !QFileInfo(fifo).isFile());
+        TTarvo t;
+        QVERIFY(ReadBack(fTemp.filePath("from-fifo.tvl"), t));
+        QCOMPARE(t.GetFile(0)->Count(), 10);
     }
 
     // Ctrl+C or SIGTERM ends the recording as the user's stop does: saved, exit 0.

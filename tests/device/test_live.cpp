@@ -522,6 +522,37 @@ private slots:
         QVERIFY(Live().GetData(0) != 0 || Live().GetData(1) != 0);
     }
 
+    // A recording of a duration holds its ticks 0, I, 2I ... up to the duration, whatever the
+    // timing: a program held up past the end holds the last answer for the ticks missed and
+    // asks nothing beyond the end.
+    void durationGivesItsTicks_data() {
+        QTest::addColumn<int>("durationMs");
+        QTest::addColumn<int>("stallAfter"); // answers before the clock jumps past the end
+        QTest::addColumn<int>("samples");
+        QTest::newRow("on time") << 300 << 0 << 7;
+        QTest::newRow("between ticks") << 340 << 0 << 7;
+        QTest::newRow("held up past the end") << 300 << 3 << 7;
+        QTest::newRow("smallest") << 100 << 0 << 3;
+    }
+    void durationGivesItsTicks() {
+        QFETCH(int, durationMs);
+        QFETCH(int, stallAfter);
+        QFETCH(int, samples);
+        QCOMPARE(LiveSamplesForDuration(durationMs, 50), std::int64_t(samples));
+        TJumpClock clock;
+        QVERIFY(Connect(TSimConfig{}, 0, clock.Clock()));
+        QObject::connect(fRecorder.get(), &TLiveRecorder::ValueReceived, this, [&] {
+            if (fRecorder->Answers() == stallAfter) *clock.Offset += 10 * durationMs;
+        });
+        fRecorder->SetSampleLimit(LiveSamplesForDuration(durationMs, 50));
+        QVERIFY(fRecorder->Start());
+        QVERIFY(QTest::qWaitFor([this] { return !fEnds.isEmpty(); }, 5000));
+        QCOMPARE(fEnds, QList<TLiveEnd>{TLiveEnd::Stopped});
+        QCOMPARE(Live().Count(), 2 * samples);
+        CheckSlots();
+        if (stallAfter > 0) QCOMPARE(LiveRequests(), stallAfter);
+    }
+
     // An instrument slower than the rate: requests are not bunched (at most one per answer
     // time), and the skipped ticks hold the previous answer so that times stay true.
     void slowInstrumentSkipsTicks() {

@@ -285,7 +285,8 @@ void TestAsciiExp::failedWriteStillCloses() {
     FillFile(file, 2);
     TAsciiExpForm f;
     f.SetFile(&file);
-    const QString bad = QStringLiteral("/nonexistent/folder/x.csv");
+    QTemporaryDir dir;
+    const QString bad = dir.filePath(QStringLiteral("missing/x.csv"));
     f.AskFileName = [&](const QString&, const QString&, const QString&) { return bad; };
     ScriptedResponder responder;
     responder.Expect(mtError, QStringLiteral("Error writing file ") + bad);

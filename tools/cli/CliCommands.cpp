@@ -16,12 +16,16 @@ std::vector<CliCommand>& Registry() {
 }
 
 QString gLastMessage;
+std::function<QString(const QString&)> gMessageDetail;
 
 class ConsoleResponder : public IMessageResponder {
 public:
     TMsgDlgBtn Answer(const TMessage& Message) override {
         gLastMessage = Message.Text;
-        QString text = Message.Text;
+        QString text = CliShowNames(Message.Text);
+        if (gMessageDetail)
+            if (const QString detail = gMessageDetail(Message.Text); !detail.isEmpty())
+                text += QStringLiteral(" (") + CliShowNames(detail) + u')';
         text.replace(QLatin1String("\r\n"), QLatin1String(" "));
         text.replace(u'\n', u' ');
         std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(text));
@@ -65,9 +69,22 @@ QStringList SplitCliOptionValues(const QStringList& Args) {
     return out;
 }
 
+QString CliPrintable(const QString& Text) {
+    QString out;
+    out.reserve(Text.size());
+    for (const QChar c : Text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            out += QStringLiteral("\\x%1").arg(unsigned(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 int CliFail(int Code, const QString& Text) {
-    // One line, whatever the text holds.
-    QString line = Text;
+    // One line, whatever the text holds, naming files as the user named them.
+    QString line = CliShowNames(Text);
     line.replace(QLatin1String("\r\n"), QLatin1String(" "));
     line.replace(u'\n', u' ');
     std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(line));
@@ -85,14 +102,31 @@ QTextStream& CliOut() {
     return out;
 }
 
+namespace {
+QString gStdoutFailure; // the reason of the first failed CliWriteNow
+}
+
+bool CliWriteNow(const QByteArray& Bytes) {
+    if (!gStdoutFailure.isEmpty()) return false;
+    auto& file = static_cast<QFile&>(CliStdout());
+    CliOut().flush();
+    errno = 0;
+    if (file.write(Bytes) == Bytes.size() && file.flush() && std::fflush(stdout) == 0) return true;
+    gStdoutFailure = file.error() != QFileDevice::NoError
+                         ? file.errorString()
+                         : QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+    return false;
+}
+
 int CliEndOutput(int Code) {
     static bool ended = false; // one report, however often it is called
     if (ended) return Code;
     ended = true;
-    QString reason;
+    QString reason = gStdoutFailure;
     auto& file = static_cast<QFile&>(CliStdout());
     CliOut().flush();
-    if (!file.flush() || file.error() != QFileDevice::NoError) reason = file.errorString();
+    if ((!file.flush() || file.error() != QFileDevice::NoError) && reason.isEmpty())
+        reason = file.errorString();
     // What went out through printf: the stream's buffer, and an error seen before.
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
@@ -109,6 +143,10 @@ int CliEndOutput(int Code) {
 void InstallConsoleResponder() {
     static ConsoleResponder responder;
     SetMessageResponder(&responder);
+}
+
+void SetCliMessageDetail(std::function<QString(const QString& Text)> Detail) {
+    gMessageDetail = std::move(Detail);
 }
 
 QString LastConsoleMessage() {

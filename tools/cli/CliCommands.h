@@ -29,11 +29,34 @@ struct CliRegistrar {
 };
 const std::vector<CliCommand>& CliCommandList();
 
+// The command line without the program's name. Arguments are taken as the bytes given: a name
+// that is not UTF-8 (which Qt cannot hold) is given a stand-in that Qt can open - the file
+// through its folder's descriptor, under a temporary name of that folder where the file's own
+// name cannot be written - and CliFinishNames puts what was written there under its name.
+QStringList CliArguments(int Argc, char** Argv);
+// Ends the stand-ins when the command has run: an output written under a temporary name
+// replaces the file of its own name at once, a temporary name that was only read is removed.
+// Code, or ExitUsage after the message when an output cannot be put in place.
+int CliFinishNames(int Code);
+// The name the user gave for an argument (a stand-in's own name, its bytes that are not UTF-8
+// as \xhh); any other text as it is.
+QString CliDisplayName(const QString& Name);
+// Text with every stand-in replaced by the name the user gave.
+QString CliShowNames(QString Text);
+
+// Text from a file or an instrument as it may reach a terminal: every control character
+// (C0, DEL, C1) written as \xHH, so that none can move the cursor or change colours.
+QString CliPrintable(const QString& Text);
+
 // Writes "tarvo-cli: " + Text to stderr and returns Code.
 int CliFail(int Code, const QString& Text);
 // Answers the message seam on the console: messages go to stderr as one line each and
 // the most cautious button is taken. Installed by main() before any command runs.
 void InstallConsoleResponder();
+// What the console responder adds to a message of the program, in brackets after it (the
+// system's reason of a port that did not open); empty: nothing. The link sets it for its
+// lifetime.
+void SetCliMessageDetail(std::function<QString(const QString& Text)> Detail);
 // The last message that went through the console responder (for one-line failures).
 QString LastConsoleMessage();
 
@@ -43,6 +66,9 @@ class QTextStream;
 // failed write is seen at the end whichever way the text went out.
 QTextStream& CliOut();
 QIODevice& CliStdout();
+// Writes Bytes to standard output at once (a line a reader waits for). After the first failed
+// write nothing more goes there: false, and the failure is reported when the command ends.
+bool CliWriteNow(const QByteArray& Bytes);
 // Ends a command: flushes its output; a write that failed (a full disk, a closed pipe) is
 // reported with its reason, and Code becomes ExitUsage unless it is a failure already.
 // Every command passes through it, --help included.
@@ -56,6 +82,10 @@ struct CliPort {
     std::shared_ptr<void> Keep;
 };
 CliPort ResolveCliPort(const QString& Port, QString& Error, bool& Usage);
+
+class TSerialConnection;
+// The detail of SetCliMessageDetail for the messages of a connection over Link.
+std::function<QString(const QString& Text)> OpenFailureDetail(const TSerialConnection& Link);
 
 // The options of every command that take a value; "--name=value" is their other form.
 bool CliOptionTakesValue(const QString& Name);

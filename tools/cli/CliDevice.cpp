@@ -5,6 +5,7 @@
 #include "device/DeviceOps.h"
 #include "device/InstrumentClock.h"
 #include "protocol/DateTime.h"
+#include "protocol/SerialError.h"
 #include "protocol/Tarvo.h"
 #include "protocol/Units.h"
 #include "serial/Connection.h"
@@ -189,6 +190,9 @@ struct TCliSession {
     TTarvo Tarvo;
     TDeviceOps Ops{Host, Link, Tarvo};
 
+    TCliSession() { SetCliMessageDetail(OpenFailureDetail(Link)); }
+    ~TCliSession() { SetCliMessageDetail({}); }
+
     // Connects with the program's three identification attempts; the exit code on failure
     // (the message went to stderr through the console responder).
     int Connect(const TCliOptions& Options) {
@@ -226,7 +230,7 @@ int Download(const QStringList& Args) {
     }
     // The logged times are only as good as the instrument's clock; stdout stays for data.
     if (const QString line = ClockLine(tarvo, session.Ops.ClockReadAt()); !line.isEmpty())
-        std::fprintf(stderr, "%s\n", qUtf8Printable(line));
+        std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(line));
     // Ctrl+C and SIGTERM (a service manager's stop) end the download before its next block,
     // as the window's "Cancel" does: "ESC" goes out and what was read completely is saved.
     gInterrupted = 0;
@@ -269,8 +273,9 @@ int Download(const QStringList& Args) {
                      faults.isEmpty() ? QString()
                                       : QStringLiteral("; ") + faults.join(QStringLiteral("; "))));
     // The summary goes where the live recording's goes, so that stdout stays free for data.
-    std::fprintf(stderr, "tarvo-cli: %d logfile(s) written to %s\n", tarvo.LoadedFileCount(),
-                 qUtf8Printable(options.Output));
+    CliFail(ExitOk, QStringLiteral("%1 logfile(s) written to %2")
+                        .arg(tarvo.LoadedFileCount())
+                        .arg(options.Output));
     return ExitOk;
 }
 
@@ -298,6 +303,14 @@ const CliRegistrar kDownload(
      "FILE.tvl cannot be written.\n"});
 
 } // namespace
+
+std::function<QString(const QString&)> OpenFailureDetail(const TSerialConnection& Link) {
+    // The message is the program's own; the system's reason beside it tells a busy port from
+    // a path that is no serial port at all.
+    return [&Link](const QString& Text) {
+        return Text.startsWith(SerialErrorMessage(seComOpenError)) ? Link.OpenFailure() : QString();
+    };
+}
 
 CliPort ResolveCliPort(const QString& Port, QString& Error, bool& Usage) {
     auto resolver = std::make_shared<TPortResolver>();

@@ -2,6 +2,7 @@
 // tarvo-cli export: a logfile as CSV or custom delimited text, the bytes the window writes.
 #include "CliCommands.h"
 
+#include "logdata/OutputFile.h"
 #include "logdata/TextExport.h"
 #include "protocol/Tarvo.h"
 
@@ -76,6 +77,20 @@ int Export(const QStringList& Args) {
     if (out == QLatin1String("-")) {
         // A failed write is reported with its reason when the output ends.
         WriteDataAsText(f, options, CliStdout());
+        return ExitOk;
+    }
+    if (IsStreamTarget(out)) {
+        // A FIFO or a device is written in place, as standard output is: a save file would
+        // put a regular file in its place.
+        TOutputFile stream(out);
+        if (!stream.Open())
+            return CliFail(ExitUsage,
+                           QStringLiteral("cannot write %1: %2").arg(out, stream.ErrorString()));
+        if (!WriteDataAsText(f, options, stream.Device()) || !stream.Commit()) {
+            const QString reason = stream.ErrorString();
+            stream.Cancel();
+            return CliFail(ExitUsage, QStringLiteral("Error writing file %1: %2").arg(out, reason));
+        }
         return ExitOk;
     }
     // The message seam has said why when this fails.

@@ -23,8 +23,26 @@
 #include <sys/stat.h>
 
 namespace {
+// The window reads any first string but version 1's as version 2; for a script a file that
+// begins with neither format's name (/dev/zero, a CSV) is no recording, not an empty one.
+// A pipe is not looked at first: it can be read once only.
+bool HoldsNoRecording(const QString& Name) {
+    struct stat st = {};
+    if (::stat(QFile::encodeName(Name).constData(), &st) != 0 || S_ISFIFO(st.st_mode) ||
+        S_ISSOCK(st.st_mode))
+        return false;
+    QFile f(Name);
+    QString magic;
+    if (!f.open(QIODevice::ReadOnly)) return false; // reported by the read itself
+    // A first string cut short is a damaged file, which the read reports as such.
+    return ReadStreamString(f, magic) && magic != QLatin1String("TVL_1.00.00.00") &&
+           magic != QLatin1String("TVL_2.00.00.00");
+}
+
 // Reads a .tvl file; on failure returns the exit code, having told the user why.
 int ReadFile(TTarvo& Tarvo, const QString& Name) {
+    if (HoldsNoRecording(Name))
+        return CliFail(ExitUsage, QStringLiteral("%1 is not a recording (.tvl)").arg(Name));
     QString reason;
     switch (Tarvo.ReadFromFile(Name, &reason)) {
     case frOk:
@@ -89,7 +107,7 @@ int InfoJson(const QString& File) {
     TTarvo tarvo;
     if (const int rc = ReadFile(tarvo, File)) return rc;
     QJsonObject o;
-    o[QLatin1String("file")] = File;
+    o[QLatin1String("file")] = CliDisplayName(File);
     o[QLatin1String("version")] = FileVersion(File);
     o[QLatin1String("device")] = tarvo.DeviceId();
     o[QLatin1String("software_rev")] = tarvo.SoftwareRev();
@@ -118,21 +136,24 @@ int Info(const QStringList& Args) {
     if (json) return InfoJson(file);
     TTarvo tarvo;
     if (const int rc = ReadFile(tarvo, file)) return rc;
+    // The texts of a file reach the terminal as text: their control characters escaped. The
+    // end is the JSON's, start + points x interval in milliseconds, also before 1899-12-30.
     QTextStream& out = CliOut();
-    out << "File: " << QFileInfo(file).fileName() << '\n'
-        << "Device: " << tarvo.DeviceId() << '\n'
-        << "Software Rev.: " << tarvo.SoftwareRev() << '\n'
+    out << "File: " << CliPrintable(QFileInfo(CliDisplayName(file)).fileName()) << '\n'
+        << "Device: " << CliPrintable(tarvo.DeviceId()) << '\n'
+        << "Software Rev.: " << CliPrintable(tarvo.SoftwareRev()) << '\n'
         << "Serial No.: " << tarvo.Serial() << '\n'
         << "Logfiles: " << tarvo.LoadedFileCount() << '\n';
     for (int i = 0; i < tarvo.LoadedFileCount(); ++i) {
         const TLogfile& f = *tarvo.GetFile(i);
         out << '#' << i << "  Start time: " << DateTimeToStr(f.StartTime())
-            << "  End time: " << DateTimeToStr(f.EndTime())
+            << "  End time: " << DateTimeToStr(MSecsToDateTime(SampleMSecs(f, LogPointCount(f))))
             << "  Measurands: " << LogfileText::Measurands(f) << "  Units: "
-            << (LogfileText::HasPressure(f) ? f.PressUnitStr() : LogfileText::NoValue) << ", "
-            << (LogfileText::HasTemperature(f) ? f.TempUnitStr() : LogfileText::NoValue)
-            << "  Pressure Range: " << LogfileText::PressureRange(f)
-            << "  Temperature Range: " << LogfileText::TemperatureRange(f)
+            << CliPrintable(LogfileText::HasPressure(f) ? f.PressUnitStr() : LogfileText::NoValue)
+            << ", "
+            << CliPrintable(LogfileText::HasTemperature(f) ? f.TempUnitStr() : LogfileText::NoValue)
+            << "  Pressure Range: " << CliPrintable(LogfileText::PressureRange(f))
+            << "  Temperature Range: " << CliPrintable(LogfileText::TemperatureRange(f))
             << "  Sensor Serial No.: " << f.SensorSerialNo() << "  Values: " << f.Count()
             << "  Samplerate: " << LogfileText::Samplerate(f) << '\n';
     }
@@ -161,8 +182,8 @@ int Dump(const QStringList& Args) {
                                       .arg(index));
     const TLogfile& f = *tarvo.GetFile(index);
     QTextStream& out = CliOut();
-    out << "#\tDate/Time\tPressure [" << f.PressUnitStr() << "]\tTemperature [" << f.TempUnitStr()
-        << "]\n";
+    out << "#\tDate/Time\tPressure [" << CliPrintable(f.PressUnitStr()) << "]\tTemperature ["
+        << CliPrintable(f.TempUnitStr()) << "]\n";
     // The texts of the export: the same exact sample times and values, each made once. Every
     // row has date and time, also at midnight.
     TTextLineWriter texts(f, TTextExportOptions{});
@@ -324,15 +345,7 @@ int SaveCliFile(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& File
 }
 
 int ReadCliLogfile(TTarvo& Tarvo, const QString& File, int Index) {
-    QString reason;
-    switch (Tarvo.ReadFromFile(File, &reason)) {
-    case frOk:
-        break;
-    case frOpenError:
-        return CliFail(ExitUsage, QStringLiteral("cannot open %1: %2").arg(File, reason));
-    case frIoError:
-        return ExitUsage; // the container has reported it already
-    }
+    if (const int rc = ReadFile(Tarvo, File)) return rc;
     if (Index < 0 || Index >= Tarvo.LoadedFileCount())
         return CliFail(ExitUsage, QStringLiteral("%1 holds %2 logfile(s); there is no logfile %3")
                                       .arg(File)

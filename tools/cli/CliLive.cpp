@@ -17,7 +17,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTimer>
-#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -92,21 +91,22 @@ bool ParseLiveOptions(const QStringList& Args, TLiveOptions& Options, QString& E
     }
     if (!duration.isEmpty()) {
         const double seconds = duration.toDouble(&ok);
-        // The first request goes out at once, the third after two intervals.
-        if (!ok || !std::isfinite(seconds) || seconds * 1000.0 < 2.0 * ms || seconds > 2e6) {
+        // The ticks 0, I, 2I ... up to the duration are recorded: it must hold three of them.
+        const bool inRange = ok && std::isfinite(seconds) && seconds >= 0 && seconds <= 2e6;
+        Options.DurationMs = inRange ? qint64(std::llround(seconds * 1000.0)) : 0;
+        if (!inRange || LiveSamplesForDuration(Options.DurationMs, ms) < 3) {
             Error = QStringLiteral("--duration SECONDS must cover at least two intervals and "
                                    "stay below 2000000");
             return false;
         }
-        Options.DurationMs = qint64(std::llround(seconds * 1000.0));
     }
     return true;
 }
 
-// True when File can be created or replaced.
+// True when File can be created or replaced, or written in place (a FIFO, a device).
 bool Writable(const QString& File) {
     const QFileInfo info(File);
-    if (info.exists()) return info.isFile() && info.isWritable();
+    if (info.exists()) return !info.isDir() && info.isWritable();
     const QFileInfo dir(info.absolutePath());
     return dir.isDir() && dir.isWritable();
 }
@@ -170,17 +170,15 @@ TPartResult RecordPart(TLiveHost& Host, TDeviceOps& Ops, IDeviceLink& Link, TTar
     });
     QObject::connect(&recorder, &TLiveRecorder::ValueReceived, &loop,
                      [&](quint16 Press, quint16 Temp, qint64 Arrival) {
-                         std::printf("%s\n",
-                                     qUtf8Printable(ReadingLine(live, Press, Temp, Arrival)));
-                         std::fflush(stdout);
+                         // A reader that went away or a full output ends the readings there,
+                         // not the recording; the command's end reports it.
+                         CliWriteNow(ReadingLine(live, Press, Temp, Arrival).toUtf8() + '\n');
                      });
     // --count is the samples of the file, whether each holds an answer of its own or repeats
-    // the one before it.
-    recorder.SetSampleLimit(CountLeft);
-    QTimer duration;
-    duration.setSingleShot(true);
-    duration.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&duration, &QTimer::timeout, &recorder, [&] { recorder.Stop(); });
+    // the one before it. A duration is counted in ticks as well: a timer of its own would race
+    // the last tick.
+    const std::int32_t interval = SamplerateToMs(std::uint8_t(LiveRateCode(Options.RateIndex)));
+    recorder.SetSampleLimit(MsLeft > 0 ? LiveSamplesForDuration(MsLeft, interval) : CountLeft);
     QTimer signalPoll;
     QObject::connect(&signalPoll, &QTimer::timeout, &recorder, [&] {
         if (gStopSignal) recorder.Stop();
@@ -192,10 +190,8 @@ TPartResult RecordPart(TLiveHost& Host, TDeviceOps& Ops, IDeviceLink& Link, TTar
         result.Exit = CliFail(ExitDeviceError, QStringLiteral("the link is not open"));
         return result;
     }
-    if (MsLeft > 0) duration.start(int(std::min<qint64>(MsLeft, INT_MAX)));
     loop.exec();
     signalPoll.stop();
-    duration.stop();
     Host.Recorder = nullptr;
 
     if (result.End != TLiveEnd::CutOff && Ops.PortOpen()) Ops.Disconnect();
@@ -223,9 +219,9 @@ TPartResult RecordPart(TLiveHost& Host, TDeviceOps& Ops, IDeviceLink& Link, TTar
                                   "in their interval")
                        .arg(recorder.HeldSamples());
     if (result.End == TLiveEnd::CutOff)
-        std::fprintf(stderr, "tarvo-cli: recording cut off: %s\n", qUtf8Printable(summary));
+        CliFail(ExitDeviceError, QStringLiteral("recording cut off: ") + summary);
     else
-        std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(summary));
+        CliFail(ExitOk, summary);
     return result;
 }
 
@@ -278,6 +274,10 @@ int Live(const QStringList& Args) {
     TSerialConnection link;
     TTarvo tarvo;
     TDeviceOps ops(host, link, tarvo);
+    SetCliMessageDetail(OpenFailureDetail(link));
+    const struct TDetailEnd {
+        ~TDetailEnd() { SetCliMessageDetail({}); }
+    } detailEnd;
     if (ops.Connect(std::uint8_t(port.Number)) != seNone) return ExitDeviceError;
     // Remembered now: once unplugged, the port can no longer tell its adapter.
     const QString adapter = AdapterSerialOf(port.Number);
@@ -300,9 +300,11 @@ int Live(const QStringList& Args) {
     };
     for (int n = 1;; ++n) {
         const qint64 countLeft = options.Count > 0 ? options.Count - recorded : 0;
-        const qint64 msLeft = options.DurationMs > 0
-                                  ? std::max<qint64>(options.DurationMs - session.elapsed(), 1)
-                                  : 0;
+        // The first part has the whole duration; a part after a reconnection what is left.
+        const qint64 msLeft = options.DurationMs <= 0 ? 0
+                              : n == 1
+                                  ? options.DurationMs
+                                  : std::max<qint64>(options.DurationMs - session.elapsed(), 1);
         part = RecordPart(host, ops, link, tarvo, options, PartFileName(options.Output, n),
                           countLeft, msLeft);
         recorded += part.Samples;
@@ -331,7 +333,9 @@ const CliRegistrar kLive({"live",
                           "or a device path\n"
                           "  --interval MS               the sample interval in milliseconds\n"
                           "  --count N                   stop after N samples (at least 3)\n"
-                          "  --duration SECONDS          stop after this time\n"
+                          "  --duration SECONDS          record the ticks 0, MS, 2 MS ... up to "
+                          "this time\n"
+                          "                              (at least two intervals)\n"
                           "  --reconnect                 when the instrument is unplugged, wait "
                           "up to 5 minutes\n"
                           "                              for it to come back and go on "
@@ -341,11 +345,13 @@ const CliRegistrar kLive({"live",
                           "Writes each reading to standard output as it arrives (time, "
                           "pressure, temperature,\ntab-separated) and the recording to "
                           "FILE.tvl when it ends: after --count, --duration,\nCtrl+C or "
-                          "SIGTERM. The summary goes to standard error.\n\n"
+                          "SIGTERM. The summary goes to standard error. When standard output "
+                          "fails (full,\nor its reader has gone) the readings stop going there; "
+                          "the recording is still\nwritten, and the exit code is 2.\n\n"
                           "With --reconnect, --count and --duration cover all the files together, "
                           "and the\nreadings go on on standard output.\n\n"
                           "Exit codes: 0 success; 1 the instrument or the link failed, or the "
                           "recording was\ncut off (what was recorded is still written); 2 wrong "
-                          "usage, or FILE.tvl cannot be written.\n"});
+                          "usage, FILE.tvl cannot be written, or\nstandard output failed.\n"});
 
 } // namespace

@@ -26,11 +26,12 @@ int Props(const QStringList& Args) {
 
     QTextStream& out = CliOut();
     for (const TFileProperty& line : FilePropertyLines(tarvo, index))
-        out << line.first << '=' << line.second << '\n';
+        out << CliPrintable(line.first) << '=' << CliPrintable(line.second) << '\n';
     // The entries as the dialog's rows: check box, name, value.
     out << "Custom File Information\n";
     for (const TFileInfoEntry& e : FileInfoEntries(tarvo, index))
-        out << (e.Enabled ? "[x] " : "[ ] ") << e.Name << '\t' << e.Value << '\n';
+        out << (e.Enabled ? "[x] " : "[ ] ") << CliPrintable(e.Name) << '\t'
+            << CliPrintable(e.Value) << '\n';
     return ExitOk;
 }
 

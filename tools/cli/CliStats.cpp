@@ -59,8 +59,9 @@ int Stats(const QStringList& Args) {
                    i + 1 < Args.size()) {
             if (!IsoDateTimeToMSecs(Args[++i], a == QLatin1String("--from") ? from : to))
                 return Usage(a +
-                             QStringLiteral(" needs a time as 2026-03-14T09:30:00 or "
-                                            "2026-03-14T09:30:00.250, not ") +
+                             QStringLiteral(" needs a time as 2026-03-14T09:30, "
+                                            "2026-03-14T09:30:00 or 2026-03-14T09:30:00.250, "
+                                            "not ") +
                              Args[i]);
         } else {
             const CliArg taken = TakeCliFileArg(Args, i, files);
@@ -105,8 +106,8 @@ const CliRegistrar kStats(
     {"stats", kUsage, "minimum, maximum, mean and standard deviation of a logfile", Stats, false,
      "Options:\n"
      "  --logfile N   the logfile of FILE.tvl, counted from 0 (default 0)\n"
-     "  --from T      only points at or after T: ISO 8601, 2026-03-14T09:30:00[.250], the\n"
-     "                instrument's wall clock\n"
+     "  --from T      only points at or after T: ISO 8601, 2026-03-14T09:30[:00[.250]],\n"
+     "                the instrument's wall clock\n"
      "  --to T        only points at or before T\n"
      "  --json        one JSON object: logfile, points, from and to (the first and last\n"
      "                point's time) and per measurand unit, min, max, mean, std (sample\n"
