@@ -4,12 +4,14 @@
 #include "app/AppSettings.h"
 #include "app/DialogSeam.h"
 #include "device/DeviceOps.h"
+#include "logdata/StreamIO.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -40,6 +42,12 @@ QString ProposedFileName(const TTarvo& Tarvo, const TLogfile* Logfile) {
     return parts.join(u'_') + QStringLiteral(".tvl");
 }
 
+bool LogfilesChanged(const TTarvo& Tarvo) {
+    for (int i = 0; i < std::min<int>(Tarvo.LoadedFileCount(), MaxLogfiles); ++i)
+        if (Tarvo.GetFile(i)->Changed()) return true;
+    return false;
+}
+
 QStringList DroppedLogFiles(const QMimeData& Data) {
     QStringList files;
     for (const QUrl& url : Data.urls()) {
@@ -56,30 +64,63 @@ void TFileCommands::ReportSaveError(const QString& File, const QString& Reason) 
               (Reason.isEmpty() ? QString() : u'\n' + Reason));
 }
 
-QString TFileCommands::SaveFileName(const QString& Title, const TLogfile* Logfile) {
+namespace {
+// The number of logfiles an existing .tvl file holds, from its header; 0 when it is none.
+int LogfilesInFile(const QString& File) {
+    QFile file(File);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    QString magic, text;
+    if (!ReadStreamString(file, magic)) return 0;
+    if (magic == QLatin1String("TVL_1.00.00.00")) return 1;
+    if (magic != QLatin1String("TVL_2.00.00.00")) return 0;
+    TStreamReader r(file);
+    std::int32_t serial = 0;
+    std::uint8_t count = 0;
+    return r.I32(serial) && r.String(text) && r.String(text) && r.U8(count) ? count : 0;
+}
+} // namespace
+
+bool TFileCommands::MayReplace(const QString& File, int Writes) {
+    // The dialog's own question names no contents: a file of more logfiles than this save
+    // writes would lose some without a word.
+    const int held = LogfilesInFile(File);
+    if (held <= Writes) return true;
+    return MessageDlg(QStringLiteral("%1 holds %2 logfiles; this save writes %3. Replace it?")
+                          .arg(QFileInfo(File).fileName())
+                          .arg(held)
+                          .arg(Writes),
+                      mtWarning, mbYesNo, mbNo) == mbYes;
+}
+
+QString TFileCommands::SaveFileName(const QString& Title, const TLogfile* Logfile, int Writes) {
     TFileDialogRequest r;
     r.Kind = fdSave;
     r.Title = Title;
     r.Directory = fSettings.LastDir;
     r.DefaultExt = QStringLiteral("tvl");
     r.Filter = QStringLiteral("TVL files (*.tvl)|*.TVL");
-    const QString proposal = ProposedFileName(fTarvo, Logfile);
-    // The same data saved again goes where it went; other data gets a name of its own.
-    r.FileName = proposal == fSaveProposal && !fSaveName.isEmpty() ? fSaveName : proposal;
+    // The same data saved again goes where it went; other data gets a name of its own. One
+    // logfile of a list is other data than the list, though its name would read the same.
+    const QString proposal = ProposedFileName(fTarvo, Logfile) + QStringLiteral("\n%1").arg(Writes);
+    r.FileName = proposal == fSaveProposal && !fSaveName.isEmpty()
+                     ? fSaveName
+                     : ProposedFileName(fTarvo, Logfile);
     const QString file = FileDialog(r);
-    if (!file.isEmpty()) {
+    if (!file.isEmpty() && MayReplace(file, Writes)) {
         fSaveName = file;
         fSaveProposal = proposal;
+        return file;
     }
-    return file;
+    return QString();
 }
 
 bool TFileCommands::SaveLogdata(bool All) {
     // Without a selected logfile the only data that can be held is the live recording.
     const int selected = fHost.SelectedFile();
     const int index = All ? 0 : selected < 0 ? LiveFileIndex : selected;
-    const QString file =
-        SaveFileName(QStringLiteral("Save Device Data as TarvoView File"), fTarvo.GetFile(index));
+    const int writes = All ? int(fTarvo.LoadedFileCount()) : 1;
+    const QString file = SaveFileName(QStringLiteral("Save Device Data as TarvoView File"),
+                                      fTarvo.GetFile(index), writes);
     if (file.isEmpty()) return false;
     QString error;
     const TFileResult result = fTarvo.SaveToFile(index, All, file, &error);
@@ -94,7 +135,7 @@ bool TFileCommands::SaveLogdata(bool All) {
 
 bool TFileCommands::SaveLiveData() {
     const QString file =
-        SaveFileName(QStringLiteral("Save Live Data as TarvoView File"), &fTarvo.LiveData());
+        SaveFileName(QStringLiteral("Save Live Data as TarvoView File"), &fTarvo.LiveData(), 1);
     if (file.isEmpty()) return false;
     QString error;
     const TFileResult result = fTarvo.SaveToFile(LiveFileIndex, false, file, &error);
@@ -110,7 +151,8 @@ bool TFileCommands::SaveLiveData() {
 bool TFileCommands::CheckClearLogdata() {
     // Not in the middle of an exchange: saving would read logfiles that are being filled.
     if (fHost.State().Flags() & asBusy) return false;
-    if (!(fHost.State().Flags() & asLogData) || !fTarvo.Changed()) return true;
+    // An unsaved live recording alone is the other question's.
+    if (!(fHost.State().Flags() & asLogData) || !LogfilesChanged(fTarvo)) return true;
     switch (MessageDlg(QStringLiteral("Save loaded Device Logger Memory Data?"), mtConfirmation,
                        mbYesNoCancel)) {
     case mbYes:
@@ -157,7 +199,7 @@ void TFileCommands::Open() {
     r.Filter = QStringLiteral("TVL files (*.tvl)|*.TVL");
     const QString file = FileDialog(r);
     if (file.isEmpty()) return;
-    OpenReplacing(file);
+    if (OpenReplacing(file)) fHost.ShowFirstLogfile();
 }
 
 void TFileCommands::OpenDropped(const QStringList& Files) {
@@ -170,6 +212,7 @@ void TFileCommands::OpenDropped(const QStringList& Files) {
             added = AddFile(file) || added;
     }
     if (added) ShowOpenedFile();
+    if (opened) fHost.ShowFirstLogfile();
 }
 
 void TFileCommands::OpenRecent(const QString& File) {
@@ -183,7 +226,7 @@ void TFileCommands::OpenRecent(const QString& File) {
         return;
     }
     if (!CanDiscard()) return;
-    OpenReplacing(File);
+    if (OpenReplacing(File)) fHost.ShowFirstLogfile();
 }
 
 bool TFileCommands::OpenReplacing(const QString& File) {

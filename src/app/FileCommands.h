@@ -20,6 +20,9 @@ QString FolderOf(const QString& File);
 // replaced. Never an empty stem: without a logfile or an instrument name "TarvoView" stands in.
 QString ProposedFileName(const TTarvo& Tarvo, const TLogfile* Logfile);
 
+// True when a logfile of the list (not the live recording) holds unsaved data.
+bool LogfilesChanged(const TTarvo& Tarvo);
+
 // The local .tvl files among the URLs of a drag, in their order; anything else is left out.
 QStringList DroppedLogFiles(const QMimeData& Data);
 
@@ -46,6 +49,8 @@ public:
     virtual void ShowNoLogfiles() = 0;
     // File was opened or saved: the window may name it.
     virtual void FileShown(const QString& File) { (void)File; }
+    // A file the user opened replaced what was shown: its first logfile is shown.
+    virtual void ShowFirstLogfile() {}
     // The logfiles of File were added behind those of the file shown.
     virtual void FileAdded(const QString& File) { (void)File; }
     // The settings' list of recent files changed.
@@ -91,8 +96,12 @@ public:
 
 private:
     // The save dialog, proposing the file of Logfile's data: the name chosen last time when
-    // it is the same data, otherwise a name made from the data in the last folder.
-    QString SaveFileName(const QString& Title, const TLogfile* Logfile);
+    // it is the same data, otherwise a name made from the data in the last folder. Writes: the
+    // number of logfiles the save writes, the first being Logfile; a file that holds more is
+    // replaced only when the user agrees (empty otherwise).
+    QString SaveFileName(const QString& Title, const TLogfile* Logfile, int Writes);
+    // False when File holds more logfiles than the save's Writes and the user keeps it.
+    static bool MayReplace(const QString& File, int Writes);
     // Reports a failed save as "Error writing file " + name with the reason below.
     static void ReportSaveError(const QString& File, const QString& Reason);
     // Shows a file just read: controls, flags, state, logfile list.

@@ -97,9 +97,16 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     connect(fList->DeleteButton, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
     // The properties dialog, created once, opens for the file list's selected logfile, on
     // whichever page: the list and its tool bar stand beside all of them.
-    TFilePropForm::Attach(
+    fPropForm = TFilePropForm::Attach(
         fList->PropsButton, this, [this]() -> TTarvo& { return Tarvo(); },
-        [this] { return SelectedFile(); });
+        [this] {
+            // With several rows selected the dialog names the one it shows.
+            const int index = SelectedFile();
+            if (fPropForm)
+                fPropForm->setWindowTitle(OneOfSelectedTitle(QStringLiteral("File Properties"),
+                                                             index, fList->SelectedFiles().size()));
+            return index;
+        });
     connect(PropsMenuItem, &QAction::triggered, fList->PropsButton, &QAction::trigger);
     cl->addWidget(fList);
     setCentralWidget(central);
@@ -276,8 +283,9 @@ void TMainForm::SwitchAppState() {
 
     // The pieces' own controls: panels, buttons, captions, the list and its tool bar.
     fDevicePage->ShowState(C, L, B, M, F, fTarvo.get());
-    fLive->ShowState(C, M, fDevicePage->PressUnitText(), fDevicePage->FahrenheitChosen(),
-                     fLocaleFormat.decimalPoint());
+    // The read-outs are in the record's units, which edits not yet transferred leave alone.
+    fLive->ShowState(C, M, fTarvo ? fTarvo->PressUnitStr().trimmed() : QString(),
+                     fTarvo && fTarvo->Tempunit() == 1, fLocaleFormat.decimalPoint());
     fList->ShowState(D, B, C && L && F && !D);
     FileMenu->menuAction()->setEnabled(!B && !M);
     DeviceMenu->menuAction()->setEnabled(!B && !M);
@@ -316,7 +324,15 @@ void TMainForm::UpdateTitle() {
         title += QStringLiteral(" – ") + QFileInfo(fFilesShown.first()).fileName();
     if (fFilesShown.size() > 1) title += QStringLiteral(" + %1 more").arg(fFilesShown.size() - 1);
     setWindowTitle(title + QStringLiteral("[*]"));
-    setWindowModified(fTarvo && fTarvo->Changed());
+    // The mark is about the data shown: the live page's recording, else the logfiles (the
+    // live recording when there are none).
+    bool unsaved = false;
+    if (fTarvo) {
+        unsaved = PageControl1->currentIndex() == 2 || !(fState.Flags() & asLogData)
+                      ? fTarvo->LiveData().Changed()
+                      : LogfilesChanged(*fTarvo);
+    }
+    setWindowModified(unsaved);
 }
 
 void TMainForm::FileShown(const QString& File) {
@@ -356,7 +372,8 @@ void TMainForm::Clear() {
     fTarvo->Clear();
     // The chart and the table let go of the dropped logfiles, the live one included.
     emit LoadDataView(-1);
-    fState.Change(0, asLogData);
+    // The live recording went with the rest.
+    fState.Change(0, asLogData | asLiveData);
 }
 
 void TMainForm::FormResize() {
@@ -406,11 +423,13 @@ void TMainForm::PageControl1Change(int Index) {
     } else if (Index == 2) {
         fList->hide();
         MoveDataView(TabSheet3);
-        if (fTarvo->LiveData().Changed())
+        // A recording held, saved or not, stays until the next one starts.
+        if (fTarvo->LiveData().Count() > 0)
             emit LoadDataView(LiveFileIndex);
         else
             ResetLivePanel();
     }
+    UpdateTitle();
 }
 
 int TMainForm::GetIndex() const {
@@ -664,7 +683,17 @@ void TMainForm::SelectFile(int Index) {
 }
 
 void TMainForm::CloseConnection() {
-    if (fDevice->PortOpen()) fDevice->CloseSerial();
+    if (!fDevice->PortOpen()) return;
+    fDevice->CloseSerial();
+    // Only opening a file closes it this way; the page that showed the instrument may go.
+    statusBar()->showMessage(
+        QStringLiteral("The connection to the instrument was closed to open a file."));
+}
+
+void TMainForm::ShowFirstLogfile() {
+    if (fTarvo->LoadedFileCount() == 0) return;
+    SelectFile(0);
+    SetPage(1);
 }
 
 void TMainForm::ShowNoLogfiles() {
@@ -774,6 +803,8 @@ void TMainForm::ResetLivePanel() {
     fDataSet->Chart().StartLiveChart(live, t0);
     fDataSet->ResetStringGrid(live);
     fLive->ResetCounters();
+    // Nothing is held any more.
+    if (fState.Flags() & asLiveData) fState.Change(0, asLiveData);
 }
 
 void TMainForm::AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs) {
@@ -830,13 +861,11 @@ bool TMainForm::FormCloseQuery() {
     // Not while another command waits in its events: it would go on with a closed port.
     const TCommandScope scope(fCommandRunning);
     if (!scope) return false;
+    // A running recording ends as its Stop button ends it, before the questions: what they
+    // save is all of it.
+    if (fState.Flags() & asMeasuring) fRecorder->Stop();
     if (!CanDiscard()) return false;
-    if (fState.Flags() & asMeasuring) {
-        // The questions are answered: polling ends, the program closes (nothing to show).
-        fClosingDown = true;
-        fRecorder->CutOff();
-        fState.Change(0, asMeasuring);
-    }
+    fClosingDown = true; // a recording cut off now needs no page
     fSettingsForm->SaveDefaults();
     fDevice->CloseForExit();
     return true;

@@ -16,6 +16,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class TDataSet;
+class TFilePropForm;
 class TDevicePage;
 class TLivePanel;
 class TReconnector;
@@ -79,6 +80,7 @@ public:
     void ShowNoLogfiles() override;
     void FileShown(const QString& File) override;
     void FileAdded(const QString& File) override;
+    void ShowFirstLogfile() override;
     void RecentFilesChanged() override;
     // The title names the file shown ("TarvoView PC Interface – demo.tvl", with " + 2 more"
     // when the logfiles of further files were added) and marks unsaved data with "*".
@@ -201,4 +203,5 @@ private:
     QTabWidget* PageControl1;
     QWidget *TabSheet1, *TabSheet2, *TabSheet3;
     TDataSet* fDataSet = nullptr;
+    TFilePropForm* fPropForm = nullptr;
 };

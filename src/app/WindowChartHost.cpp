@@ -20,7 +20,11 @@ bool TWindowChartHost::DataHeld() const {
 
 QString TWindowChartHost::AskSaveFileName(const QString& Title, const QString& Filter,
                                           const QString& DefaultExt) {
-    return FileDialog({fdSave, Title, fSettings.LastDir, QString(), Filter, DefaultExt});
+    // A name from the current logfile's data, as the .tvl saves propose, in the export's type.
+    QString name = ProposedFileName(fTarvo, File(CurrentIndex()));
+    name.chop(int(qstrlen(".tvl")));
+    if (!DefaultExt.isEmpty()) name += u'.' + DefaultExt;
+    return FileDialog({fdSave, Title, fSettings.LastDir, name, Filter, DefaultExt});
 }
 
 void TWindowChartHost::PictureSaved(const QString& FileName) {

@@ -188,10 +188,23 @@ void TLiveRecorder::Fail(TSerialError Error) {
     emit Finished(TLiveEnd::CutOff);
 }
 
+void TLiveRecorder::ZoomWhole(TLogfile& Live) {
+    TZoom& zoom = Live.CurrentZoom();
+    zoom.SetPressMin(double(Live.PMIN_Unit()));
+    zoom.SetPressMax(double(Live.PMAX_Unit()));
+    zoom.SetTempMin(double(Live.TMIN_Unit()));
+    zoom.SetTempMax(double(Live.TMAX_Unit()));
+    zoom.SetTimeMin(Live.StartTime());
+    zoom.SetTimeMax(MSecsToDateTime(SampleMSecs(Live, Live.Count() / 2)));
+}
+
 void TLiveRecorder::CutOff() {
     if (!fRunning) return;
     fRunning = false;
     fTimer.stop();
+    // The values are held as a stopped recording's are: shown and saved whole, not in the
+    // view of its first second.
+    if (fTarvo.LiveData().Count() > 0) ZoomWhole(fTarvo.LiveData());
     emit Finished(TLiveEnd::CutOff);
 }
 
@@ -211,13 +224,7 @@ TLiveEnd TLiveRecorder::Stop() {
         live.Clear();
         end = TLiveEnd::TooFew;
     } else {
-        TZoom& zoom = live.CurrentZoom();
-        zoom.SetPressMin(double(live.PMIN_Unit()));
-        zoom.SetPressMax(double(live.PMAX_Unit()));
-        zoom.SetTempMin(double(live.TMIN_Unit()));
-        zoom.SetTempMax(double(live.TMAX_Unit()));
-        zoom.SetTimeMin(live.StartTime());
-        zoom.SetTimeMax(MSecsToDateTime(SampleMSecs(live, live.Count() / 2)));
+        ZoomWhole(live);
     }
     if (end == TLiveEnd::TooFew)
         fHost.State().Change(0, asMeasuring | asLiveData);

@@ -13,6 +13,7 @@
 class IDeviceHost;
 class IDeviceLink;
 class TDeviceOps;
+class TLogfile;
 class TTarvo;
 
 // The polling rates a live recording offers, in the order of the rate list.
@@ -84,7 +85,7 @@ public:
     // nothing happens (CutOff is returned) when no recording runs.
     TLiveEnd Stop();
     // The connection ended elsewhere (disconnect, removal, error): polling stops, the values
-    // stay unsaved, no zoom is set. The flags are the connection's end's business.
+    // stay unsaved and the current zoom spans them. The flags are the connection's end's business.
     void CutOff();
 
     bool Running() const { return fRunning; }
@@ -113,6 +114,8 @@ private:
     // Stops polling after a failed exchange and reports the failure (ends the connection).
     void Fail(TSerialError Error);
     void Append(std::uint16_t Press, std::uint16_t Temp);
+    // The current zoom spans the whole recording: its ranges and its time.
+    static void ZoomWhole(TLogfile& Live);
 
     IDeviceHost& fHost;
     TDeviceOps& fOps;

@@ -17,6 +17,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+QString OneOfSelectedTitle(const QString& Title, int Index, qsizetype Selected) {
+    if (Selected < 2 || Index < 0) return Title;
+    return QStringLiteral("%1 – logfile %2 only, the first of %3 selected")
+        .arg(Title)
+        .arg(Index + 1)
+        .arg(Selected);
+}
+
 TAsciiExpForm::TAsciiExpForm(QWidget* Parent) : QDialog(Parent) {
     setObjectName(QStringLiteral("AsciiExpForm"));
     // The button that opens it says "Export Data"; the class name is no title for a user.

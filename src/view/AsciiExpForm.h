@@ -16,6 +16,11 @@ class QPushButton;
 class QRadioButton;
 class TLogfile;
 
+// The title of a dialog that acts on one logfile, list row Index, while Selected rows are
+// selected: with several it names the row it acts on ("Export Data – logfile 2 only, the
+// first of 3 selected"), otherwise it is Title.
+QString OneOfSelectedTitle(const QString& Title, int Index, qsizetype Selected);
+
 // The text export dialog: CSV, custom delimited text or the locale-free ISO CSV of one logfile,
 // with a preview of the lines that the file gets.
 class TAsciiExpForm : public QDialog {

@@ -585,6 +585,9 @@ void TChartPage::OnApplyZoom() {
 void TChartPage::ExportAsciiBtnClick() {
     TLogfile* L = Current();
     if (!L) return;
+    // With several logfiles selected the export writes the current one: the title names it.
+    fAsciiExpForm->setWindowTitle(OneOfSelectedTitle(
+        QStringLiteral("Export Data"), fHost->CurrentIndex(), fHost->SelectedIndexes().size()));
     fAsciiExpForm->SetFile(L);
     ExecModal(*fAsciiExpForm);
 }

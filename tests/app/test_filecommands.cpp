@@ -321,6 +321,50 @@ private slots:
         QCOMPARE(files.SaveName(), out);
     }
 
+    // After Save All, a save of one logfile proposes a name of its own, not the file of all
+    // of them; putting it there anyway asks first (No by default) and No leaves the file whole.
+    void saveOfOneDoesNotCutAFileDown() {
+        TTarvo tarvo;
+        TAppSettings settings;
+        TFakeHost host(tarvo);
+        TFileCommands files(host, tarvo, settings);
+        QCOMPARE(tarvo.ReadFromFile(MakeFile(QStringLiteral("four-src.tvl"), 4, 810)), frOk);
+        host.State().Change(asLogData | asHasLogger);
+        const QString memory = fTemp.filePath(QStringLiteral("memory.tvl"));
+        ScriptedDialogs dialogs;
+        ScriptedResponder messages;
+        dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), memory);
+        QVERIFY(files.SaveLogdata(true));
+        const auto countIn = [](const QString& File) {
+            TTarvo check;
+            return check.ReadFromFile(File) == frOk ? int(check.LoadedFileCount()) : -1;
+        };
+        QCOMPARE(countIn(memory), 4);
+        // The first logfile: its data names the same proposal as the whole list did.
+        host.Selected = 0;
+        dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), memory);
+        messages.Expect(mtWarning,
+                        QStringLiteral("memory.tvl holds 4 logfiles; this save writes 1. "
+                                       "Replace it?"),
+                        mbNo);
+        QVERIFY(!files.SaveLogdata(false));
+        QCOMPARE(dialogs.Requests.last().FileName, ProposedFileName(tarvo, tarvo.GetFile(0)));
+        QCOMPARE(messages.Messages().last().Default, mbNo);
+        QCOMPARE(countIn(memory), 4);
+        // The live recording (one logfile) asks the same; Yes replaces.
+        tarvo.LiveData().SetMeasurands(2);
+        for (int k = 0; k < 6; ++k)
+            tarvo.LiveData().AddData(std::uint16_t(6554 + k));
+        dialogs.Expect(QStringLiteral("Save Live Data as TarvoView File"), memory);
+        messages.Expect(mtWarning, QStringLiteral("memory.tvl holds 4 logfiles"), mbYes);
+        QVERIFY(files.SaveLiveData());
+        QCOMPARE(countIn(memory), 1);
+        // A file of as many logfiles, or fewer, is replaced as the dialog agreed.
+        dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), memory);
+        QVERIFY(files.SaveLogdata(false));
+        QCOMPARE(messages.Messages().size(), 2);
+    }
+
     // The save dialog's filters in Qt's form, and the extension a name typed without one
     // gets from the chosen entry: one type gives its extension, several keep the default.
     void filters() {

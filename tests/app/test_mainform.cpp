@@ -9,6 +9,7 @@
 #include "app/SettingsForm.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
+#include "support/ScriptedModal.h"
 #include "support/ScriptedResponder.h"
 #include "support/TestLocale.h"
 #include "view/DataSet.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -216,8 +218,10 @@ private slots:
         QCOMPARE(f.LogfileList().fileView->topLevelItemCount(), 3);
         QVERIFY(Pages(f)->isTabVisible(1));
         QVERIFY(f.AppState() & asLogData);
-        QCOMPARE(f.LogfileList().LastFileIndex(), 2); // the last item is selected
-        QVERIFY(f.LogfileList().fileView->topLevelItem(2)->isSelected());
+        // The file's first logfile is shown on the logger page.
+        QCOMPARE(Pages(f)->currentIndex(), 1);
+        QCOMPARE(f.LogfileList().LastFileIndex(), 0);
+        QVERIFY(f.LogfileList().fileView->topLevelItem(0)->isSelected());
         const QTreeWidgetItem* first = f.LogfileList().fileView->topLevelItem(0);
         QCOMPARE(first->text(2), QStringLiteral("0.000 ... 10.000 bar"));
         QCOMPARE(first->text(5), QStringLiteral("5000"));
@@ -228,7 +232,7 @@ private slots:
         QCOMPARE(f.SettingsForm().LastDir(), QDir::toNativeSeparators(fTemp.path()) + u'/');
         // Page 1 shows the selected logfile; page 0 has none.
         f.SetPage(1);
-        QCOMPARE(f.GetIndex(), 2);
+        QCOMPARE(f.GetIndex(), 0);
         f.SetPage(0);
         QCOMPARE(f.GetIndex(), -1);
     }
@@ -419,6 +423,32 @@ private slots:
         QVERIFY(align->isHidden());
     }
 
+    // Export Data and Properties act on one logfile: with several rows selected their titles
+    // name it, with one they read as ever.
+    void severalSelectedNameTheOneActedOn() {
+        auto f = OpenWith(MakeFile(QStringLiteral("several-acts.tvl"), 3));
+        f->SetPage(1);
+        QTreeWidget* view = f->LogfileList().fileView;
+        view->setCurrentItem(view->topLevelItem(1));
+        view->selectionModel()->select(view->model()->index(2, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QStringList titles;
+        const auto keepTitle = [&titles](QDialog& D) { titles << D.windowTitle(); };
+        ScriptedModal modal;
+        modal.Expect(QStringLiteral("AsciiExpForm"), keepTitle);
+        modal.Expect(QStringLiteral("FilePropForm"), keepTitle);
+        Named<QToolButton>(*f, "ToolButton1")->click();
+        f->LogfileList().PropsButton->trigger();
+        view->setCurrentItem(view->topLevelItem(2));
+        modal.Expect(QStringLiteral("AsciiExpForm"), keepTitle);
+        modal.Expect(QStringLiteral("FilePropForm"), keepTitle);
+        Named<QToolButton>(*f, "ToolButton1")->click();
+        f->LogfileList().PropsButton->trigger();
+        QCOMPARE(titles, QStringList({"Export Data – logfile 2 only, the first of 2 selected",
+                                      "File Properties – logfile 2 only, the first of 2 selected",
+                                      "Export Data", "File Properties"}));
+    }
+
     // Opening a file drops an unsaved live recording: it is asked about first, and Cancel
     // keeps it.
     void openAsksAboutTheLiveRecording() {
@@ -438,6 +468,29 @@ private slots:
         Named<QAction>(f, "OpenMenuItem")->trigger();
         QCOMPARE(f.Tarvo().LiveData().Count(), 0);
         QCOMPARE(f.LogfileList().fileView->topLevelItemCount(), 1);
+        // Nothing live is held any more: no live page, nothing of it to save.
+        QVERIFY(!(f.AppState() & asLiveData));
+        QVERIFY(!Pages(f)->isTabVisible(2));
+    }
+
+    // Logfiles saved and an unsaved live recording: Open and Close ask about the recording
+    // only, and the title marks unsaved data by the page's data.
+    void onlyTheLiveRecordingUnsaved() {
+        auto f = OpenWith(MakeFile(QStringLiteral("saved-logger.tvl"), 2));
+        for (int k = 0; k < 6; ++k)
+            f->Tarvo().LiveData().AddData(std::uint16_t(6554 + k));
+        f->State().Change(asLiveData);
+        f->SetPage(1);
+        QVERIFY(!f->isWindowModified());
+        f->SetPage(2);
+        QVERIFY(f->isWindowModified());
+        ScriptedResponder messages; // a logger question fails the test
+        ScriptedDialogs dialogs;
+        messages.Expect(mtConfirmation, QStringLiteral("Save loaded Live Data?"), mbCancel);
+        Named<QToolButton>(*f, "OpenButton")->click();
+        messages.Expect(mtConfirmation, QStringLiteral("Save loaded Live Data?"), mbCancel);
+        QVERIFY(!f->FormCloseQuery());
+        QCOMPARE(messages.Messages().size(), 2);
     }
 
     // The file tool bar's commands are in the File menu too, with the keys the menu shows.

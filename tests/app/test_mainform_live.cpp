@@ -17,12 +17,15 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 class TestMainFormLive : public QObject, TSimWindowFixture {
     Q_OBJECT
@@ -128,6 +131,10 @@ private slots:
         QVERIFY(Live().Changed());
         QVERIFY(!fForm->Recorder().Running());
         QCOMPARE(fForm->LivePanel().MeasureButton->text(), QStringLiteral("Start measuring"));
+        // Held whole, as a stopped recording is: not in the view of its first second.
+        QCOMPARE(Live().CurrentZoom().TimeMin(), Live().StartTime());
+        QCOMPARE(Live().CurrentZoom().TimeMax(),
+                 MSecsToDateTime(SampleMSecs(Live(), Live().Count() / 2)));
         // A complete page: the live page with the recording in chart and table.
         QVERIFY(Pages(*fForm)->isTabVisible(2));
         QCOMPARE(Pages(*fForm)->currentIndex(), 2);
@@ -143,6 +150,84 @@ private slots:
         TTarvo check;
         QCOMPARE(check.ReadFromFile(out), frOk);
         QCOMPARE(check.GetFile(0)->Count(), Live().Count());
+    }
+
+    // A recording held stays on its page, saved or not, until a new one starts.
+    void heldRecordingStaysOnThePage() {
+        ConnectLive();
+        Record(3);
+        fForm->LivePanel().MeasureButton->click();
+        const int count = Live().Count();
+        ScriptedDialogs dialogs;
+        dialogs.Expect(QStringLiteral("Save Live Data as TarvoView File"),
+                       fTemp.filePath(QStringLiteral("held.tvl")));
+        Named<QToolButton>(*fForm, "MainSaveButton")->click();
+        QVERIFY(!Live().Changed());
+        fForm->SetPage(0);
+        fForm->SetPage(2);
+        QCOMPARE(Live().Count(), count);
+        QVERIFY(fForm->AppState() & asLiveData);
+        QCOMPARE(fForm->DataSet().StringGrid()->Table()->RowCount(), count / 2);
+        QCOMPARE(Chart()->graph(0)->dataCount(), count / 2);
+    }
+
+    // The read-outs' unit is the record's, in which the values are: an edit of the unit that
+    // was not transferred does not change it.
+    void readoutUnitIsTheRecords() {
+        ConnectLive();
+        QComboBox* unit = fForm->DevicePage().PressunitEdit;
+        unit->setCurrentIndex(unit->currentIndex() == 3 ? 4 : 3);
+        Record(1);
+        QCOMPARE(fForm->LivePanel().PressPanel->title(),
+                 QStringLiteral("Pressure [") + fForm->Tarvo().PressUnitStr() + u']');
+        QVERIFY(fForm->LivePanel().PressPanel->title() !=
+                QStringLiteral("Pressure [") + unit->currentText() + u']');
+        fForm->Recorder().CutOff();
+    }
+
+    // Closing while recording stops as the Stop button does, then asks: the recording is
+    // held whole, Cancel keeps the window with the recording stopped, Yes saves all of it.
+    void closeWhileRecording() {
+        ConnectLive();
+        Record(3);
+        ScriptedResponder responder;
+        responder.Expect(mtConfirmation, QStringLiteral("Save loaded Live Data?"), mbCancel);
+        QVERIFY(!fForm->FormCloseQuery());
+        QVERIFY(!(fForm->AppState() & asMeasuring));
+        QVERIFY(!fForm->Recorder().Running());
+        QVERIFY(fForm->AppState() & asLiveData);
+        const int count = Live().Count();
+        QTest::qWait(300); // no polling goes on
+        QCOMPARE(Live().Count(), count);
+        ScriptedDialogs dialogs;
+        const QString out = fTemp.filePath(QStringLiteral("closing.tvl"));
+        dialogs.Expect(QStringLiteral("Save Live Data as TarvoView File"), out);
+        responder.Expect(mtConfirmation, QStringLiteral("Save loaded Live Data?"), mbYes);
+        QVERIFY(fForm->FormCloseQuery());
+        TTarvo check;
+        QCOMPARE(check.ReadFromFile(out), frOk);
+        QCOMPARE(check.GetFile(0)->Count(), count);
+    }
+
+    // Opening a file from the live page shows its first logfile on the logger page and says
+    // that the connection was closed.
+    void openFromTheLivePage() {
+        ConnectLive();
+        Record(3);
+        fForm->LivePanel().MeasureButton->click();
+        ScriptedDialogs dialogs;
+        const QString file = fTemp.filePath(QStringLiteral("live-open.tvl"));
+        dialogs.Expect(QStringLiteral("Save Live Data as TarvoView File"), file);
+        Named<QToolButton>(*fForm, "MainSaveButton")->click();
+        ScriptedResponder responder; // nothing unsaved: no question
+        dialogs.Expect(QStringLiteral("Open TarvoView file"), file);
+        Named<QToolButton>(*fForm, "OpenButton")->click();
+        QVERIFY(!(fForm->AppState() & asConnected));
+        QCOMPARE(Pages(*fForm)->currentIndex(), 1);
+        QCOMPARE(fForm->GetIndex(), 0);
+        QCOMPARE(fForm->DataSet().StringGrid()->Table()->RowCount(),
+                 fForm->Tarvo().GetFile(0)->Count() / 2);
+        QVERIFY(fForm->statusBar()->currentMessage().contains(QStringLiteral("connection")));
     }
 
     // An unplug is reported twice (the link's loss and the port watcher's removal): while the

@@ -5,6 +5,7 @@
 #include "app/AppSettings.h"
 #include "app/FileCommands.h"
 #include "app/WindowChartHost.h"
+#include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 
 #include <QTest>
@@ -85,6 +86,42 @@ private slots:
         QCOMPARE(settings.LastDir, QStringLiteral("/data/logs/"));
         host.PictureSaved(QStringLiteral("/tmp/pictures/chart.png"));
         QCOMPARE(settings.LastDir, QStringLiteral("/tmp/pictures/"));
+    }
+
+    // The picture and text exports propose a name made from the current logfile's data, as
+    // the .tvl saves do, with the export's own extension.
+    void saveDialogProposesAName_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("proposal");
+        QTest::newRow("csv") << 2 << "csv"
+                             << "TARVO_LOG3_4711_2026-03-14_0930.csv";
+        QTest::newRow("picture") << 2 << "png"
+                                 << "TARVO_LOG3_4711_2026-03-14_0930.png";
+        QTest::newRow("text without an extension") << 2 << ""
+                                                   << "TARVO_LOG3_4711_2026-03-14_0930";
+        QTest::newRow("live recording") << int(LiveFileIndex) << "bmp"
+                                        << "TARVO_LOG3_815.bmp";
+        QTest::newRow("no logfile") << -1 << "csv"
+                                    << "TARVO_LOG3.csv";
+    }
+    void saveDialogProposesAName() {
+        QFETCH(int, index);
+        QFETCH(QString, ext);
+        QFETCH(QString, proposal);
+        TFakeWindow window;
+        TTarvo tarvo;
+        tarvo.SetDeviceId(QStringLiteral("TARVO LOG3"));
+        tarvo.GetFile(2)->SetSensorSerialNo(4711);
+        tarvo.GetFile(2)->SetStartTime(DateTimeFromQt(QDateTime(QDate(2026, 3, 14), QTime(9, 30))));
+        tarvo.LiveData().SetSensorSerialNo(815);
+        TAppSettings settings;
+        TWindowChartHost host(window, tarvo, settings);
+        window.Index = index;
+        ScriptedDialogs dialogs;
+        dialogs.Expect(QStringLiteral("Export"), QString());
+        host.AskSaveFileName(QStringLiteral("Export"), QString(), ext);
+        QCOMPARE(dialogs.Requests.last().FileName, proposal);
     }
 };
 
