@@ -97,7 +97,13 @@ void TestAsciiExp::previewFollowsOptions() {
     QVERIFY(f.Preview->toPlainText().startsWith(QStringLiteral("Date;Time")));
     f.CustomCheck->setChecked(true);
     QVERIFY(f.Preview->toPlainText().startsWith(QStringLiteral("Date,Time,Pressure [bar]\n")));
+    // The decimal comma between commas, unquoted: the note says why there is no export.
+    QVERIFY(!f.ExportButton->isEnabled());
+    QVERIFY2(f.PreviewNote->text().contains(QStringLiteral("text qualifier")),
+             qPrintable(f.PreviewNote->text()));
     f.QuotesItems[1]->setChecked(true);
+    QVERIFY(f.ExportButton->isEnabled());
+    QVERIFY(f.PreviewNote->text().isEmpty());
     f.DoDateTime->setChecked(false);
     QCOMPARE(f.Preview->toPlainText(), QStringLiteral("'Pressure [bar]'\n'0,000'\n'10,000'"));
     f.DoHeader->setChecked(false);
