@@ -253,8 +253,8 @@ void TestCli::dumpTimesAreTheExportTimes() {
     }
     QVERIFY2(differ == 0,
              qPrintable(QStringLiteral("%1 rows differ, first: %2").arg(differ).arg(first)));
-    QCOMPARE(rows[0].split(u'\t')[1], QStringLiteral("15.03.2026 00:00:00"));
-    QCOMPARE(rows[59999].split(u'\t')[1], QStringLiteral("15.03.2026 05:32:59"));
+    QCOMPARE(rows[0].split(u'\t')[1], QStringLiteral("15.03.2026 00:00:00,000"));
+    QCOMPARE(rows[59999].split(u'\t')[1], QStringLiteral("15.03.2026 05:32:59,667"));
 }
 
 // A recording that does not fit on the disk is not saved in part over an older file.

@@ -343,7 +343,7 @@ QString TTextLineWriter::FormNote() const {
            QStringLiteral("; the text takes the C locale's form (Latin digits always)");
 }
 
-QString TTextLineWriter::Conflict() {
+QString TTextLineWriter::Conflict() const {
     if (fOpt.Iso || !fOpt.Qualifier.isEmpty() || fOpt.Delimiter.isEmpty()) return {};
     const TCache& c = *fCache;
     QStringList what;
@@ -357,9 +357,14 @@ QString TTextLineWriter::Conflict() {
                 break;
             }
     }
+    // Formatted here: the writer's tables by raw value are for the lines.
+    const auto value = [&c](QString Text) {
+        if (c.ReplacePoint) Text.replace(c.DecimalPoint, QStringLiteral("."));
+        return Text;
+    };
     const int m = fFile.Measurands();
-    if (((m == 0 || m == 2) && holds(PressText(32768))) ||
-        ((m == 1 || m == 2) && holds(TempText(32768))))
+    if (((m == 0 || m == 2) && holds(value(fFile.PressToStr(fFile.IncToFloatPress(32768))))) ||
+        ((m == 1 || m == 2) && holds(value(fFile.TempToStr(fFile.IncToFloatTemp(32768))))))
         what << QStringLiteral("numbers");
     if (what.isEmpty()) return {};
     const QString name = fOpt.Delimiter == QLatin1String("\t")  ? QStringLiteral("tab")

@@ -84,7 +84,7 @@ public:
     QString FormNote() const;
     // Why these options give fields that no reader can split (a value, date or time that
     // holds the delimiter, without a qualifier); empty when they do not.
-    QString Conflict();
+    QString Conflict() const;
 
 private:
     struct TCache;
