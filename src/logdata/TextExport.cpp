@@ -338,8 +338,11 @@ void TTextLineWriter::Line(std::int64_t K, QString& Out) {
 
 QString TTextLineWriter::FormNote() const {
     if (fCache->CForms.isEmpty()) return {};
+    QStringList parts = fCache->CForms;
+    const QString last = parts.takeLast();
     return QStringLiteral("Windows-1252 has no characters for the locale's ") +
-           fCache->CForms.join(QStringLiteral(", ")) +
+           (parts.isEmpty() ? last
+                            : parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last) +
            QStringLiteral("; the text takes the C locale's form (Latin digits always)");
 }
 
