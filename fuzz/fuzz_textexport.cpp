@@ -78,9 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(WriteDataAsText(file, options, out));
     const QByteArray& text = out.data();
     const std::int64_t lines = ExportLineCount(file, options);
-    const bool lineEndInUnit =
-        !options.Iso && options.IncludeHeader && file.UserUnitString().contains(u'\n');
-    Check(lineEndInUnit || text.count('\n') == lines);
+    Check(text.count('\n') == lines);
     Check(text.isEmpty() || text.endsWith('\n'));
     if (options.Iso) {
         Check(!text.contains('\r'));
@@ -93,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const qsizetype fields = rows.first().count(u',');
         for (const QString& row : rows)
             Check(row.count(u',') == fields);
-    } else if (!file.UserUnitString().contains(u'\n')) {
-        // These forms write a unit as it stands: a line end in a user unit is one more.
+    } else {
+        // A line break in a user unit is a space: the header stays one line.
         Check(text.count("\r\n") == lines);
     }
     return 0;

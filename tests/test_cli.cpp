@@ -86,9 +86,11 @@ void TestCli::infoAndDump() {
     QCOMPARE(rows[0], QStringLiteral("#\tDate/Time\tPressure [mbar]\tTemperature [\u00B0C]"));
     const QStringList first = rows[1].split(u'\t');
     QCOMPARE(first[0], QStringLiteral("1"));
-    QCOMPARE(first[1], QStringLiteral("16.03.2026 09:30:00"));
+    QCOMPARE(first[1], QStringLiteral("16.03.2026 09:30:00,000"));
     QCOMPARE(first[2], QStringLiteral("1000,0"));
-    QCOMPARE(rows[3].split(u'\t')[1], QStringLiteral("16.03.2026 09:30:01"));
+    // Half a second apart: each row its own time.
+    QCOMPARE(rows[2].split(u'\t')[1], QStringLiteral("16.03.2026 09:30:00,500"));
+    QCOMPARE(rows[3].split(u'\t')[1], QStringLiteral("16.03.2026 09:30:01,000"));
     const Run pressureOnly = Cli({"dump", name});
     QCOMPARE(pressureOnly.out.split(u'\n', Qt::SkipEmptyParts)[1].split(u'\t')[3],
              QStringLiteral("- - -"));
@@ -281,8 +283,8 @@ void TestCli::dumpTimesAreTheExportTimes() {
     }
     QVERIFY2(differ == 0,
              qPrintable(QStringLiteral("%1 rows differ, first: %2").arg(differ).arg(first)));
-    QCOMPARE(rows[0].split(u'\t')[1], QStringLiteral("15.03.2026 00:00:00"));
-    QCOMPARE(rows[59999].split(u'\t')[1], QStringLiteral("15.03.2026 05:32:59"));
+    QCOMPARE(rows[0].split(u'\t')[1], QStringLiteral("15.03.2026 00:00:00,000"));
+    QCOMPARE(rows[59999].split(u'\t')[1], QStringLiteral("15.03.2026 05:32:59,667"));
 }
 
 // A recording that does not fit on the disk is not saved in part over an older file.

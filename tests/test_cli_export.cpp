@@ -31,6 +31,9 @@ private slots:
     void failures_data();
     void failures();
     void fullDiskKeepsOldFile();
+    void localeWithoutBytes_data();
+    void localeWithoutBytes();
+    void decimalCommaBetweenCommas();
 
 private:
     QTemporaryDir fDir;
@@ -49,7 +52,7 @@ void TestCliExport::sameBytesAsTheModel_data() {
     QTest::addColumn<QByteArray>("firstLines");
     QTest::newRow("csv") << QStringList{"--logfile", "2"} << 2 << CsvExportOptions(true, true)
                          << QByteArray("Date;Time;Pressure [mbar];Temperature [\xB0"
-                                       "C]\r\n16.03.2026;09:30:00;1000,0;");
+                                       "C]\r\n16.03.2026;09:30:00,000;1000,0;");
     QTest::newRow("custom defaults")
         << QStringList{"--custom", "--no-datetime"} << 0 << TTextExportOptions{";", "", true, false}
         << QByteArray("Pressure [bar]\r\n");
@@ -131,6 +134,54 @@ void TestCliExport::fullDiskKeepsOldFile() {
              qPrintable(r.err));
     QCOMPARE(ReadAll(out), QByteArray("an older export"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.csv"});
+}
+
+// Locales whose digits, separators or time texts Windows-1252 lacks: the bytes of the model,
+// no "?" among them, and one line on stderr that says the C locale's form was taken.
+void TestCliExport::localeWithoutBytes_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("note");
+    for (const char* l : {"ar_EG", "fa_IR", "ja_JP", "el_GR", "th_TH"})
+        QTest::newRow(l) << l << true;
+    QTest::newRow("fr_FR") << "fr_FR" << false;
+}
+
+void TestCliExport::localeWithoutBytes() {
+    QFETCH(QString, locale);
+    QFETCH(bool, note);
+    TTarvo tarvo;
+    QCOMPARE(tarvo.ReadFromFile(fDemo), frOk);
+    QBuffer expected;
+    expected.open(QIODevice::WriteOnly);
+    {
+        LocaleScope scope{QLocale(locale)};
+        QVERIFY(WriteDataAsText(*tarvo.GetFile(2), CsvExportOptions(true, true), expected));
+    }
+    QVERIFY(!expected.data().contains('?'));
+    const Run r = RunCli(QStringLiteral(TARVO_CLI), {"export", fDemo, "--logfile", "2", "-o", "-"},
+                         {{"LC_ALL", locale + ".UTF-8"}, {"LANG", locale + ".UTF-8"}});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.bytes, expected.data());
+    const QStringList lines = CliMessages(r.err);
+    QCOMPARE(r.err.count(u'\n'), note ? 1 : 0);
+    if (note)
+        QVERIFY2(lines.size() == 1 && lines[0].contains(QStringLiteral("C locale")),
+                 qPrintable(r.err));
+}
+
+// German numbers between commas without a qualifier could not be split: refused, no file.
+void TestCliExport::decimalCommaBetweenCommas() {
+    const QString out = fDir.filePath("comma.txt");
+    const QStringList args = {"export", fDemo, "--custom", "--delimiter", "comma", "-o", out};
+    const Run r = Cli(args + QStringList{"--qualifier", "none"});
+    QCOMPARE(r.code, 2);
+    const QStringList lines = CliMessages(r.err);
+    QVERIFY2(lines.size() == 1 && lines[0].contains(QStringLiteral("qualifier")),
+             qPrintable(r.err));
+    QVERIFY(!QFile::exists(out));
+    const Run quoted = Cli(args + QStringList{"--qualifier", "double"});
+    QCOMPARE(quoted.code, 0);
+    QVERIFY(ReadAll(out).startsWith("\"Date\",\"Time\",\"Pressure [bar]\"\r\n\""));
 }
 
 QTEST_GUILESS_MAIN(TestCliExport)

@@ -4,6 +4,7 @@
 #include "logdata/TextExport.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
+#include "protocol/Units.h"
 #include "support/ScriptedResponder.h"
 #include "support/TestLocale.h"
 
@@ -74,6 +75,13 @@ private slots:
     void bytes();
     void previewMatchesFileAndStops();
     void liveCode21StepsOf50Ms();
+    void subSecondTimes_data();
+    void subSecondTimes();
+    void everyLocaleWritesWindows1252();
+    void headerEscapesUnit_data();
+    void headerEscapesUnit();
+    void delimiterInFields_data();
+    void delimiterInFields();
     void defaultExtension_data();
     void defaultExtension();
     void windows1252();
@@ -103,6 +111,27 @@ void TestTextExport::bytes_data() {
     QTest::newRow("en csv") << "en_US" << 0 << one << CsvExportOptions(true, true)
                             << QByteArray("Date;Time;Pressure [bar]\r\n"
                                           "12/25/2023;2:03:05 PM;10.000\r\n");
+    QTest::newRow("fr csv") << "fr_FR" << 0 << one << CsvExportOptions(false, true)
+                            << QByteArray("25/12/2023;14:03:05;10,000\r\n");
+    QTest::newRow("ru csv") << "ru_RU" << 0 << one << CsvExportOptions(false, true)
+                            << QByteArray("25.12.2023;14:03:05;10,000\r\n");
+    // Where Windows-1252 has no byte for the locale's decimal separator, date or time, that
+    // part is the C locale's; digits are Latin in every locale.
+    QTest::newRow("ar_EG csv") << "ar_EG" << 2 << seven << CsvExportOptions(false, true)
+                               << QByteArray("25 Dec 2023;14:03:05;0.000;-40.0\r\n"
+                                             "25 Dec 2023;14:03:06;10.000;85.0\r\n"
+                                             "25 Dec 2023;14:03:07;0.000;-40.0\r\n");
+    QTest::newRow("fa_IR csv") << "fa_IR" << 0 << one << CsvExportOptions(false, true)
+                               << QByteArray("2023/12/25;14:03:05;10.000\r\n");
+    QTest::newRow("ja_JP csv") << "ja_JP" << 0 << one << CsvExportOptions(false, true)
+                               << QByteArray("2023/12/25;14:03:05;10.000\r\n");
+    QTest::newRow("el_GR csv") << "el_GR" << 0 << one << CsvExportOptions(false, true)
+                               << QByteArray("25/12/2023;14:03:05;10,000\r\n");
+    QTest::newRow("th_TH csv") << "th_TH" << 0 << one << CsvExportOptions(false, true)
+                               << QByteArray("25/12/2023;14:03:05;10.000\r\n");
+    // Devanagari digits, a date and time form the code page holds: the locale's form.
+    QTest::newRow("mr_IN custom") << "mr_IN" << 0 << one << Custom(0, 0, false, true)
+                                  << QByteArray("\"25/12/2023\"\t\"2:03:05 PM\"\t\"10.000\"\r\n");
     QTest::newRow("no date/time") << "de_DE" << 0 << one << CsvExportOptions(true, false)
                                   << QByteArray("Pressure [bar]\r\n10,000\r\n");
     QTest::newRow("no header") << "de_DE" << 0 << one << CsvExportOptions(false, false)
@@ -177,11 +206,151 @@ void TestTextExport::liveCode21StepsOf50Ms() {
     f->SetSource(fsLiveMeasurement);
     const QStringList lines = GetDataAsText(*f, CsvExportOptions(false, true));
     QCOMPARE(lines.size(), 25);
-    // 50 ms apart in whole seconds: lines 0..19 show 14:03:05, 20..24 14:03:06.
-    QCOMPARE(lines[0], QStringLiteral("25.12.2023;14:03:05;0,000"));
-    QCOMPARE(lines[19], QStringLiteral("25.12.2023;14:03:05;0,000"));
-    QCOMPARE(lines[20], QStringLiteral("25.12.2023;14:03:06;0,000"));
-    QCOMPARE(lines[24], QStringLiteral("25.12.2023;14:03:06;0,000"));
+    // 50 ms apart: every line its own time, the milliseconds after the locale's separator.
+    QCOMPARE(lines[0], QStringLiteral("25.12.2023;14:03:05,000;0,000"));
+    QCOMPARE(lines[19], QStringLiteral("25.12.2023;14:03:05,950;0,000"));
+    QCOMPARE(lines[20], QStringLiteral("25.12.2023;14:03:06,000;0,000"));
+    QCOMPARE(lines[24], QStringLiteral("25.12.2023;14:03:06,200;0,000"));
+}
+
+// Samples less than a second apart, from the logger or live: times with milliseconds in the
+// locale's form, also across midnight; from a second on, whole seconds as before.
+void TestTextExport::subSecondTimes_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("samplerate");
+    QTest::addColumn<QStringList>("times"); // the time field of lines 0, 1, 2, 3 and 4
+
+    QTest::newRow("de 333 ms") << "de_DE" << 3
+                               << QStringList{"23:59:58,500", "23:59:58,833", "23:59:59,166",
+                                              "23:59:59,499", "23:59:59,832"};
+    QTest::newRow("en 125 ms") << "en_US" << 0
+                               << QStringList{"11:59:58.500 PM", "11:59:58.625 PM",
+                                              "11:59:58.750 PM", "11:59:58.875 PM",
+                                              "11:59:59.000 PM"};
+    QTest::newRow("ar_EG 500 ms: C form")
+        << "ar_EG" << 4
+        << QStringList{"23:59:58.500", "23:59:59.000", "23:59:59.500", "00:00:00.000",
+                       "00:00:00.500"};
+    QTest::newRow("de 1 s") << "de_DE" << 5
+                            << QStringList{"23:59:58", "23:59:59", "00:00:00", "00:00:01",
+                                           "00:00:02"};
+}
+
+void TestTextExport::subSecondTimes() {
+    QFETCH(QString, locale);
+    QFETCH(int, samplerate);
+    QFETCH(QStringList, times);
+    LocaleScope scope{QLocale(locale)};
+    const auto f = MakeFile(0, std::vector<std::uint16_t>(5000, 6554), samplerate);
+    TDateTime start = 0;
+    QVERIFY(TryEncodeDateTime({2023, 12, 31, 23, 59, 58, 500}, start));
+    f->SetStartTime(start);
+    // Above 4096 lines the value texts come from their table: the same bytes.
+    const QStringList lines = GetDataAsText(*f, Custom(1, 2, false, true));
+    QCOMPARE(lines.size(), 5000);
+    for (int k = 0; k < times.size(); ++k)
+        QCOMPARE(lines[k].section(u';', 1, 1), times[k]);
+    // Every line after the first differs from the one before in its time.
+    if (SamplerateToMs(std::uint8_t(samplerate)) < 1000)
+        for (int k = 1; k < lines.size(); ++k)
+            QVERIFY2(lines[k] != lines[k - 1], qPrintable(lines[k]));
+    QCOMPARE(Export(*f, Custom(1, 2, false, true)),
+             ToWindows1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+}
+
+// In every locale that Qt knows a CSV export is Windows-1252 without a "?": digits, dates,
+// times and numbers have their bytes (a Latin digit for any other), and every line has the
+// header's four fields.
+void TestTextExport::everyLocaleWritesWindows1252() {
+    const auto f = MakeFile(2, {6554, 0, 58981, 65535, 30000, 30000}, 0);
+    const QList<QLocale> all =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    QVERIFY(all.size() > 100);
+    for (const QLocale& l : all) {
+        LocaleScope scope(l);
+        const QByteArray bytes = Export(*f, CsvExportOptions(true, true));
+        QVERIFY2(!bytes.contains('?'), qPrintable(l.name() + u' ' + QString::fromLatin1(bytes)));
+        const QList<QByteArray> lines = bytes.split('\n');
+        QCOMPARE(lines.size(), 5); // header, three lines, the empty rest
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(lines[i].count(';') == 3,
+                     qPrintable(l.name() + u' ' + QString::fromLatin1(lines[i])));
+    }
+}
+
+// A user unit is free text: a qualifier in it is doubled, a line break becomes a space, so that
+// the header keeps its fields and its line as the data do.
+void TestTextExport::headerEscapesUnit_data() {
+    QTest::addColumn<TTextExportOptions>("options");
+    QTest::addColumn<QByteArray>("header");
+    QTest::newRow("double") << Custom(2, 0, true, false)
+                            << QByteArray("\"Pressure [a\"\"b 'c' d e]\",\"Temperature [\xB0"
+                                          "C]\"");
+    QTest::newRow("single") << Custom(1, 1, true, false)
+                            << QByteArray("'Pressure [a\"b ''c'' d e]';'Temperature [\xB0"
+                                          "C]'");
+    QTest::newRow("csv") << CsvExportOptions(true, true)
+                         << QByteArray("Date;Time;Pressure [a\"b 'c' d e];Temperature [\xB0"
+                                       "C]");
+}
+
+void TestTextExport::headerEscapesUnit() {
+    QFETCH(TTextExportOptions, options);
+    QFETCH(QByteArray, header);
+    LocaleScope scope("de_DE");
+    auto f = MakeFile(2, {6554, 0});
+    f->SetPressunit(32);
+    f->SetUserUnitFactor(1);
+    f->SetUserUnitString(QStringLiteral("a\"b\r\n'c'\nd\re"));
+    const QByteArray bytes = Export(*f, options);
+    QCOMPARE(bytes.count("\r\n"), 2);
+    QCOMPARE(bytes.left(bytes.indexOf("\r\n")), header);
+}
+
+// Without a qualifier a field must not hold the delimiter: a decimal comma between commas, or
+// a time with a space ("2:03:05 PM") between spaces, is refused with the reason.
+void TestTextExport::delimiterInFields_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("measurands");
+    QTest::addColumn<TTextExportOptions>("options");
+    QTest::addColumn<QString>("conflict"); // what the reason names; empty: none
+    QTest::newRow("de comma none") << "de_DE" << 0 << Custom(2, 2) << "numbers";
+    QTest::newRow("de comma none, temperature")
+        << "de_DE" << 1 << Custom(2, 2, true, false) << "numbers";
+    QTest::newRow("de comma double") << "de_DE" << 0 << Custom(2, 0) << "";
+    QTest::newRow("de comma single") << "de_DE" << 2 << Custom(2, 1) << "";
+    QTest::newRow("de csv") << "de_DE" << 2 << CsvExportOptions(true, true) << "";
+    QTest::newRow("de tab none") << "de_DE" << 2 << Custom(0, 2) << "";
+    QTest::newRow("en comma none") << "en_US" << 2 << Custom(2, 2) << "";
+    QTest::newRow("en space none") << "en_US" << 0 << Custom(3, 2) << "times";
+    QTest::newRow("en space none, no time") << "en_US" << 0 << Custom(3, 2, true, false) << "";
+    QTest::newRow("de iso") << "de_DE" << 2 << IsoExportOptions(true, true) << "";
+}
+
+void TestTextExport::delimiterInFields() {
+    QFETCH(QString, locale);
+    QFETCH(int, measurands);
+    QFETCH(TTextExportOptions, options);
+    QFETCH(QString, conflict);
+    LocaleScope scope{QLocale(locale)};
+    const auto f = MakeFile(measurands, {6554, 30000});
+    const QString why = ExportConflict(*f, options);
+    if (conflict.isEmpty()) {
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        if (!options.Qualifier.isEmpty()) return;
+        // Every data line splits into its fields.
+        TTextExportOptions data = options;
+        data.IncludeHeader = false;
+        const QStringList lines = GetDataAsText(*f, data);
+        const int fields =
+            (options.IncludeDateTime ? (options.Iso ? 1 : 2) : 0) + (measurands == 2 ? 2 : 1);
+        QVERIFY(!lines.isEmpty());
+        for (const QString& line : lines)
+            QCOMPARE(line.count(options.Delimiter), fields - 1);
+    } else {
+        QVERIFY2(why.contains(conflict) && why.contains(QStringLiteral("qualifier")),
+                 qPrintable(why));
+    }
 }
 
 void TestTextExport::defaultExtension_data() {

@@ -9,6 +9,7 @@
 #include <QIODevice>
 #include <QLocale>
 #include <QSaveFile>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -33,6 +34,97 @@ char EncodeChar(char16_t C) {
 std::int64_t FloorDiv(std::int64_t A, std::int64_t B) {
     return A >= 0 ? A / B : -((-A - 1) / B) - 1;
 }
+
+bool Encodable(QStringView Text) {
+    for (const QChar c : Text)
+        if (c != u'?' && EncodeChar(c.unicode()) == '?') return false;
+    return true;
+}
+
+// Digits of the locale's own script (Arabic-Indic, Devanagari, ...) as Latin ones.
+void LatinDigits(QString& Text, const QString& Zero) {
+    if (Zero.isEmpty()) return;
+    if (Zero.size() == 1) {
+        const char16_t z = Zero[0].unicode();
+        for (QChar& c : Text)
+            if (c.unicode() >= z && c.unicode() <= z + 9)
+                c = QChar(char16_t(u'0' + (c.unicode() - z)));
+        return;
+    }
+    // A zero beyond the basic plane: a pair of UTF-16 units per digit.
+    const char32_t z = QChar::surrogateToUcs4(Zero[0], Zero[1]);
+    QString latin;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        if (Text[i].isHighSurrogate() && i + 1 < Text.size()) {
+            const char32_t c = QChar::surrogateToUcs4(Text[i], Text[i + 1]);
+            if (c >= z && c <= z + 9) {
+                latin += QChar(char16_t(u'0' + (c - z)));
+                ++i;
+                continue;
+            }
+        }
+        latin += Text[i];
+    }
+    Text = latin;
+}
+
+// Stands where the milliseconds of a time go, in a format and its text.
+constexpr char16_t kMsMark = 0x0001;
+
+// A date and time form of a locale as an export writes it: Latin digits, and for a time below
+// a second apart the milliseconds after its seconds ("17:42:19,250").
+struct TForm {
+    QLocale Locale;
+    QString DateFormat, TimeFormat, Zero, MsPoint;
+
+    TForm(const QLocale& L, bool Ms)
+        : Locale(L), DateFormat(ShortDateFormat(L)), TimeFormat(LongTimeFormat(L)) {
+        if (L.zeroDigit() != QLatin1String("0")) Zero = L.zeroDigit();
+        if (!Ms) return;
+        const qsizetype at = TimeFormat.lastIndexOf(QLatin1String("ss"));
+        const QString mark = QStringLiteral("'") + QChar(kMsMark) + QStringLiteral("'");
+        MsPoint = at >= 0 ? L.decimalPoint() : QStringLiteral(".");
+        if (at >= 0)
+            TimeFormat.insert(at + 2, mark);
+        else
+            TimeFormat += mark;
+    }
+
+    QString Date(std::int64_t MSecs) const {
+        const TDateParts p = DecodeDateTime(MSecsToDateTime(MSecs));
+        QString s = Locale.toString(QDate(p.Year, p.Month, p.Day), DateFormat);
+        LatinDigits(s, Zero);
+        return s;
+    }
+    // The time of MSecs; MsAt gets where its three digits of milliseconds are (-1: none).
+    QString Time(std::int64_t MSecs, qsizetype& MsAt) const {
+        const TDateParts p = DecodeDateTime(MSecsToDateTime(MSecs));
+        QString s = Locale.toString(QTime(p.Hour, p.Minute, p.Second, p.MSec), TimeFormat);
+        LatinDigits(s, Zero);
+        MsAt = s.indexOf(QChar(kMsMark));
+        if (MsAt >= 0) {
+            s.replace(MsAt, 1, MsPoint + QString::number(1000 + p.MSec).mid(1));
+            MsAt += MsPoint.size();
+        }
+        return s;
+    }
+    // True when every date and time this form writes has a byte for each character: tried on
+    // days and months of one and two digits, and hours before and after noon.
+    bool DatesEncodable() const {
+        for (const TDateParts& p : {TDateParts{2026, 1, 5}, TDateParts{2026, 12, 28}}) {
+            TDateTime t = 0;
+            TryEncodeDateTime(p, t);
+            if (!Encodable(Date(DateTimeToMSecs(t)))) return false;
+        }
+        return true;
+    }
+    bool TimesEncodable() const {
+        qsizetype at;
+        for (const std::int64_t ms : {3723456, 46923456}) // 01:02:03.456, 13:02:03.456
+            if (!Encodable(Time(ms, at))) return false;
+        return true;
+    }
+};
 } // namespace
 
 struct TTextLineWriter::TCache {
@@ -46,7 +138,16 @@ struct TTextLineWriter::TCache {
     std::int64_t IsoDay = 0;
     bool HaveIsoDay = false;
     QString IsoDate, IsoTime;
-    QString DecimalPoint; // the locale's, replaced by "." in the ISO form
+    // The forms of dates and times: the locale's with Latin digits, or the C locale's where
+    // Windows-1252 has no byte for a character of the locale's.
+    std::optional<TForm> DateForm, TimeForm;
+    bool TimeMs = false; // times carry milliseconds (samples less than a second apart)
+    qsizetype MsAt = -1;
+    QStringList CForms; // the parts written in the C locale's form
+    // The locale's decimal separator, replaced by "." in the ISO form and where the code page
+    // has no byte for it.
+    QString DecimalPoint;
+    bool ReplacePoint = false;
     // Texts by raw value, made when first needed, for a long logfile; a short one (a preview,
     // a small file) formats each value as it comes rather than set up two tables of 65536.
     bool ByRawValue = false;
@@ -56,8 +157,25 @@ struct TTextLineWriter::TCache {
 
 TTextLineWriter::TTextLineWriter(const TLogfile& File, const TTextExportOptions& Options)
     : fFile(File), fOpt(Options), fCache(std::make_unique<TCache>()) {
-    fCache->TimeBySecond = TimeToStr(MSecsToDateTime(0)) == TimeToStr(MSecsToDateTime(500));
-    if (fOpt.Iso) fCache->DecimalPoint = QLocale().decimalPoint();
+    TCache& c = *fCache;
+    const QLocale locale;
+    c.DecimalPoint = locale.decimalPoint();
+    c.ReplacePoint = fOpt.Iso || !Encodable(c.DecimalPoint);
+    if (c.ReplacePoint && !fOpt.Iso) c.CForms << QStringLiteral("decimal separator");
+    // ISO texts have their own time form: the locale's forms are for the other texts.
+    c.TimeMs = !fOpt.Iso && fFile.IntervalMs() < 1000;
+    c.DateForm.emplace(locale, false);
+    c.TimeForm.emplace(locale, c.TimeMs);
+    if (!fOpt.Iso && !c.DateForm->DatesEncodable()) {
+        c.DateForm.emplace(QLocale::c(), false);
+        if (fOpt.IncludeDateTime) c.CForms << QStringLiteral("date");
+    }
+    if (!fOpt.Iso && !c.TimeForm->TimesEncodable()) {
+        c.TimeForm.emplace(QLocale::c(), c.TimeMs);
+        if (fOpt.IncludeDateTime) c.CForms << QStringLiteral("time");
+    }
+    qsizetype at;
+    c.TimeBySecond = c.TimeMs || c.TimeForm->Time(0, at) == c.TimeForm->Time(500, at);
     fCache->ByRawValue = DataLines() > 4096;
 }
 
@@ -89,12 +207,15 @@ QString TTextLineWriter::Header() const {
     }
     // The ISO form has no qualifier: a unit keeps its fields and lines apart by taking a point
     // for a comma ("inH2O(39.2°F)", as its values write decimals) and a space for a line end.
+    // The other forms keep the header on one line too: a line break of a unit is a space.
     const auto unit = [this](QString Text) {
         if (fOpt.Iso) {
             Text.replace(u',', u'.');
-            Text.replace(u'\r', u' ');
-            Text.replace(u'\n', u' ');
+        } else {
+            Text.replace(QLatin1String("\r\n"), QLatin1String(" "));
         }
+        Text.replace(u'\r', u' ');
+        Text.replace(u'\n', u' ');
         return Text;
     };
     const QString p = (fOpt.Iso ? QStringLiteral("pressure [") : QStringLiteral("Pressure [")) +
@@ -113,9 +234,12 @@ QString TTextLineWriter::Header() const {
         f << p << t;
         break;
     }
+    // A qualifier inside a field (a quote in a user unit) is doubled, as spreadsheets read it.
+    const QString doubled = fOpt.Qualifier + fOpt.Qualifier;
     QString s;
     for (int i = 0; i < f.size(); ++i) {
         if (i) s += fOpt.Delimiter;
+        if (!fOpt.Qualifier.isEmpty()) f[i].replace(fOpt.Qualifier, doubled);
         Field(f[i], s);
     }
     return s;
@@ -126,7 +250,7 @@ const QString& TTextLineWriter::DateText(std::int64_t K) {
     const std::int64_t ms = SampleMSecs(fFile, K);
     const std::int64_t day = FloorDiv(ms, kMSecsPerDay);
     if (!c.HaveDay || day != c.Day) {
-        c.DateText = DateToStr(MSecsToDateTime(ms));
+        c.DateText = c.DateForm->Date(ms);
         c.Day = day;
         c.HaveDay = true;
     }
@@ -138,9 +262,17 @@ const QString& TTextLineWriter::TimeText(std::int64_t K) {
     const std::int64_t ms = SampleMSecs(fFile, K);
     const std::int64_t second = FloorDiv(ms, 1000);
     if (!c.TimeBySecond || !c.HaveSecond || second != c.Second) {
-        c.TimeText = TimeToStr(MSecsToDateTime(ms));
+        c.TimeText = c.TimeForm->Time(ms, c.MsAt);
         c.Second = second;
         c.HaveSecond = true;
+    }
+    if (c.MsAt >= 0) {
+        // Within the second only the milliseconds change: written in place.
+        const auto m = int(ms - second * 1000);
+        QChar* d = c.TimeText.data() + c.MsAt;
+        d[0] = QChar(char16_t(u'0' + m / 100));
+        d[1] = QChar(char16_t(u'0' + m / 10 % 10));
+        d[2] = QChar(char16_t(u'0' + m % 10));
     }
     return c.TimeText;
 }
@@ -165,7 +297,7 @@ const QString& TTextLineWriter::PressText(std::uint16_t Raw) {
     QString& s = fCache->ByRawValue ? cache[Raw] : (fCache->PressScratch = QString());
     if (s.isNull()) {
         s = fFile.PressToStr(fFile.IncToFloatPress(Raw));
-        if (fOpt.Iso) s.replace(fCache->DecimalPoint, QStringLiteral("."));
+        if (fCache->ReplacePoint) s.replace(fCache->DecimalPoint, QStringLiteral("."));
     }
     return s;
 }
@@ -176,7 +308,7 @@ const QString& TTextLineWriter::TempText(std::uint16_t Raw) {
     QString& s = fCache->ByRawValue ? cache[Raw] : (fCache->TempScratch = QString());
     if (s.isNull()) {
         s = fFile.TempToStr(fFile.IncToFloatTemp(Raw));
-        if (fOpt.Iso) s.replace(fCache->DecimalPoint, QStringLiteral("."));
+        if (fCache->ReplacePoint) s.replace(fCache->DecimalPoint, QStringLiteral("."));
     }
     return s;
 }
@@ -202,6 +334,49 @@ void TTextLineWriter::Line(std::int64_t K, QString& Out) {
             Field(TempText(fFile.GetData(i + 1)), Out);
         }
     }
+}
+
+QString TTextLineWriter::FormNote() const {
+    if (fCache->CForms.isEmpty()) return {};
+    QStringList parts = fCache->CForms;
+    const QString last = parts.takeLast();
+    return QStringLiteral("Windows-1252 has no characters for the locale's ") +
+           (parts.isEmpty() ? last
+                            : parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last) +
+           QStringLiteral("; the text takes the C locale's form (Latin digits always)");
+}
+
+QString TTextLineWriter::Conflict() const {
+    if (fOpt.Iso || !fOpt.Qualifier.isEmpty() || fOpt.Delimiter.isEmpty()) return {};
+    const TCache& c = *fCache;
+    QStringList what;
+    const auto holds = [this](const QString& Text) { return Text.contains(fOpt.Delimiter); };
+    if (fOpt.IncludeDateTime) {
+        qsizetype at;
+        if (holds(c.DateForm->Date(0))) what << QStringLiteral("dates");
+        for (const std::int64_t ms : {3723456, 46923456}) // 01:02:03.456, 13:02:03.456
+            if (holds(c.TimeForm->Time(ms, at))) {
+                what << QStringLiteral("times");
+                break;
+            }
+    }
+    // Formatted here: the writer's tables by raw value are for the lines.
+    const auto value = [&c](QString Text) {
+        if (c.ReplacePoint) Text.replace(c.DecimalPoint, QStringLiteral("."));
+        return Text;
+    };
+    const int m = fFile.Measurands();
+    if (((m == 0 || m == 2) && holds(value(fFile.PressToStr(fFile.IncToFloatPress(32768))))) ||
+        ((m == 1 || m == 2) && holds(value(fFile.TempToStr(fFile.IncToFloatTemp(32768))))))
+        what << QStringLiteral("numbers");
+    if (what.isEmpty()) return {};
+    const QString name = fOpt.Delimiter == QLatin1String("\t")  ? QStringLiteral("tab")
+                         : fOpt.Delimiter == QLatin1String(" ") ? QStringLiteral("space")
+                                                                : u'"' + fOpt.Delimiter + u'"';
+    return QStringLiteral("The ") + what.join(QStringLiteral(" and ")) +
+           QStringLiteral(" of this locale hold the delimiter ") + name +
+           QStringLiteral(": without a text qualifier no reader could tell the fields apart. "
+                          "Choose a text qualifier or another delimiter.");
 }
 
 void TTextLineWriter::Field(const QString& Text, QString& Out) const {
@@ -318,6 +493,14 @@ QString FromWindows1252(QByteArrayView Bytes) {
 
 QString AsWindows1252(QStringView Text) {
     return FromWindows1252(ToWindows1252(Text));
+}
+
+QString ExportFormNote(const TLogfile& File, const TTextExportOptions& Options) {
+    return TTextLineWriter(File, Options).FormNote();
+}
+
+QString ExportConflict(const TLogfile& File, const TTextExportOptions& Options) {
+    return TTextLineWriter(File, Options).Conflict();
 }
 
 std::int64_t ExportLineCount(const TLogfile& File, const TTextExportOptions& Options) {

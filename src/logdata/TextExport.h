@@ -51,7 +51,7 @@ QString AsWindows1252(QStringView Text);
 // Builds the lines of a logfile one by one, and the texts they are made of: the date and
 // time of a point from the exact sample times (logdata/SampleTime.h), the values through the
 // logfile's units. Formatting is what costs, so each text is made once and kept: the date
-// once per day, the time once per second (when the time format has no fraction), the text of
+// once per day, the time once per second (its milliseconds written in place), the text of
 // each raw value once, as a sample holds one of 65536.
 class TTextLineWriter {
 public:
@@ -67,15 +67,24 @@ public:
     // The data line of point K, without its line end.
     void Line(std::int64_t K, QString& Out);
 
-    // The locale's short date and long time of point K; the time also at exactly midnight.
+    // The locale's short date and long time of point K with Latin digits; the time also at
+    // exactly midnight, with milliseconds after its seconds when the samples are less than a
+    // second apart. A form of which Windows-1252 lacks a character is the C locale's instead.
     const QString& DateText(std::int64_t K);
     const QString& TimeText(std::int64_t K);
     // "2026-03-14T09:30:00.250" of point K.
     const QString& IsoTimeText(std::int64_t K);
     // A raw pressure or temperature value in the logfile's unit and decimals (with a point as
-    // decimal separator in the ISO form).
+    // decimal separator in the ISO form and where the locale's has no byte in Windows-1252).
     const QString& PressText(std::uint16_t Raw);
     const QString& TempText(std::uint16_t Raw);
+
+    // What of the locale's forms the text cannot hold and writes in the C locale's form
+    // instead; empty when it writes the locale's own (digits always Latin).
+    QString FormNote() const;
+    // Why these options give fields that no reader can split (a value, date or time that
+    // holds the delimiter, without a qualifier); empty when they do not.
+    QString Conflict() const;
 
 private:
     struct TCache;
@@ -84,6 +93,10 @@ private:
     const TTextExportOptions fOpt;
     std::unique_ptr<TCache> fCache;
 };
+
+// FormNote and Conflict of a logfile's export with these options.
+QString ExportFormNote(const TLogfile& File, const TTextExportOptions& Options);
+QString ExportConflict(const TLogfile& File, const TTextExportOptions& Options);
 
 // Number of lines that the logfile gives with these options (header included).
 std::int64_t ExportLineCount(const TLogfile& File, const TTextExportOptions& Options);

@@ -60,11 +60,14 @@ template <class TAdjust> QString CachedFormat(const QString& Raw, TAdjust Adjust
     }
     return entry.Format;
 }
+} // namespace
 
 // The long time format without time-zone parts, which the instrument's clock has no notion of.
 QString LongTimeFormat(const QLocale& locale) {
     return CachedFormat(locale.timeFormat(QLocale::LongFormat), [](QString fmt) {
         fmt.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
+        // A zone that stood in brackets ("H:mm:ss (t)") leaves no empty brackets behind.
+        fmt.remove(QRegularExpression(QStringLiteral("\\s*\\(\\s*\\)")));
         fmt = fmt.trimmed();
         return fmt.isEmpty() ? QStringLiteral("HH:mm:ss") : fmt;
     });
@@ -78,7 +81,6 @@ QString ShortDateFormat(const QLocale& locale) {
         return fmt;
     });
 }
-} // namespace
 
 bool TryEncodeDateTime(const TDateParts& p, TDateTime& Value) {
     if (p.Year < 1 || p.Year > 9999) return false;

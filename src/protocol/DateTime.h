@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+class QLocale;
+
 // TDateTime: days since 1899-12-30 00:00 on the instrument's wall clock, which knows no time
 // zone and no daylight saving; the fraction is the time of day. For values below zero the
 // whole days count backwards and the fraction is still the time of day, as the instrument's
@@ -39,6 +41,10 @@ QString DateTimeToStr(TDateTime Value);
 QString DateTimeToStrMs(TDateTime Value);
 QString DateToStr(TDateTime Value);
 QString TimeToStr(TDateTime Value);
+// The formats behind DateToStr and TimeToStr, of any locale: the short date with a four-digit
+// year, the long time without time-zone parts.
+QString ShortDateFormat(const QLocale& Locale);
+QString LongTimeFormat(const QLocale& Locale);
 
 // The protocol's 14-character form: day, month, year (4), hour, minute, second, each the
 // hexadecimal value of the number. Decoding accepts either case and a valid date only.

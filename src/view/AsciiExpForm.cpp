@@ -96,6 +96,7 @@ TAsciiExpForm::TAsciiExpForm(QWidget* Parent) : QDialog(Parent) {
     Preview->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     PreviewNote = new QLabel(this);
     named(PreviewNote, "PreviewNote");
+    PreviewNote->setWordWrap(true);
 
     ExportButton = new QPushButton(QStringLiteral("Export"), this);
     named(ExportButton, "ExportButton");
@@ -156,6 +157,7 @@ void TAsciiExpForm::UpdateForm() {
     CustomGroup->setEnabled(CustomCheck->isChecked());
     Preview->clear();
     PreviewNote->clear();
+    ExportButton->setEnabled(true);
     if (!fFile) return;
     const TTextExportOptions o = Options();
     const QStringList lines = GetDataAsText(*fFile, o, PreviewLines);
@@ -164,10 +166,17 @@ void TAsciiExpForm::UpdateForm() {
     const QString text = lines.join(u'\n');
     Preview->setPlainText(o.Iso ? text : AsWindows1252(text));
     const std::int64_t total = ExportLineCount(*fFile, o);
+    QStringList notes;
     if (total > lines.size())
-        PreviewNote->setText(
-            QStringLiteral("Preview: the first %1 of %2 lines; the file gets all of them.")
-                .arg(QLocale().toString(lines.size()), QLocale().toString(qlonglong(total))));
+        notes << QStringLiteral("Preview: the first %1 of %2 lines; the file gets all of them.")
+                     .arg(QLocale().toString(lines.size()), QLocale().toString(qlonglong(total)));
+    notes << ExportFormNote(*fFile, o);
+    // Fields that hold their own delimiter cannot be read back: no export until that changes.
+    const QString conflict = ExportConflict(*fFile, o);
+    notes << conflict;
+    ExportButton->setEnabled(conflict.isEmpty());
+    notes.removeAll(QString());
+    PreviewNote->setText(notes.join(u'\n'));
 }
 
 void TAsciiExpForm::ExportButtonClick() {
@@ -181,6 +190,7 @@ void TAsciiExpForm::ExportButtonClick() {
         filter = QStringLiteral("CSV files (*.csv)|*.CSV");
         ext = QStringLiteral("csv");
     }
+    if (fFile && !ExportConflict(*fFile, Options()).isEmpty()) return; // the note says why
     const QString name = AskFileName ? AskFileName(title, filter, ext) : QString();
     if (!name.isEmpty() && fFile) ExportDataAsText(*fFile, Options(), name);
     accept();

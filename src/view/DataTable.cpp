@@ -111,10 +111,9 @@ QString TDataTableModel::CellText(int Row, int Column) const {
     case tcNumber:
         return QString::number(Row + 1);
     case tcDateTime:
-        // A live recording faster than a second shows its milliseconds: rows of one second
-        // would otherwise read the same.
-        if (fFile->Source() == fsLiveMeasurement && fFile->IntervalMs() < 1000)
-            return DateTimeToStrMs(SampleTime(*fFile, Row));
+        // Samples less than a second apart show their milliseconds: rows of one second would
+        // otherwise read the same.
+        if (fFile->IntervalMs() < 1000) return DateTimeToStrMs(SampleTime(*fFile, Row));
         return DateTimeToStr(SampleTime(*fFile, Row));
     case tcPressure:
         if (fMeasurands == 1) return LogfileText::NoValue;

@@ -52,6 +52,7 @@ private slots:
     void previewFollowsOptions();
     void longLogfilePreviewIsCut();
     void previewShowsWhatIsWritten();
+    void localeWithoutBytesIsNoted();
     void saveRequest_data();
     void saveRequest();
     void chartButtonOpensDialog();
@@ -97,7 +98,13 @@ void TestAsciiExp::previewFollowsOptions() {
     QVERIFY(f.Preview->toPlainText().startsWith(QStringLiteral("Date;Time")));
     f.CustomCheck->setChecked(true);
     QVERIFY(f.Preview->toPlainText().startsWith(QStringLiteral("Date,Time,Pressure [bar]\n")));
+    // The decimal comma between commas, unquoted: the note says why there is no export.
+    QVERIFY(!f.ExportButton->isEnabled());
+    QVERIFY2(f.PreviewNote->text().contains(QStringLiteral("text qualifier")),
+             qPrintable(f.PreviewNote->text()));
     f.QuotesItems[1]->setChecked(true);
+    QVERIFY(f.ExportButton->isEnabled());
+    QVERIFY(f.PreviewNote->text().isEmpty());
     f.DoDateTime->setChecked(false);
     QCOMPARE(f.Preview->toPlainText(), QStringLiteral("'Pressure [bar]'\n'0,000'\n'10,000'"));
     f.DoHeader->setChecked(false);
@@ -160,6 +167,24 @@ void TestAsciiExp::previewShowsWhatIsWritten() {
     QFile utf8(out);
     QVERIFY(utf8.open(QIODevice::ReadOnly));
     QCOMPARE(utf8.readAll(), (iso + u'\n').toUtf8());
+}
+
+// A locale whose digits and time text Windows-1252 lacks: the preview shows the C locale's
+// form that the file gets, and the note says why it is not the locale's.
+void TestAsciiExp::localeWithoutBytesIsNoted() {
+    LocaleScope scope("ar_EG");
+    TLogfile file;
+    FillFile(file, 2);
+    TAsciiExpForm f;
+    f.SetFile(&file);
+    f.show();
+    QCOMPARE(f.Preview->toPlainText().section(u'\n', 1, 1),
+             QStringLiteral("25 Dec 2023;14:03:05;0.000"));
+    QVERIFY2(f.PreviewNote->text().contains(QStringLiteral("C locale")),
+             qPrintable(f.PreviewNote->text()));
+    QVERIFY(f.ExportButton->isEnabled());
+    f.IsoCheck->setChecked(true);
+    QVERIFY(f.PreviewNote->text().isEmpty());
 }
 
 void TestAsciiExp::longLogfilePreviewIsCut() {

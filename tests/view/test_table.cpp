@@ -323,11 +323,16 @@ void TestTable::rowTimes() {
     for (int row : {0, 1, 4, 12345, 299999}) {
         QCOMPARE(grid.Table()->RowTime(row), SampleTime(*f, row));
         QCOMPARE(grid.Table()->CellText(row, TDataTableModel::tcDateTime),
-                 DateTimeToStr(SampleTime(*f, row)));
+                 DateTimeToStrMs(SampleTime(*f, row)));
     }
-    // A live recording faster than a second shows milliseconds, in every row's one shape
-    // (midnight included); a slower one and the logger's logfiles as before.
+    // Samples less than a second apart show milliseconds, in every row's one shape (midnight
+    // included), from the logger as from a live recording; a slower logfile as before.
     LocaleScope locale("de_DE");
+    grid.Table()->Load(f.get());
+    QCOMPARE(grid.Table()->CellText(3, TDataTableModel::tcDateTime),
+             QStringLiteral("29.02.2020 23:59:59,999"));
+    QCOMPARE(grid.Table()->CellText(4, TDataTableModel::tcDateTime),
+             QStringLiteral("01.03.2020 00:00:00,332"));
     f->SetSource(fsLiveMeasurement);
     f->SetSamplerate(21); // 50 ms
     f->SetStartTime(Make(2026, 3, 14, 23, 59, 59) + 950.0 / MSecsPerDay);
@@ -359,7 +364,7 @@ void TestTable::tenMillionSamples() {
     QCOMPARE(grid.TopRow(), 10000000 - 10);
     const QAbstractItemModel* shown = grid.model();
     QCOMPARE(shown->index(9, 0).data().toString(), QStringLiteral("10000000"));
-    QCOMPARE(shown->index(9, 1).data().toString(), QStringLiteral("12.04.2026 12:13:19"));
+    QCOMPARE(shown->index(9, 1).data().toString(), QStringLiteral("12.04.2026 12:13:19,875"));
     QCOMPARE(shown->index(9, 2).data().toString(), QStringLiteral("10,000"));
     QVERIFY(!grid.grab().isNull());
     // Dragging the scroll bar's thumb to the middle shows the rows there.

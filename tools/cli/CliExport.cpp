@@ -74,6 +74,10 @@ int Export(const QStringList& Args) {
         : custom ? TTextExportOptions{ExportDelimiter(delimiter), ExportQualifier(qualifier),
                                       header, dateTime}
                  : CsvExportOptions(header, dateTime);
+    // A decimal comma between comma delimiters, unquoted, is a file no reader can split.
+    if (const QString why = ExportConflict(f, options); !why.isEmpty())
+        return CliFail(ExitUsage, why);
+    if (const QString note = ExportFormNote(f, options); !note.isEmpty()) CliFail(ExitOk, note);
     if (out == QLatin1String("-")) {
         // A failed write is reported with its reason when the output ends.
         WriteDataAsText(f, options, CliStdout());
@@ -112,6 +116,11 @@ const CliRegistrar kExport(
      "  -o OUT, --output OUT  the file to write (replaced as a whole or not at all); - for\n"
      "                        standard output\n\n"
      "CSV and custom text are the bytes of the window's text export: Windows-1252, CR LF,\n"
-     "dates, times and numbers in the locale's formats.\n\n"
+     "dates, times and numbers in the locale's formats, with Latin digits; where Windows-1252\n"
+     "has no character for the locale's decimal separator, date or time, that part takes the\n"
+     "C locale's form (said once on stderr). Samples less than a second apart have times with\n"
+     "milliseconds (17:42:19,250). Custom text without a qualifier is refused (exit 2) when\n"
+     "the delimiter occurs in the locale's numbers, dates or times (a decimal comma with\n"
+     "--delimiter comma): choose a qualifier or another delimiter.\n\n"
      "Exit codes: 0 success; 2 wrong usage, or a file that cannot be read or written.\n"});
 } // namespace
