@@ -53,6 +53,7 @@ private slots:
     void portThatIsNoPortNamesTheReason();
     void controlCharactersEscaped();
     void printedLegendKeepsItsEntriesWhole();
+    void endTimeBefore1899();
 
 private:
     // A recording of 60000 points: its dump and export are far more than a pipe holds.
@@ -642,6 +643,33 @@ void TestCli::printedLegendKeepsItsEntriesWhole() {
             QVERIFY2((page + u' ').contains(entry),
                      qPrintable(entry + QStringLiteral(" in ") + page));
         }
+}
+
+// A logfile that starts before 1899-12-30 (a negative day count): info's line and its JSON give
+// the same end, start + points x interval.
+void TestCli::endTimeBefore1899() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("old.tvl");
+    {
+        TTarvo tarvo;
+        TLogfile& f = *tarvo.GetFile(0);
+        f.SetMeasurands(0);
+        f.SetSamplerate(5); // 1 s
+        f.SetPMAX(10);
+        for (int i = 0; i < 90; ++i)
+            f.AddData(std::uint16_t(6554 + i));
+        TDateTime start = 0;
+        QVERIFY(TryEncodeDateTime({1899, 12, 28, 10, 0, 0, 0}, start));
+        f.SetStartTime(start);
+        tarvo.SetLoadedFileCount(1);
+        QCOMPARE(tarvo.SaveToFile(0, true, name), frOk);
+    }
+    const Run json = Cli({"info", "--json", name});
+    QCOMPARE(json.code, 0);
+    QVERIFY2(json.out.contains("\"end\": \"1899-12-28T10:01:30.000\""), qPrintable(json.out));
+    const Run text = Cli({"info", name});
+    QCOMPARE(text.code, 0);
+    QVERIFY2(text.out.contains("  End time: 28.12.1899 10:01:30  "), qPrintable(text.out));
 }
 
 QTEST_GUILESS_MAIN(TestCli)
