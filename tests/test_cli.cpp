@@ -53,6 +53,8 @@ private slots:
     void portThatIsNoPortNamesTheReason();
     void controlCharactersEscaped();
     void printedLegendKeepsItsEntriesWhole();
+    void endTimeBefore1899_data();
+    void endTimeBefore1899();
 
 private:
     // A recording of 60000 points: its dump and export are far more than a pipe holds.
@@ -644,6 +646,50 @@ void TestCli::printedLegendKeepsItsEntriesWhole() {
             QVERIFY2((page + u' ').contains(entry),
                      qPrintable(entry + QStringLiteral(" in ") + page));
         }
+}
+
+// A logfile that starts before 1899-12-30 (a negative day count): info's line and its JSON give
+// the same end, start + points x interval.
+void TestCli::endTimeBefore1899_data() {
+    QTest::addColumn<QDateTime>("start");
+    for (const QDateTime& t : {QDateTime(QDate(1899, 12, 28), QTime(10, 0), Qt::UTC),
+                               QDateTime(QDate(1899, 12, 29), QTime(23, 59), Qt::UTC),
+                               QDateTime(QDate(1850, 7, 1), QTime(6, 30), Qt::UTC),
+                               QDateTime(QDate(1000, 6, 15), QTime(12, 0), Qt::UTC),
+                               QDateTime(QDate(300, 3, 1), QTime(0, 0), Qt::UTC),
+                               QDateTime(QDate(2026, 3, 14), QTime(9, 30), Qt::UTC)})
+        QTest::newRow(qPrintable(t.toString(Qt::ISODate))) << t;
+}
+
+void TestCli::endTimeBefore1899() {
+    QFETCH(QDateTime, start);
+    QTemporaryDir dir;
+    const QString name = dir.filePath("old.tvl");
+    {
+        TTarvo tarvo;
+        TLogfile& f = *tarvo.GetFile(0);
+        f.SetMeasurands(0);
+        f.SetSamplerate(5); // 1 s
+        f.SetPMAX(10);
+        for (int i = 0; i < 90; ++i)
+            f.AddData(std::uint16_t(6554 + i));
+        TDateTime t = 0;
+        QVERIFY(TryEncodeDateTime({start.date().year(), start.date().month(), start.date().day(),
+                                   start.time().hour(), start.time().minute(), 0, 0},
+                                  t));
+        f.SetStartTime(t);
+        tarvo.SetLoadedFileCount(1);
+        QCOMPARE(tarvo.SaveToFile(0, true, name), frOk);
+    }
+    const QDateTime end = start.addSecs(90);
+    const Run json = Cli({"info", "--json", name});
+    QCOMPARE(json.code, 0);
+    const QString isoEnd = end.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    QVERIFY2(json.out.contains("\"end\": \"" + isoEnd + '"'), qPrintable(json.out));
+    const Run text = Cli({"info", name});
+    QCOMPARE(text.code, 0);
+    const QString textEnd = QLocale(QStringLiteral("de_DE")).toString(end, "dd.MM.yyyy HH:mm:ss");
+    QVERIFY2(text.out.contains("  End time: " + textEnd + "  "), qPrintable(text.out));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -131,7 +131,21 @@ QStringList CliArguments(int Argc, char** Argv) {
     return args;
 }
 
+namespace {
+// Puts the file written under Temp (in the folder of S) at Base; false after the message when
+// that fails.
+bool PutInPlace(const TStandIn& S, const QByteArray& Temp, const QByteArray& Base) {
+    if (::renameat(S.Folder, Temp.constData(), S.Folder, Base.constData()) == 0) return true;
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    // What was written stays under the temporary name: it is not lost.
+    CliFail(ExitUsage, QStringLiteral("cannot write %1: %2; it was written to %3 instead")
+                           .arg(DisplayText(Base), reason, DisplayText(Temp)));
+    return false;
+}
+} // namespace
+
 int CliFinishNames(int Code) {
+    bool ok = true;
     for (TStandIn& s : StandIns()) {
         if (s.Temp.isEmpty()) continue;
         struct stat st = {};
@@ -141,14 +155,21 @@ int CliFinishNames(int Code) {
             continue;
         }
         // Written whole under the temporary name: it replaces the file of its own name at once.
-        if (::renameat(s.Folder, s.Temp.constData(), s.Folder, s.Base.constData()) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            ::unlinkat(s.Folder, s.Temp.constData(), 0);
-            CliFail(ExitUsage, QStringLiteral("cannot write %1: %2").arg(s.Display, reason));
-            if (Code == ExitOk) Code = ExitUsage;
+        ok = PutInPlace(s, s.Temp, s.Base) && ok;
+        // The further files of a live recording resumed after an unplug: NAME-2.EXT, ...
+        const qsizetype tempDot = s.Temp.lastIndexOf('.'), baseDot = s.Base.lastIndexOf('.');
+        const bool extension =
+            tempDot > 0 && baseDot > 0 && s.Temp.mid(tempDot) == s.Base.mid(baseDot);
+        const QByteArray tempStem = extension ? s.Temp.left(tempDot) : s.Temp;
+        const QByteArray baseStem = extension ? s.Base.left(baseDot) : s.Base;
+        const QByteArray suffix = extension ? s.Temp.mid(tempDot) : QByteArray();
+        for (int part = 2;; ++part) {
+            const QByteArray temp = tempStem + '-' + QByteArray::number(part) + suffix;
+            if (::fstatat(s.Folder, temp.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) break;
+            ok = PutInPlace(s, temp, baseStem + '-' + QByteArray::number(part) + suffix) && ok;
         }
     }
-    return Code;
+    return ok || Code != ExitOk ? Code : ExitUsage;
 }
 
 QString CliDisplayName(const QString& Name) {
