@@ -10,7 +10,6 @@
 #include <QClipboard>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -207,12 +206,6 @@ bool TChartCursors::eventFilter(QObject* Watched, QEvent* Event) {
         }
         break;
     }
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape && AnySet()) {
-            Clear();
-            return true;
-        }
-        break;
     default:
         break;
     }

@@ -25,6 +25,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -179,6 +180,23 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
 
     connect(ZoomButton, &QToolButton::clicked, this, &TChartPage::ZoomButtonClick);
     connect(CrossButton, &QToolButton::clicked, this, &TChartPage::CrossButtonClick);
+    // The read-out belongs to "Measure": however the button is released (also by "Zoom
+    // Range"), its old values go with it; pressed again, it starts empty.
+    connect(CrossButton, &QToolButton::toggled, this, [this](bool On) {
+        if (On)
+            for (QLabel* l :
+                 {fMeasurePanel->XLabel, fMeasurePanel->YLabelPress, fMeasurePanel->YLabelTemp})
+                l->setText(LogfileText::NoValue);
+        fMeasurePanel->setVisible(On);
+    });
+    // Escape removes the cursors wherever the focus is on this page, also on the read-out's
+    // "Copy" button; only while there are cursors, so it takes Escape from no one else.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    escape->setEnabled(false);
+    connect(escape, &QShortcut::activated, fCursors, &TChartCursors::Clear);
+    connect(fCursors, &TChartCursors::Changed, escape,
+            [this, escape] { escape->setEnabled(fCursors->AnySet()); });
     connect(ShowAllButton, &QToolButton::clicked, this, &TChartPage::ShowAllButtonClick);
     connect(PointsButton, &QToolButton::clicked, this, &TChartPage::PointsButtonClick);
     connect(ChartSettingsButton, &QToolButton::clicked, this, [this] { SettingsClick(true); });
@@ -196,6 +214,7 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
         if (TLogfile* L = Current()) fLogChart->LogChartClickLegend(*L);
     });
     connect(fLogChart, &TLogChart::LegendMoved, this, &TChartPage::PlaceToolBtnPanel);
+    fLogChart->installEventFilter(this);
     connect(FromStartButton, &QRadioButton::toggled, this, [this] {
         if (!fSeveral.isEmpty()) LoadLogChart(fSeveral.first());
     });
@@ -385,8 +404,20 @@ void TChartPage::UpdateStatsLine() {
 }
 
 void TChartPage::PlaceToolBtnPanel(const QRect& LegendRect) {
-    fToolBtnPanel->setGeometry(LegendRect.left(), LegendRect.bottom() + 20, LegendRect.width(),
-                               fToolBtnPanel->sizeHint().height());
+    // On a low chart (a tall legend of several logfiles, lines of statistics below) the bar
+    // keeps inside the chart: the buttons that do not fit go behind its extension button.
+    const int top = LegendRect.bottom() + 20;
+    const int room = fLogChart->height() - top - 2;
+    const int height = std::max(std::min(fToolBtnPanel->sizeHint().height(), room),
+                                fToolBtnPanel->minimumSizeHint().height());
+    fToolBtnPanel->setGeometry(LegendRect.left(), top, LegendRect.width(), height);
+}
+
+bool TChartPage::eventFilter(QObject* Watched, QEvent* Event) {
+    // The chart grows and shrinks with the read-outs below it, its legend staying put.
+    if (Watched == fLogChart && Event->type() == QEvent::Resize)
+        PlaceToolBtnPanel(fLogChart->LegendRect());
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void TChartPage::resizeEvent(QResizeEvent* Event) {
@@ -450,7 +481,6 @@ void TChartPage::CrossButtonClick() {
         fCursors->Clear();
     }
     fCursors->SetEnabled(CrossButton->isChecked());
-    fMeasurePanel->setVisible(CrossButton->isChecked());
 }
 
 void TChartPage::PointsButtonClick() {

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -632,14 +633,20 @@ private slots:
                 QCOMPARE(l->text(), QStringLiteral("- - -"));
         }
         // "Zoom Range" releases "Measure"; the pointer then shows the zoom cursor and the
-        // read-out stays.
-        const QString before = m.YLabelPress->text();
+        // read-out goes with "Measure", on the table page as well.
         f.Page.ZoomButton->click();
         QVERIFY(!f.Page.CrossButton->isChecked());
         f.Page.LogChartMouseMove(pos);
         QCOMPARE(f.Chart.cursor().shape(), inside ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        QCOMPARE(m.YLabelPress->text(), before);
+        QVERIFY(!m.isVisible());
+        f.View.setCurrentIndex(1);
+        QVERIFY(!m.isVisible());
+        f.View.setCurrentIndex(0);
+        // Pressed again, it shows no old values.
         f.Page.CrossButton->click();
+        QVERIFY(m.isVisible());
+        for (QLabel* l : {m.XLabel, m.YLabelPress, m.YLabelTemp})
+            QCOMPARE(l->text(), QStringLiteral("- - -"));
         QVERIFY(!f.Page.ZoomButton->isChecked());
         QVERIFY(!f.Chart.RubberBand());
         f.Page.CrossButton->click();
@@ -685,26 +692,116 @@ private slots:
         QVERIFY(!legend.intersects(f.Chart.axisRect()->rect()));
     }
 
+    // A click on a page tab gives the tab bar the focus, as in any tab widget, so Ctrl+Tab
+    // then switches between Chart and Table; from inside a page it does as well.
+    void pageTabsTakeFocus() {
+        TFixture f;
+        Fill(f.Files[0], 2, 10);
+        f.Select(0);
+        f.View.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.View));
+        auto* bar = f.View.findChild<QTabBar*>();
+        QVERIFY(bar);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QCOMPARE(f.View.currentIndex(), 1);
+        QTRY_VERIFY(bar->hasFocus());
+        QTest::keyClick(bar, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(f.View.currentIndex(), 0);
+        f.Chart.setFocus();
+        QTRY_VERIFY(f.Chart.hasFocus());
+        QTest::keyClick(&f.Chart, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(f.View.currentIndex(), 1);
+    }
+
+    // However low the chart (a small window, four logfiles' legend), no tool button lies
+    // outside it: those that do not fit are reached through the bar's extension button.
+    void toolBarStaysInside_data() {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("height"); // of the data view
+        QTest::addColumn<bool>("all");   // every button fits
+        QTest::newRow("one logfile, tall") << 1 << 600 << true;
+        QTest::newRow("four logfiles, tall") << 4 << 600 << true;
+        QTest::newRow("four logfiles, low") << 4 << 330 << false;
+        QTest::newRow("one logfile, low") << 1 << 200 << false;
+    }
+    void toolBarStaysInside() {
+        QFETCH(int, files);
+        QFETCH(int, height);
+        QFETCH(bool, all);
+        TFixture f;
+        for (int i = 0; i < files; ++i) {
+            Fill(f.Files[std::size_t(i)], 2, 100);
+            f.Files[std::size_t(i)].SetSensorSerialNo(1000 + i);
+        }
+        f.Selected.clear();
+        if (files > 1)
+            for (int i = 0; i < files; ++i)
+                f.Selected << i;
+        f.Select(0);
+        // Shrunk after loading, as a window is: the bar follows the chart.
+        f.View.resize(1000, height);
+        QTRY_COMPARE(f.View.height(), height);
+        QCoreApplication::sendPostedEvents();
+        f.Chart.replot();
+        const QRect chart = f.Chart.rect();
+        const auto inside = [&](QWidget* W) {
+            const QRect r(W->mapTo(&f.Chart, QPoint(0, 0)), W->size());
+            return chart.contains(r);
+        };
+        auto* extension =
+            f.View.ChartToolBar()->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY(extension);
+        int shown = 0;
+        for (QToolButton* b :
+             {f.Page.ZoomButton, f.Page.ShowAllButton, f.Page.CopyButton, f.Page.CrossButton,
+              f.Page.PrintButton, f.Page.ExpBmpButton, f.Page.ToolButton1, f.Page.PointsButton,
+              f.Page.ChartSettingsButton}) {
+            if (!b->isVisible()) continue;
+            ++shown;
+            QVERIFY2(inside(b), qPrintable(b->objectName()));
+        }
+        QCOMPARE(shown == 9, all);
+        QCOMPARE(extension->isVisible(), !all);
+        if (!all) {
+            QVERIFY(shown >= 1);
+            QVERIFY(inside(extension));
+        }
+        QVERIFY(!f.Page.ToolBtnPanel()->geometry().intersects(f.Chart.axisRect()->rect()));
+    }
+
     // Readable bottom-axis labels from a second to a year: distinct, and no wider than the
     // space between two ticks.
+    // On a narrow chart (a small window, several logfiles' legend beside it) there are fewer
+    // ticks, never overlapping labels: milliseconds of a live recording, dates alone.
     void dateLabels_data() {
         QTest::addColumn<double>("span");
-        QTest::newRow("1 s") << 1.0;
-        QTest::newRow("1 min") << 60.0;
-        QTest::newRow("1 h") << 3600.0;
-        QTest::newRow("1 d") << 86400.0;
-        QTest::newRow("1 y") << 86400.0 * 365;
+        QTest::addColumn<int>("width"); // of the data view
+        QTest::addColumn<int>("least"); // labels at least
+        QTest::newRow("1 s") << 1.0 << 1000 << 3;
+        QTest::newRow("1 min") << 60.0 << 1000 << 3;
+        QTest::newRow("1 h") << 3600.0 << 1000 << 3;
+        QTest::newRow("1 d") << 86400.0 << 1000 << 3;
+        QTest::newRow("1 y") << 86400.0 * 365 << 1000 << 3;
+        QTest::newRow("2.5 s, narrow") << 2.5 << 560 << 2;
+        QTest::newRow("12.5 s, narrow") << 12.5 << 560 << 2;
+        QTest::newRow("6 days, narrow") << 6 * 86400.0 << 560 << 2;
+        QTest::newRow("40 days, narrow") << 40 * 86400.0 << 560 << 2;
+        QTest::newRow("1 s, very narrow") << 1.0 << 420 << 2;
     }
     void dateLabels() {
         QFETCH(double, span);
+        QFETCH(int, width);
+        QFETCH(int, least);
         TFixture f;
+        f.View.resize(width, 600);
         Fill(f.Files[0], 0, 10);
         f.Select(0);
         f.Chart.xAxis->setRange(Key(Start), Key(Start) + span);
         f.Chart.replot();
+        f.Chart.replot(); // the second drawing has the margins the first one's labels need
         const QVector<QString> labels = f.Chart.xAxis->tickVectorLabels();
         const QVector<double> ticks = f.Chart.xAxis->tickVector();
-        QVERIFY(labels.size() >= 3);
+        QVERIFY2(labels.size() >= least, qPrintable(labels.join(' ')));
         QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
         const double gap =
             f.Chart.xAxis->coordToPixel(ticks[1]) - f.Chart.xAxis->coordToPixel(ticks[0]);
