@@ -17,6 +17,7 @@
 #include "view/ModalDialog.h"
 #include "view/SummaryGraph.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -692,9 +693,10 @@ private slots:
         QVERIFY(!legend.intersects(f.Chart.axisRect()->rect()));
     }
 
-    // A click on a page tab gives the tab bar the focus, as in any tab widget, so Ctrl+Tab
-    // then switches between Chart and Table; from inside a page it does as well.
-    void pageTabsTakeFocus() {
+    // The page tabs behave as in any Qt tab widget: a click on a tab leaves the focus where it
+    // was, and Ctrl+Tab switches between Chart and Table while the focus is on the view, after
+    // a click into the chart as well as into the table.
+    void ctrlTabSwitchesPages() {
         TFixture f;
         Fill(f.Files[0], 2, 10);
         f.Select(0);
@@ -702,15 +704,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&f.View));
         auto* bar = f.View.findChild<QTabBar*>();
         QVERIFY(bar);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-        QCOMPARE(f.View.currentIndex(), 1);
-        QTRY_VERIFY(bar->hasFocus());
-        QTest::keyClick(bar, Qt::Key_Tab, Qt::ControlModifier);
-        QCOMPARE(f.View.currentIndex(), 0);
-        f.Chart.setFocus();
-        QTRY_VERIFY(f.Chart.hasFocus());
+        QCOMPARE(bar->focusPolicy(), Qt::TabFocus);
+        QTest::mouseClick(&f.Chart, Qt::LeftButton, {}, f.Chart.axisRect()->rect().center());
+        QTRY_COMPARE(QApplication::focusWidget(), &f.Chart);
         QTest::keyClick(&f.Chart, Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(f.View.currentIndex(), 1);
+        QWidget* grid = f.View.StringGrid();
+        QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(QApplication::focusWidget() && grid->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(f.View.currentIndex(), 0);
     }
 
     // However low the chart (a small window, four logfiles' legend), no tool button lies
