@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -155,7 +156,7 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
         b->setCheckable(Toggle);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        fChartToolBar->addWidget(b);
+        fButtonActions << fChartToolBar->addWidget(b);
         // A frame at all times, not only under the pointer: plain text does not read as a
         // button. (The tool bar makes the buttons it takes flat.)
         b->setAutoRaise(false);
@@ -172,7 +173,37 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     PointsButton = button("PointsButton", "Show Points", "Show measuring points", true);
     ChartSettingsButton =
         button("ChartSettingsButton", "Chart Settings", "Open Chart Setting Dialogue", false);
+    // Below the others when the chart is too low for all: a menu of those that found no room.
+    fMoreButton = new QToolButton(fChartToolBar);
+    fMoreButton->setObjectName(QStringLiteral("MoreButton"));
+    fMoreButton->setText(QStringLiteral("More"));
+    fMoreButton->setToolTip(QStringLiteral("The chart commands that find no room here"));
+    fMoreButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    fMoreButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fMoreButton->setPopupMode(QToolButton::InstantPopup);
+    auto* more = new QMenu(fMoreButton);
+    fMoreButton->setMenu(more);
+    connect(more, &QMenu::aboutToShow, this, [this, more] {
+        more->clear();
+        for (qsizetype i = 0; i < fButtonActions.size(); ++i) {
+            if (fButtonActions[i]->isVisible()) continue;
+            auto* b = qobject_cast<QToolButton*>(fChartToolBar->widgetForAction(fButtonActions[i]));
+            // A button out of the bar is disabled there: the menu does what its click does.
+            QAction* a = more->addAction(b->text(), b, [b] {
+                if (b->isCheckable()) b->setChecked(!b->isChecked());
+                emit b->clicked(b->isChecked());
+            });
+            a->setObjectName(b->objectName());
+            a->setToolTip(b->toolTip());
+            a->setCheckable(b->isCheckable());
+            a->setChecked(b->isChecked());
+        }
+    });
+    fMoreAction = fChartToolBar->addWidget(fMoreButton);
+    fMoreAction->setVisible(false);
+    fMoreButton->setAutoRaise(false);
     fToolBtnPanel->adjustSize();
+    fFullBarHeight = fToolBtnPanel->sizeHint().height();
     // The legend column is at least as wide as the tool bar that hangs below it.
     fLogChart->SetLegendMinWidth(fToolBtnPanel->sizeHint().width());
 
@@ -405,11 +436,23 @@ void TChartPage::UpdateStatsLine() {
 
 void TChartPage::PlaceToolBtnPanel(const QRect& LegendRect) {
     // On a low chart (a tall legend of several logfiles, lines of statistics below) the bar
-    // keeps inside the chart: the buttons that do not fit go behind its extension button.
+    // keeps inside the chart: the buttons that do not fit go into the menu of "More".
     const int top = LegendRect.bottom() + 20;
     const int room = fLogChart->height() - top - 2;
-    const int height = std::max(std::min(fToolBtnPanel->sizeHint().height(), room),
-                                fToolBtnPanel->minimumSizeHint().height());
+    // The bar's height with every button, less a button's height and spacing for each one
+    // that goes, plus "More" when any does.
+    const int step = fMoreButton->sizeHint().height() + fChartToolBar->layout()->spacing();
+    const qsizetype buttons = fButtonActions.size();
+    qsizetype shown = buttons;
+    int height = fFullBarHeight;
+    while (height > room && shown > 0) {
+        height -= step;
+        if (shown == buttons) height += step; // "More" comes in
+        --shown;
+    }
+    for (qsizetype i = 0; i < buttons; ++i)
+        fButtonActions[i]->setVisible(i < shown);
+    fMoreAction->setVisible(shown < buttons);
     fToolBtnPanel->setGeometry(LegendRect.left(), top, LegendRect.width(), height);
 }
 

@@ -148,4 +148,8 @@ private:
     TPicExportForm* fPicExportForm;
     QCursor fZoomCursor{Qt::CrossCursor};
     QList<int> fSeveral;
+    QList<QAction*> fButtonActions; // of the nine buttons, in their order
+    QToolButton* fMoreButton;
+    QAction* fMoreAction;
+    int fFullBarHeight; // with all nine buttons
 };

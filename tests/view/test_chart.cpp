@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
@@ -716,8 +717,9 @@ private slots:
         QCOMPARE(f.View.currentIndex(), 0);
     }
 
-    // However low the chart (a small window, four logfiles' legend), no tool button lies
-    // outside it: those that do not fit are reached through the bar's extension button.
+    // However low the chart (a small window, four logfiles' legend, their statistics), no tool
+    // button lies outside it: those that find no room are in the menu of "More", which
+    // acts as they do.
     void toolBarStaysInside_data() {
         QTest::addColumn<int>("files");
         QTest::addColumn<int>("height"); // of the data view
@@ -726,6 +728,7 @@ private slots:
         QTest::newRow("four logfiles, tall") << 4 << 600 << true;
         QTest::newRow("four logfiles, low") << 4 << 330 << false;
         QTest::newRow("one logfile, low") << 1 << 200 << false;
+        QTest::newRow("one logfile, very low") << 1 << 160 << false;
     }
     void toolBarStaysInside() {
         QFETCH(int, files);
@@ -751,25 +754,35 @@ private slots:
             const QRect r(W->mapTo(&f.Chart, QPoint(0, 0)), W->size());
             return chart.contains(r);
         };
-        auto* extension =
-            f.View.ChartToolBar()->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
-        QVERIFY(extension);
-        int shown = 0;
+        auto* more = f.View.ChartToolBar()->findChild<QToolButton*>(QStringLiteral("MoreButton"));
+        QVERIFY(more);
+        QStringList hidden;
         for (QToolButton* b :
              {f.Page.ZoomButton, f.Page.ShowAllButton, f.Page.CopyButton, f.Page.CrossButton,
               f.Page.PrintButton, f.Page.ExpBmpButton, f.Page.ToolButton1, f.Page.PointsButton,
               f.Page.ChartSettingsButton}) {
-            if (!b->isVisible()) continue;
-            ++shown;
-            QVERIFY2(inside(b), qPrintable(b->objectName()));
+            if (b->isVisible())
+                QVERIFY2(inside(b), qPrintable(b->objectName()));
+            else
+                hidden << b->text();
         }
-        QCOMPARE(shown == 9, all);
-        QCOMPARE(extension->isVisible(), !all);
-        if (!all) {
-            QVERIFY(shown >= 1);
-            QVERIFY(inside(extension));
-        }
-        QVERIFY(!f.Page.ToolBtnPanel()->geometry().intersects(f.Chart.axisRect()->rect()));
+        QCOMPARE(hidden.isEmpty(), all);
+        QCOMPARE(more->isVisible(), !all);
+        QVERIFY(hidden.size() < 9);
+        if (all) return;
+        QVERIFY(inside(more));
+        // The menu holds the others, in their order; "Show Points" from it shows the points.
+        QMenu* menu = more->menu();
+        emit menu->aboutToShow();
+        QStringList listed;
+        for (QAction* a : menu->actions())
+            listed << a->text();
+        QCOMPARE(listed, hidden);
+        QAction* points = menu->findChild<QAction*>(QStringLiteral("PointsButton"));
+        QVERIFY(points && points->isCheckable() && !points->isChecked());
+        points->trigger();
+        QVERIFY(f.Page.PointsButton->isChecked());
+        QVERIFY(f.Chart.PointsShown());
     }
 
     // Readable bottom-axis labels from a second to a year: distinct, and no wider than the
