@@ -20,6 +20,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -560,6 +562,27 @@ private slots:
         QVERIFY(form.StatsLine());
         QTRY_VERIFY(f.Page.StatsLine()->isVisible());
         QVERIFY(f.Page.StatsLine()->text().startsWith(QStringLiteral("Visible range: 60 points")));
+    }
+
+    // At the window's first size (a chart page of about 960 pixels, or the same at twice the
+    // pixels) the whole read-out shows, Std. dev. included, without scrolling sideways.
+    void readoutFits() {
+        TPageFixture f;
+        FillLong(f.File, 120);
+        f.Load();
+        f.Page.resize(960, 600);
+        f.Page.CrossButton->click();
+        QTest::mouseClick(&f.Chart, Qt::LeftButton, {}, f.PixelOf(20));
+        QTest::mouseClick(&f.Chart, Qt::LeftButton, {}, f.PixelOf(95));
+        QCoreApplication::sendPostedEvents();
+        auto* scroll = f.Page.CursorPanel()->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->isVisible());
+        QVERIFY2(scroll->widget()->width() <= scroll->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(scroll->widget()->width())
+                                .arg(scroll->viewport()->width())));
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
     }
 
     // "Copy" puts the read-out on the clipboard as tab-separated text.
