@@ -78,7 +78,10 @@ double TDateTimeTicker::getTickStep(const QCPRange& Range) {
 }
 
 bool TDateTimeTicker::LabelsFit(const QCPRange& Range, double Step) const {
-    if (!fAxis || !fAxis->axisRect() || Range.size() <= 0 || !(Step > 0)) return true;
+    // Ticks are worked out before the layout: a chart not laid out yet has no width to go by.
+    if (!fAxis || !fAxis->axisRect() || fAxis->axisRect()->width() <= 0 || Range.size() <= 0 ||
+        !(Step > 0))
+        return true;
     const double pixels = fAxis->axisRect()->width() * Step / Range.size();
     const QFontMetrics metrics(fAxis->tickLabelFont());
     const QLocale locale = fAxis->parentPlot() ? fAxis->parentPlot()->locale() : QLocale();
