@@ -3,6 +3,7 @@
 
 #include "app/AboutBox.h"
 #include "app/DevicePage.h"
+#include "app/LogfileList.h"
 #include "app/MainForm.h"
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
@@ -17,12 +18,14 @@
 #include "view/PicExportForm.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 void Save(QWidget* W, const QString& Folder, const QString& Name) {
@@ -81,6 +84,36 @@ void GrabScreens(TMainForm& Form, const QString& Folder) {
             chart.Cursors()->Clear();
             chart.CrossButton->click();
         }
+    }
+    // Every logfile side by side with the statistics of the visible range (the tallest legend,
+    // the most lines below the chart), then cursors on the first logfile; in the window as it
+    // is and filling the screen.
+    if (QTreeWidget* list = Form.LogfileList().fileView;
+        tabs->isTabVisible(1) && list->topLevelItemCount() >= 2) {
+        Form.SetPage(1);
+        TSettingsForm& settings = Form.SettingsForm();
+        auto* statsCheck = settings.findChild<QCheckBox*>(QStringLiteral("StatsLineCheck"));
+        const bool stats = settings.StatsLine() || !statsCheck;
+        if (!stats) statsCheck->click();
+        const QSize size = Form.size();
+        for (const bool full : {false, true}) {
+            if (full && Form.screen()) Form.resize(Form.screen()->availableGeometry().size());
+            const QString suffix = full ? QStringLiteral("-full") : QString();
+            list->selectAll();
+            Save(&Form, Folder, QStringLiteral("main-page1-several") + suffix);
+            Form.LogfileList().SelectFile(0);
+            if (const TLogfile* file = chart.Current(); file && LogPointCount(*file) > 3) {
+                const std::int64_t points = LogPointCount(*file);
+                chart.CrossButton->click();
+                chart.Cursors()->Set(0, SampleMSecs(*file, points / 4));
+                chart.Cursors()->Set(1, SampleMSecs(*file, points * 3 / 4));
+                Save(&Form, Folder, QStringLiteral("main-page1-cursors-first") + suffix);
+                chart.Cursors()->Clear();
+                chart.CrossButton->click();
+            }
+        }
+        Form.resize(size);
+        if (!stats) statsCheck->click();
     }
     Form.SetPage(0);
     // The picture dialog as "Export Chart" opens it, with the size it proposes.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/ChartAxis.h"
 
+#include <QFontMetrics>
 #include <cmath>
 
 namespace {
@@ -64,8 +65,36 @@ QString TDateTimeTicker::FormatForStep(double Step, const QLocale& Locale) {
 }
 
 double TDateTimeTicker::getTickStep(const QCPRange& Range) {
-    fStep = QCPAxisTickerDateTime::getTickStep(Range);
+    // Fewer ticks while the labels would run into each other: a label with milliseconds or a
+    // long date is far wider than the room six ticks leave on a narrow chart.
+    constexpr int MostTicks = 6;
+    for (int count = MostTicks; count >= 1; --count) {
+        setTickCount(count);
+        fStep = QCPAxisTickerDateTime::getTickStep(Range);
+        if (LabelsFit(Range, fStep)) break;
+    }
+    setTickCount(MostTicks);
     return fStep;
+}
+
+bool TDateTimeTicker::LabelsFit(const QCPRange& Range, double Step) const {
+    // Ticks are worked out before the layout: a chart not laid out yet has no width to go by.
+    if (!fAxis || !fAxis->axisRect() || fAxis->axisRect()->width() <= 0 || Range.size() <= 0 ||
+        !(Step > 0))
+        return true;
+    const double pixels = fAxis->axisRect()->width() * Step / Range.size();
+    const QFontMetrics metrics(fAxis->tickLabelFont());
+    const QLocale locale = fAxis->parentPlot() ? fAxis->parentPlot()->locale() : QLocale();
+    const QString format = FormatForStep(Step, locale);
+    int widest = 0;
+    // The labels at both ends stand for all: their digits and month names are of the range.
+    for (const double tick : {Range.lower, Range.upper, Range.center()}) {
+        const qint64 ms = qint64(std::llround(tick * 1000.0));
+        const QString label = locale.toString(QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC), format);
+        widest = std::max(widest, metrics.boundingRect(QRect(), 0, label).width());
+    }
+    // A gap of two digits keeps neighbouring labels apart.
+    return widest + 2 * metrics.horizontalAdvance(QLatin1Char('0')) < pixels;
 }
 
 QString TDateTimeTicker::getTickLabel(double Tick, const QLocale& Locale, QChar, int) {

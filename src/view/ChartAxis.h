@@ -45,6 +45,8 @@ private:
 class TDateTimeTicker : public QCPAxisTickerDateTime {
 public:
     TDateTimeTicker();
+    // The axis whose labels these are: the ticks lie as far apart as its widest label needs.
+    void SetAxis(const QCPAxis* Axis) { fAxis = Axis; }
     // The label format for ticks Step seconds apart (public for tests).
     static QString FormatForStep(double Step, const QLocale& Locale);
 
@@ -54,5 +56,9 @@ protected:
                          int Precision) override;
 
 private:
+    // Labels at Step on Range, with room between them, fit the axis's width.
+    bool LabelsFit(const QCPRange& Range, double Step) const;
+
     double fStep = 1;
+    const QCPAxis* fAxis = nullptr;
 };

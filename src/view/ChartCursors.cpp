@@ -10,7 +10,6 @@
 #include <QClipboard>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -207,12 +206,6 @@ bool TChartCursors::eventFilter(QObject* Watched, QEvent* Event) {
         }
         break;
     }
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape && AnySet()) {
-            Clear();
-            return true;
-        }
-        break;
     default:
         break;
     }
@@ -236,15 +229,16 @@ TCursorPanel::TCursorPanel(QWidget* Parent) : QFrame(Parent) {
     fGrid = new QWidget;
     auto* g = new QGridLayout(fGrid);
     g->setContentsMargins(0, 0, 0, 0);
-    g->setHorizontalSpacing(10);
+    g->setHorizontalSpacing(8);
     g->setVerticalSpacing(1);
     g->setColumnStretch(MaxColumns, 1); // the cells keep to the left
     fScroll->setWidget(fGrid);
     l->addWidget(fScroll, 1);
-    fCopy = new QPushButton(QStringLiteral("Copy"), this);
+    // In the table's empty top left corner: beside it, it took the room of a column.
+    fCopy = new QPushButton(QStringLiteral("Copy"), fGrid);
     fCopy->setObjectName(QStringLiteral("CursorCopyButton"));
     fCopy->setToolTip(QStringLiteral("Copy the read-out to the clipboard as text"));
-    l->addWidget(fCopy, 0, Qt::AlignTop);
+    g->addWidget(fCopy, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     connect(fCopy, &QPushButton::clicked, this, &TCursorPanel::CopyClick);
     hide();
 }
@@ -255,7 +249,8 @@ void TCursorPanel::ShowRows(const QList<QStringList>& Rows) {
     auto* g = static_cast<QGridLayout*>(fGrid->layout());
     int used = 0;
     for (int r = 0; r < Rows.size(); ++r) {
-        for (int c = 0; c < Rows[r].size(); ++c, ++used) {
+        for (int c = 0; c < Rows[r].size(); ++c) {
+            if (r == 0 && c == 0) continue; // "Copy" stands there
             if (used == fCells.size()) {
                 auto* cell = new QLabel(fGrid);
                 cell->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -269,6 +264,7 @@ void TCursorPanel::ShowRows(const QList<QStringList>& Rows) {
             cell->setAlignment((c == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
             cell->setText(Rows[r][c]);
             cell->show();
+            ++used;
         }
     }
     for (int i = used; i < fCells.size(); ++i)

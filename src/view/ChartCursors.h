@@ -21,16 +21,15 @@ class TLogfile;
 
 // The two measuring cursors A and B on a log chart: vertical lines with their times, drawn as
 // items on top of the curves. While enabled, a click on the plot sets A, the next click (or a
-// Shift+click) sets B, dragging a line moves it and Escape removes both. Every cursor stands
-// on the time of the point nearest to where it was put.
+// Shift+click) sets B and dragging a line moves it; the chart page removes both on Escape.
+// Every cursor stands on the time of the point nearest to where it was put.
 class TChartCursors : public QObject {
     Q_OBJECT
 public:
     // File gives the logfile on show (null: none); its points are the ones snapped to.
     TChartCursors(TLogChart& Chart, std::function<const TLogfile*()> File);
 
-    // Clicks and drags act only while enabled. Escape reaches the chart once a click gave it
-    // the focus.
+    // Clicks and drags act only while enabled.
     void SetEnabled(bool On);
     bool Enabled() const { return fEnabled; }
 

@@ -21,10 +21,12 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -154,7 +156,7 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
         b->setCheckable(Toggle);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        fChartToolBar->addWidget(b);
+        fButtonActions << fChartToolBar->addWidget(b);
         // A frame at all times, not only under the pointer: plain text does not read as a
         // button. (The tool bar makes the buttons it takes flat.)
         b->setAutoRaise(false);
@@ -171,7 +173,37 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     PointsButton = button("PointsButton", "Show Points", "Show measuring points", true);
     ChartSettingsButton =
         button("ChartSettingsButton", "Chart Settings", "Open Chart Setting Dialogue", false);
+    // Below the others when the chart is too low for all: a menu of those that found no room.
+    fMoreButton = new QToolButton(fChartToolBar);
+    fMoreButton->setObjectName(QStringLiteral("MoreButton"));
+    fMoreButton->setText(QStringLiteral("More"));
+    fMoreButton->setToolTip(QStringLiteral("The chart commands that find no room here"));
+    fMoreButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    fMoreButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fMoreButton->setPopupMode(QToolButton::InstantPopup);
+    auto* more = new QMenu(fMoreButton);
+    fMoreButton->setMenu(more);
+    connect(more, &QMenu::aboutToShow, this, [this, more] {
+        more->clear();
+        for (qsizetype i = 0; i < fButtonActions.size(); ++i) {
+            if (fButtonActions[i]->isVisible()) continue;
+            auto* b = qobject_cast<QToolButton*>(fChartToolBar->widgetForAction(fButtonActions[i]));
+            // A button out of the bar is disabled there: the menu does what its click does.
+            QAction* a = more->addAction(b->text(), b, [b] {
+                if (b->isCheckable()) b->setChecked(!b->isChecked());
+                emit b->clicked(b->isChecked());
+            });
+            a->setObjectName(b->objectName());
+            a->setToolTip(b->toolTip());
+            a->setCheckable(b->isCheckable());
+            a->setChecked(b->isChecked());
+        }
+    });
+    fMoreAction = fChartToolBar->addWidget(fMoreButton);
+    fMoreAction->setVisible(false);
+    fMoreButton->setAutoRaise(false);
     fToolBtnPanel->adjustSize();
+    fFullBarHeight = fToolBtnPanel->sizeHint().height();
     // The legend column is at least as wide as the tool bar that hangs below it.
     fLogChart->SetLegendMinWidth(fToolBtnPanel->sizeHint().width());
 
@@ -179,6 +211,23 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
 
     connect(ZoomButton, &QToolButton::clicked, this, &TChartPage::ZoomButtonClick);
     connect(CrossButton, &QToolButton::clicked, this, &TChartPage::CrossButtonClick);
+    // The read-out belongs to "Measure": however the button is released (also by "Zoom
+    // Range"), its old values go with it; pressed again, it starts empty.
+    connect(CrossButton, &QToolButton::toggled, this, [this](bool On) {
+        if (On)
+            for (QLabel* l :
+                 {fMeasurePanel->XLabel, fMeasurePanel->YLabelPress, fMeasurePanel->YLabelTemp})
+                l->setText(LogfileText::NoValue);
+        fMeasurePanel->setVisible(On);
+    });
+    // Escape removes the cursors wherever the focus is on this page, also on the read-out's
+    // "Copy" button; only while there are cursors, so it takes Escape from no one else.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    escape->setEnabled(false);
+    connect(escape, &QShortcut::activated, fCursors, &TChartCursors::Clear);
+    connect(fCursors, &TChartCursors::Changed, escape,
+            [this, escape] { escape->setEnabled(fCursors->AnySet()); });
     connect(ShowAllButton, &QToolButton::clicked, this, &TChartPage::ShowAllButtonClick);
     connect(PointsButton, &QToolButton::clicked, this, &TChartPage::PointsButtonClick);
     connect(ChartSettingsButton, &QToolButton::clicked, this, [this] { SettingsClick(true); });
@@ -196,6 +245,7 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
         if (TLogfile* L = Current()) fLogChart->LogChartClickLegend(*L);
     });
     connect(fLogChart, &TLogChart::LegendMoved, this, &TChartPage::PlaceToolBtnPanel);
+    fLogChart->installEventFilter(this);
     connect(FromStartButton, &QRadioButton::toggled, this, [this] {
         if (!fSeveral.isEmpty()) LoadLogChart(fSeveral.first());
     });
@@ -385,8 +435,32 @@ void TChartPage::UpdateStatsLine() {
 }
 
 void TChartPage::PlaceToolBtnPanel(const QRect& LegendRect) {
-    fToolBtnPanel->setGeometry(LegendRect.left(), LegendRect.bottom() + 20, LegendRect.width(),
-                               fToolBtnPanel->sizeHint().height());
+    // On a low chart (a tall legend of several logfiles, lines of statistics below) the bar
+    // keeps inside the chart: the buttons that do not fit go into the menu of "More".
+    const int top = LegendRect.bottom() + 20;
+    const int room = fLogChart->height() - top - 2;
+    // The bar's height with every button, less a button's height and spacing for each one
+    // that goes, plus "More" when any does.
+    const int step = fMoreButton->sizeHint().height() + fChartToolBar->layout()->spacing();
+    const qsizetype buttons = fButtonActions.size();
+    qsizetype shown = buttons;
+    int height = fFullBarHeight;
+    while (height > room && shown > 0) {
+        height -= step;
+        if (shown == buttons) height += step; // "More" comes in
+        --shown;
+    }
+    for (qsizetype i = 0; i < buttons; ++i)
+        fButtonActions[i]->setVisible(i < shown);
+    fMoreAction->setVisible(shown < buttons);
+    fToolBtnPanel->setGeometry(LegendRect.left(), top, LegendRect.width(), height);
+}
+
+bool TChartPage::eventFilter(QObject* Watched, QEvent* Event) {
+    // The chart grows and shrinks with the read-outs below it, its legend staying put.
+    if (Watched == fLogChart && Event->type() == QEvent::Resize)
+        PlaceToolBtnPanel(fLogChart->LegendRect());
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void TChartPage::resizeEvent(QResizeEvent* Event) {
@@ -450,7 +524,6 @@ void TChartPage::CrossButtonClick() {
         fCursors->Clear();
     }
     fCursors->SetEnabled(CrossButton->isChecked());
-    fMeasurePanel->setVisible(CrossButton->isChecked());
 }
 
 void TChartPage::PointsButtonClick() {

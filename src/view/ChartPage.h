@@ -115,6 +115,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     void TakeSettingsLook();
@@ -147,4 +148,8 @@ private:
     TPicExportForm* fPicExportForm;
     QCursor fZoomCursor{Qt::CrossCursor};
     QList<int> fSeveral;
+    QList<QAction*> fButtonActions; // of the nine buttons, in their order
+    QToolButton* fMoreButton;
+    QAction* fMoreAction;
+    int fFullBarHeight; // with all nine buttons
 };

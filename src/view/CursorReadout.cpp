@@ -180,7 +180,8 @@ QString RangeStatsLine(const TLogfile& File, std::int64_t FromMSecs, std::int64_
     if (s.Points == 0) return line;
     const auto measurand = [&](const char* Name, const TMeasurandStats& S, const QString& Unit,
                                auto ToStr) {
-        const QString u = u' ' + Unit;
+        // The line wraps in a narrow window, but never between a number and its unit.
+        const QString u = QChar(0x00A0) + Unit;
         line += QStringLiteral("    %1: min %2, max %3, mean %4, std. dev. %5")
                     .arg(QLatin1String(Name), ToStr(S.Min) + u, ToStr(S.Max) + u, ToStr(S.Mean) + u,
                          SignificantText(S.Std) + u);

@@ -97,7 +97,9 @@ TLogChart::TLogChart(QWidget* Parent) : QCustomPlot(Parent) {
     side->setRowSpacing(0);
     plotLayout()->setColumnStretchFactor(1, 0.001);
 
-    fDateTicker = QSharedPointer<TDateTimeTicker>::create();
+    auto dates = QSharedPointer<TDateTimeTicker>::create();
+    dates->SetAxis(xAxis);
+    fDateTicker = dates;
     auto elapsed = QSharedPointer<QCPAxisTickerTime>::create();
     elapsed->setTimeFormat(QStringLiteral("%h:%m:%s"));
     fElapsedTicker = elapsed;

@@ -85,8 +85,13 @@ QVector<QCPGraphData> TSummaryGraph::LineData() const {
         if (stop - first >= 2) {
             const auto [lo, hi] = fCurve->MinMax(first, stop);
             if (lastEnd < start - eps) out.append(QCPGraphData(start + eps * 0.2, c.Value(first)));
-            out.append(QCPGraphData(start + eps * 0.25, lo));
-            out.append(QCPGraphData(start + eps * 0.75, hi));
+            // The extremes in the order the curve passes them: lowest first on a rising slope,
+            // highest first on a falling one. Always lowest first would turn every falling
+            // column back up and down again, a jagged band three pixels wide.
+            const bool falling = lo != hi && fCurve->FindFirst(first, stop, false, hi) <
+                                                 fCurve->FindFirst(first, stop, true, lo);
+            out.append(QCPGraphData(start + eps * 0.25, falling ? hi : lo));
+            out.append(QCPGraphData(start + eps * 0.75, falling ? lo : hi));
             if (!last && c.Key(stop) > start + eps * 2)
                 out.append(QCPGraphData(start + eps * 0.8, c.Value(stop - 1)));
         } else {
@@ -171,7 +176,33 @@ QVector<QCPGraphData> TSummaryGraph::ScatterData() const {
     return out;
 }
 
+namespace {
+// A pen of width 0 is a hair line of one device pixel, thin on a screen of two device pixels
+// a pixel. There it becomes a cosmetic pen as many device pixels wide as the device has to a
+// pixel (a pen of width 1 would not do: the graph draws that one as a hair line too).
+// Pictures and print-outs (ratio 1) keep the pen as it is.
+QPen DevicePen(const QPen& Pen, const QPaintDevice* Device) {
+    const qreal ratio = Device ? Device->devicePixelRatioF() : 1.0;
+    if (ratio <= 1 || Pen.widthF() != 0) return Pen;
+    QPen scaled(Pen);
+    scaled.setWidthF(ratio);
+    scaled.setCosmetic(true);
+    return scaled;
+}
+} // namespace
+
 void TSummaryGraph::draw(QCPPainter* Painter) {
+    // The pens as the device needs them for this drawing only: the graph keeps its own.
+    const QPen pen = mPen;
+    const QCPScatterStyle scatter = mScatterStyle;
+    mPen = DevicePen(pen, Painter->device());
+    if (scatter.isPenDefined()) mScatterStyle.setPen(DevicePen(scatter.pen(), Painter->device()));
+    DrawCurve(Painter);
+    mPen = pen;
+    mScatterStyle = scatter;
+}
+
+void TSummaryGraph::DrawCurve(QCPPainter* Painter) {
     if (!fCurve) {
         QCPGraph::draw(Painter);
         return;

@@ -10,8 +10,10 @@
 // container. For each pixel column it needs only the first, lowest, highest and last value,
 // which the min/max summary gives without visiting the points in between, so drawing costs
 // the pixels of the plot and not the points of the logfile. What it draws is what the graph
-// would draw from a copy of every point with adaptive sampling: the same lines point for point,
-// and the same markers wherever a column holds fewer than two points.
+// would draw from a copy of every point with adaptive sampling (the same markers wherever a
+// column holds fewer than two points), except that a column's extremes follow the order of
+// the points, so a falling slope is drawn as cleanly as a rising one. Cosmetic pens are as
+// many device pixels wide as the device has to a pixel.
 //
 // Without a curve it is a plain graph of its container (the live chart appends to that).
 class TSummaryGraph : public QCPGraph {
@@ -37,6 +39,8 @@ protected:
     void draw(QCPPainter* Painter) override;
 
 private:
+    // The drawing with the pens as they are set when draw() is called.
+    void DrawCurve(QCPPainter* Painter);
     // The points First .. Last - 1 that lie in the key range, plus one either side.
     bool VisibleRange(std::size_t& First, std::size_t& Last) const;
     // Fewer points than two a pixel (or no adaptive sampling): all of First .. Last - 1 into

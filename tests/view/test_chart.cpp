@@ -17,11 +17,14 @@
 #include "view/ModalDialog.h"
 #include "view/SummaryGraph.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSet>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -632,14 +635,20 @@ private slots:
                 QCOMPARE(l->text(), QStringLiteral("- - -"));
         }
         // "Zoom Range" releases "Measure"; the pointer then shows the zoom cursor and the
-        // read-out stays.
-        const QString before = m.YLabelPress->text();
+        // read-out goes with "Measure", on the table page as well.
         f.Page.ZoomButton->click();
         QVERIFY(!f.Page.CrossButton->isChecked());
         f.Page.LogChartMouseMove(pos);
         QCOMPARE(f.Chart.cursor().shape(), inside ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        QCOMPARE(m.YLabelPress->text(), before);
+        QVERIFY(!m.isVisible());
+        f.View.setCurrentIndex(1);
+        QVERIFY(!m.isVisible());
+        f.View.setCurrentIndex(0);
+        // Pressed again, it shows no old values.
         f.Page.CrossButton->click();
+        QVERIFY(m.isVisible());
+        for (QLabel* l : {m.XLabel, m.YLabelPress, m.YLabelTemp})
+            QCOMPARE(l->text(), QStringLiteral("- - -"));
         QVERIFY(!f.Page.ZoomButton->isChecked());
         QVERIFY(!f.Chart.RubberBand());
         f.Page.CrossButton->click();
@@ -685,26 +694,130 @@ private slots:
         QVERIFY(!legend.intersects(f.Chart.axisRect()->rect()));
     }
 
+    // The page tabs behave as in any Qt tab widget: a click on a tab leaves the focus where it
+    // was, and Ctrl+Tab switches between Chart and Table while the focus is on the view, after
+    // a click into the chart as well as into the table.
+    void ctrlTabSwitchesPages() {
+        TFixture f;
+        Fill(f.Files[0], 2, 10);
+        f.Select(0);
+        f.View.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.View));
+        auto* bar = f.View.findChild<QTabBar*>();
+        QVERIFY(bar);
+        QCOMPARE(bar->focusPolicy(), Qt::TabFocus);
+        QTest::mouseClick(&f.Chart, Qt::LeftButton, {}, f.Chart.axisRect()->rect().center());
+        QTRY_COMPARE(QApplication::focusWidget(), &f.Chart);
+        QTest::keyClick(&f.Chart, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(f.View.currentIndex(), 1);
+        QWidget* grid = f.View.StringGrid();
+        QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(QApplication::focusWidget() && grid->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(f.View.currentIndex(), 0);
+    }
+
+    // However low the chart (a small window, four logfiles' legend, their statistics), no tool
+    // button lies outside it: those that find no room are in the menu of "More", which
+    // acts as they do.
+    void toolBarStaysInside_data() {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("height"); // of the data view
+        QTest::addColumn<bool>("all");   // every button fits
+        QTest::newRow("one logfile, tall") << 1 << 600 << true;
+        QTest::newRow("four logfiles, tall") << 4 << 600 << true;
+        QTest::newRow("four logfiles, low") << 4 << 330 << false;
+        QTest::newRow("one logfile, low") << 1 << 200 << false;
+        QTest::newRow("one logfile, very low") << 1 << 160 << false;
+    }
+    void toolBarStaysInside() {
+        QFETCH(int, files);
+        QFETCH(int, height);
+        QFETCH(bool, all);
+        TFixture f;
+        for (int i = 0; i < files; ++i) {
+            Fill(f.Files[std::size_t(i)], 2, 100);
+            f.Files[std::size_t(i)].SetSensorSerialNo(1000 + i);
+        }
+        f.Selected.clear();
+        if (files > 1)
+            for (int i = 0; i < files; ++i)
+                f.Selected << i;
+        f.Select(0);
+        // Shrunk after loading, as a window is: the bar follows the chart.
+        f.View.resize(1000, height);
+        QTRY_COMPARE(f.View.height(), height);
+        QCoreApplication::sendPostedEvents();
+        f.Chart.replot();
+        const QRect chart = f.Chart.rect();
+        const auto inside = [&](QWidget* W) {
+            const QRect r(W->mapTo(&f.Chart, QPoint(0, 0)), W->size());
+            return chart.contains(r);
+        };
+        auto* more = f.View.ChartToolBar()->findChild<QToolButton*>(QStringLiteral("MoreButton"));
+        QVERIFY(more);
+        QStringList hidden;
+        for (QToolButton* b :
+             {f.Page.ZoomButton, f.Page.ShowAllButton, f.Page.CopyButton, f.Page.CrossButton,
+              f.Page.PrintButton, f.Page.ExpBmpButton, f.Page.ToolButton1, f.Page.PointsButton,
+              f.Page.ChartSettingsButton}) {
+            if (b->isVisible())
+                QVERIFY2(inside(b), qPrintable(b->objectName()));
+            else
+                hidden << b->text();
+        }
+        QCOMPARE(hidden.isEmpty(), all);
+        QCOMPARE(more->isVisible(), !all);
+        QVERIFY(hidden.size() < 9);
+        if (all) return;
+        QVERIFY(inside(more));
+        // The menu holds the others, in their order; "Show Points" from it shows the points.
+        QMenu* menu = more->menu();
+        emit menu->aboutToShow();
+        QStringList listed;
+        for (QAction* a : menu->actions())
+            listed << a->text();
+        QCOMPARE(listed, hidden);
+        QAction* points = menu->findChild<QAction*>(QStringLiteral("PointsButton"));
+        QVERIFY(points && points->isCheckable() && !points->isChecked());
+        points->trigger();
+        QVERIFY(f.Page.PointsButton->isChecked());
+        QVERIFY(f.Chart.PointsShown());
+    }
+
     // Readable bottom-axis labels from a second to a year: distinct, and no wider than the
     // space between two ticks.
+    // On a narrow chart (a small window, several logfiles' legend beside it) there are fewer
+    // ticks, never overlapping labels: milliseconds of a live recording, dates alone.
     void dateLabels_data() {
         QTest::addColumn<double>("span");
-        QTest::newRow("1 s") << 1.0;
-        QTest::newRow("1 min") << 60.0;
-        QTest::newRow("1 h") << 3600.0;
-        QTest::newRow("1 d") << 86400.0;
-        QTest::newRow("1 y") << 86400.0 * 365;
+        QTest::addColumn<int>("width"); // of the data view
+        QTest::addColumn<int>("least"); // labels at least
+        QTest::newRow("1 s") << 1.0 << 1000 << 3;
+        QTest::newRow("1 min") << 60.0 << 1000 << 3;
+        QTest::newRow("1 h") << 3600.0 << 1000 << 3;
+        QTest::newRow("1 d") << 86400.0 << 1000 << 3;
+        QTest::newRow("1 y") << 86400.0 * 365 << 1000 << 3;
+        QTest::newRow("2.5 s, narrow") << 2.5 << 560 << 2;
+        QTest::newRow("12.5 s, narrow") << 12.5 << 560 << 2;
+        QTest::newRow("6 days, narrow") << 6 * 86400.0 << 560 << 2;
+        QTest::newRow("40 days, narrow") << 40 * 86400.0 << 560 << 2;
+        QTest::newRow("1 s, very narrow") << 1.0 << 420 << 2;
     }
     void dateLabels() {
         QFETCH(double, span);
+        QFETCH(int, width);
+        QFETCH(int, least);
         TFixture f;
+        f.View.resize(width, 600);
         Fill(f.Files[0], 0, 10);
         f.Select(0);
         f.Chart.xAxis->setRange(Key(Start), Key(Start) + span);
         f.Chart.replot();
+        f.Chart.replot(); // the second drawing has the margins the first one's labels need
         const QVector<QString> labels = f.Chart.xAxis->tickVectorLabels();
         const QVector<double> ticks = f.Chart.xAxis->tickVector();
-        QVERIFY(labels.size() >= 3);
+        QVERIFY2(labels.size() >= least, qPrintable(labels.join(' ')));
         QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
         const double gap =
             f.Chart.xAxis->coordToPixel(ticks[1]) - f.Chart.xAxis->coordToPixel(ticks[0]);

@@ -20,6 +20,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -502,22 +504,28 @@ private slots:
         }
         QVERIFY(pv.size() > 10 && pv.size() < 200);
         const TExpected p = Expect(pv), t = Expect(tv);
+        // A unit stays with its number (no-break space) when the line wraps.
         const QString expected =
-            QStringLiteral("Visible range: %1 points").arg(pv.size()) +
-            QStringLiteral("    Pressure: min %1 bar, max %2 bar, mean %3 bar")
-                .arg(f.File.PressToStr(p.Min), f.File.PressToStr(p.Max),
-                     f.File.PressToStr(p.Mean)) +
-            QStringLiteral(", std. dev. %1 bar").arg(SignificantText(p.Std)) +
-            QStringLiteral("    Temperature: min %1 °C, max %2 °C, mean %3 °C")
-                .arg(f.File.TempToStr(t.Min), f.File.TempToStr(t.Max), f.File.TempToStr(t.Mean)) +
-            QStringLiteral(", std. dev. %1 °C").arg(SignificantText(t.Std));
+            QString(QStringLiteral("Visible range: %1 points").arg(pv.size()) +
+                    QStringLiteral("    Pressure: min %1_bar, max %2_bar, mean %3_bar")
+                        .arg(f.File.PressToStr(p.Min), f.File.PressToStr(p.Max),
+                             f.File.PressToStr(p.Mean)) +
+                    QStringLiteral(", std. dev. %1_bar").arg(SignificantText(p.Std)) +
+                    QStringLiteral("    Temperature: min %1_°C, max %2_°C, mean %3_°C")
+                        .arg(f.File.TempToStr(t.Min), f.File.TempToStr(t.Max),
+                             f.File.TempToStr(t.Mean)) +
+                    QStringLiteral(", std. dev. %1_°C").arg(SignificantText(t.Std)))
+                .replace(u'_', QChar(0x00A0));
         QTRY_COMPARE(line.text(), expected);
         QVERIFY(f.Page.minimumSizeHint().width() <= NarrowPage); // the long line wraps
 
         f.Page.CrossButton->click();
+        f.Page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.Page));
         QTest::mouseClick(&f.Chart, Qt::LeftButton, {}, r.center());
         QTRY_VERIFY(line.isHidden());
         QVERIFY(f.Page.CursorPanel()->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), &f.Chart); // Escape goes to the focus
         QTest::keyClick(&f.Chart, Qt::Key_Escape);
         QTRY_VERIFY(line.isVisible());
         QCOMPARE(line.text(), expected);
@@ -556,6 +564,27 @@ private slots:
         QVERIFY(f.Page.StatsLine()->text().startsWith(QStringLiteral("Visible range: 60 points")));
     }
 
+    // At the window's first size (a chart page of about 960 pixels, or the same at twice the
+    // pixels) the whole read-out shows, Std. dev. included, without scrolling sideways.
+    void readoutFits() {
+        TPageFixture f;
+        FillLong(f.File, 120);
+        f.Load();
+        f.Page.resize(960, 600);
+        f.Page.CrossButton->click();
+        QTest::mouseClick(&f.Chart, Qt::LeftButton, {}, f.PixelOf(20));
+        QTest::mouseClick(&f.Chart, Qt::LeftButton, {}, f.PixelOf(95));
+        QCoreApplication::sendPostedEvents();
+        auto* scroll = f.Page.CursorPanel()->findChild<QScrollArea*>();
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->isVisible());
+        QVERIFY2(scroll->widget()->width() <= scroll->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(scroll->widget()->width())
+                                .arg(scroll->viewport()->width())));
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    }
+
     // "Copy" puts the read-out on the clipboard as tab-separated text.
     void copy() {
         TPageFixture f;
@@ -569,7 +598,7 @@ private slots:
             f.Page.CursorPanel()->findChild<QPushButton*>(QStringLiteral("CursorCopyButton"));
         QVERIFY(button);
         QCOMPARE(button->text(), QStringLiteral("Copy"));
-        button->click();
+        QTest::mouseClick(button, Qt::LeftButton);
         const QString text = QGuiApplication::clipboard()->text();
         const QStringList lines = SplitLines(text);
         const QList<QStringList> rows = f.Page.CursorPanel()->Rows();
@@ -579,6 +608,12 @@ private slots:
         QCOMPARE(rows[1][3], QStringLiteral("1m 15s"));
         QCOMPARE(rows[1][5], QStringLiteral("76"));
         QCOMPARE(lines[1].split(u'\t')[1], DateTimeToStrMs(MSecsToDateTime(f.TimeOf(20))));
+
+        // The click left the focus on "Copy": Escape still removes the cursors.
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Escape);
+        QVERIFY(!f.Cursors().AnySet());
+        QVERIFY(f.Page.CursorPanel()->isHidden());
     }
 };
 

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <qcustomplot.h>
 #include <random>
 
@@ -56,6 +58,41 @@ struct TPlot {
         Plot.setNoAntialiasingOnDrag(false);
     }
     QImage Render() { return Plot.toPixmap(600, 300).toImage(); }
+};
+
+// The graph of a copy of every point, with each summarised pixel column's extremes in the
+// order a walk over its points meets them (the graph's own sampling always puts the lowest
+// first, which draws a falling slope as a zigzag).
+class TOrderedCopy : public QCPGraph {
+public:
+    using QCPGraph::QCPGraph;
+
+protected:
+    void getOptimizedLineData(QVector<QCPGraphData>* Out,
+                              const QCPGraphDataContainer::const_iterator& Begin,
+                              const QCPGraphDataContainer::const_iterator& End) const override {
+        QCPGraph::getOptimizedLineData(Out, Begin, End);
+        const QCPAxis* k = keyAxis();
+        for (qsizetype i = 0; i + 1 < Out->size(); ++i) {
+            // A column's extremes: a point a quarter into a pixel, the next three quarters in.
+            const double px = k->coordToPixel((*Out)[i].key);
+            const double column = std::round(px - 0.25);
+            if (std::fabs(px - column - 0.25) > 1e-3 ||
+                std::fabs(k->coordToPixel((*Out)[i + 1].key) - column - 0.75) > 1e-3)
+                continue;
+            const double lo = (*Out)[i].value, hi = (*Out)[i + 1].value;
+            const double start = k->pixelToCoord(column), stop = k->pixelToCoord(column + 1);
+            std::optional<double> firstLo, firstHi;
+            for (auto it = data()->findBegin(start, false); it != End && it->key < stop; ++it) {
+                if (it->key < start) continue;
+                if (!firstLo && it->value == lo) firstLo = it->key;
+                if (!firstHi && it->value == hi) firstHi = it->key;
+            }
+            if (lo != hi && firstLo && firstHi && *firstHi < *firstLo)
+                std::swap((*Out)[i].value, (*Out)[i + 1].value);
+            ++i;
+        }
+    }
 };
 
 void Style(QCPGraph* G, bool Points) {
@@ -148,9 +185,10 @@ private slots:
     }
 
     // The curve drawn from the logfile through its summary is, pixel for pixel, the graph of
-    // a copy of every point: over the whole logfile (thousands of points a pixel column) with
-    // single spikes, a wide extreme and the first and last point off the baseline, and zoomed
-    // in until the points themselves (and their markers) are drawn.
+    // a copy of every point (a column's extremes in the order of its points): over the whole
+    // logfile (thousands of points a pixel column) with single spikes, a wide extreme and the
+    // first and last point off the baseline, and zoomed in until the points themselves (and
+    // their markers) are drawn.
     void drawingMatchesCopy_data() {
         QTest::addColumn<int>("count");
         QTest::addColumn<double>("from"); // share of the logfile's time span
@@ -193,7 +231,7 @@ private slots:
         g->SetCurve(std::make_shared<const TSampleSummary>(curve));
         Style(g, points);
         TPlot copy(keys, values);
-        QCPGraph* p = copy.Plot.addGraph();
+        QCPGraph* p = new TOrderedCopy(copy.Plot.xAxis, copy.Plot.yAxis);
         QVector<QCPGraphData> all{qsizetype(n), QCPGraphData{}};
         for (std::size_t i = 0; i < n; ++i)
             all[qsizetype(i)] = QCPGraphData(curve.Key(i), curve.Value(i));
@@ -225,6 +263,111 @@ private slots:
         QVERIFY(drawnAt(spikeUp));
         QVERIFY(drawnAt(spikeDown));
         QVERIFY(drawnAt(wideFrom + (wideTo - wideFrom) / 2));
+    }
+
+    // A clean sine of many points a pixel column: falling slopes are drawn as thin and smooth
+    // as rising ones, and both as a plain line through every point.
+    void slopesLikePlainLine_data() {
+        QTest::addColumn<int>("count");
+        QTest::newRow("300 points a column") << 180000;
+        QTest::newRow("3 points a column") << 1800;
+    }
+    void slopesLikePlainLine() {
+        QFETCH(int, count);
+        const std::size_t n = std::size_t(count);
+        TLogfile L;
+        Fill(L, 0, n, [n](std::size_t i) {
+            return std::uint16_t(32768 + 24000 * std::sin(2 * M_PI * 2.0 * double(i) / double(n)));
+        });
+        const TCurveSamples curve(L, TCurveSamples::TKind::Pressure, 0, 1);
+        const QCPRange keys(curve.Key(0), curve.Key(n - 1));
+        const QCPRange values(0, 10);
+        TPlot lean(keys, values);
+        auto* g = new TSummaryGraph(lean.Plot.xAxis, lean.Plot.yAxis);
+        g->SetCurve(std::make_shared<const TSampleSummary>(curve));
+        Style(g, false);
+        TPlot plain(keys, values);
+        QCPGraph* p = plain.Plot.addGraph();
+        QVector<QCPGraphData> all{qsizetype(n), QCPGraphData{}};
+        for (std::size_t i = 0; i < n; ++i)
+            all[qsizetype(i)] = QCPGraphData(curve.Key(i), curve.Value(i));
+        p->data()->set(all, true);
+        Style(p, false);
+        p->setAdaptiveSampling(false);
+        const QImage a = lean.Render(), b = plain.Render();
+        // Ink of a pixel column: how much the curve darkens it, in pixels.
+        const auto ink = [](const QImage& I, int X) {
+            double sum = 0;
+            for (int y = 0; y < I.height(); ++y)
+                sum += (255 - QColor(I.pixel(X, y)).red()) / 255.0;
+            return sum;
+        };
+        // Columns of the plot on a rising and on a falling slope (sine of two periods).
+        const QRect plot = lean.Plot.axisRect()->rect();
+        double diff[2] = {0, 0}, sum[2] = {0, 0}, drawn[2] = {0, 0};
+        for (int x = plot.left() + 2; x < plot.right() - 2; ++x) {
+            const double phase = std::fmod(2.0 * (x - plot.left()) / plot.width(), 1.0);
+            // Away from the crests, where a slope is steep.
+            if (std::fabs(phase - 0.25) < 0.1 || std::fabs(phase - 0.75) < 0.1) continue;
+            const int falling = phase > 0.25 && phase < 0.75 ? 1 : 0;
+            const double s = ink(a, x), t = ink(b, x);
+            diff[falling] += std::fabs(s - t);
+            sum[falling] += t;
+            drawn[falling] += s;
+        }
+        // Both slopes take about the ink of the plain line (the summary's four points a column
+        // draw a little more), and the same share of it.
+        for (int falling : {0, 1}) {
+            QVERIFY(sum[falling] > 0);
+            QVERIFY2(diff[falling] < 0.3 * sum[falling], falling ? "falling" : "rising");
+        }
+        QVERIFY(std::fabs(drawn[0] / sum[0] - drawn[1] / sum[1]) < 0.1);
+        if (qEnvironmentVariableIsSet("SLOPES_PNG")) {
+            a.save(qEnvironmentVariable("SLOPES_PNG") + "-lean.png");
+            b.save(qEnvironmentVariable("SLOPES_PNG") + "-plain.png");
+        }
+    }
+
+    // On a screen of two device pixels a pixel the curve is two device pixels wide, as on a
+    // plain screen it is one; the graph keeps its pen.
+    void pensFollowDevicePixelRatio_data() {
+        QTest::addColumn<bool>("summary"); // a logfile's curve, or points held (live)
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("curve, 1") << true << 1.0;
+        QTest::newRow("curve, 2") << true << 2.0;
+        QTest::newRow("live, 2") << false << 2.0;
+        QTest::newRow("curve, 3") << true << 3.0;
+    }
+    void pensFollowDevicePixelRatio() {
+        QFETCH(bool, summary);
+        QFETCH(double, ratio);
+        TLogfile L;
+        Fill(L, 0, 1000, [](std::size_t) { return std::uint16_t(30000); });
+        const TCurveSamples curve(L, TCurveSamples::TKind::Pressure, 0, 1);
+        TPlot plot(QCPRange(curve.Key(0), curve.Key(999)), QCPRange(0, 10));
+        auto* g = new TSummaryGraph(plot.Plot.xAxis, plot.Plot.yAxis);
+        if (summary) {
+            g->SetCurve(std::make_shared<const TSampleSummary>(curve));
+        } else {
+            for (std::size_t i = 0; i < 1000; ++i)
+                g->addData(curve.Key(i), curve.Value(i));
+        }
+        Style(g, false);
+        const QPen pen = g->pen();
+        QImage image(int(600 * ratio), int(300 * ratio), QImage::Format_ARGB32);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        QCPPainter painter(&image);
+        plot.Plot.toPainter(&painter, 600, 300);
+        painter.end();
+        QCOMPARE(g->pen(), pen);
+        // The ink across the line, in device pixels, in the middle of the plot.
+        const int x = int(plot.Plot.axisRect()->rect().center().x() * ratio);
+        double width = 0;
+        for (int y = 0; y < image.height(); ++y)
+            if (const QColor c(image.pixel(x, y)); c.blue() > c.red() + 30)
+                width += (255 - c.red()) / 255.0;
+        QVERIFY2(std::fabs(width - ratio) < 0.3 * ratio, qPrintable(QString::number(width)));
     }
 
     // A logfile emptied after its curve was taken (before the chart is loaded again) draws
