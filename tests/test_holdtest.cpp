@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The pressure hold test on small logfiles worked out by hand.
+// The pressure hold test and the excursions beyond limits, on small logfiles worked out by hand.
+#include "logdata/Excursions.h"
 #include "logdata/HoldTest.h"
 #include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
@@ -38,6 +39,18 @@ THoldTestInput Window(const TLogfile& F, qint64 FromMs, qint64 ToMs) {
     in.FromMSecs = SampleMSecs(F, 0) + FromMs;
     in.ToMSecs = SampleMSecs(F, 0) + ToMs;
     return in;
+}
+
+// Excursions as "high 1..2 9, low 4..4 1": side, first and last point, extreme.
+QString Describe(const TExcursionList& L) {
+    QStringList parts;
+    for (const TExcursion& e : L.Events)
+        parts << QStringLiteral("%1 %2..%3 %4")
+                     .arg(e.Side == TLimitSide::High ? "high" : "low")
+                     .arg(e.FirstPoint)
+                     .arg(e.LastPoint)
+                     .arg(e.Extreme);
+    return parts.join(QLatin1String(", "));
 }
 } // namespace
 
@@ -257,6 +270,75 @@ private slots:
         QVERIFY(!r.Ok);
         QVERIFY2(r.Error.contains(error), qPrintable(r.Error));
         QVERIFY(HoldTestReasons(r, f.PressUnitStr(), QLocale::c()).isEmpty());
+    }
+
+    // Runs strictly beyond a limit, split where the side changes, within a range of points;
+    // the same for temperature in an interleaved logfile.
+    void excursions_data() {
+        QTest::addColumn<QList<int>>("values"); // bar, or temperature increments
+        QTest::addColumn<bool>("temperature");
+        QTest::addColumn<double>("high"); // kNone: none
+        QTest::addColumn<double>("low");
+        QTest::addColumn<qint64>("first");
+        QTest::addColumn<qint64>("last");
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<qint64>("outside");
+        const QList<int> v{5, 6, 5, 7, 7, 5, 2, 3, 1};
+        QTest::newRow("no limits") << v << false << kNone << kNone << 0ll << 9ll << "" << 0ll;
+        QTest::newRow("on the limit is inside") << v << false << 6.0 << 3.0 << 0ll << 9ll
+                                                << "high 3..4 7, low 6..6 2, low 8..8 1" << 4ll;
+        QTest::newRow("high only")
+            << v << false << 5.0 << kNone << 0ll << 9ll << "high 1..1 6, high 3..4 7" << 3ll;
+        QTest::newRow("low only") << v << false << kNone << 5.0 << 0ll << 9ll << "low 6..8 1"
+                                  << 3ll;
+        QTest::newRow("high straight into low")
+            << QList<int>{5, 9, 8, 1, 1, 5} << false << 6.0 << 3.0 << 0ll << 6ll
+            << "high 1..2 9, low 3..4 1" << 4ll;
+        QTest::newRow("all outside")
+            << QList<int>{9, 8, 9} << false << 6.0 << 3.0 << 0ll << 3ll << "high 0..2 9" << 3ll;
+        QTest::newRow("a range cuts a run") << QList<int>{9, 9, 9, 5, 9} << false << 6.0 << kNone
+                                            << 1ll << 4ll << "high 1..2 9" << 2ll;
+        QTest::newRow("beyond the logfile")
+            << QList<int>{5, 9} << false << 6.0 << kNone << -5ll << 50ll << "high 1..1 9" << 1ll;
+        // Increments 30000..31000 are about 17.2 to 19.1 degrees.
+        QTest::newRow("temperature")
+            << QList<int>{30000, 31000, 30900, 30000} << true << 18.0 << 17.0 << 0ll << 4ll
+            << QStringLiteral("high 1..2 %1").arg(double(TLogfile().IncToFloatTemp(31000))) << 2ll;
+    }
+    void excursions() {
+        QFETCH(QList<int>, values);
+        QFETCH(bool, temperature);
+        QFETCH(double, high);
+        QFETCH(double, low);
+        QFETCH(qint64, first);
+        QFETCH(qint64, last);
+        QFETCH(qint64, outside);
+        TLogfile f;
+        // Temperatures beside a pressure on the high limit, inside.
+        if (temperature)
+            Fill(f, QList<int>(values.size(), 18), values);
+        else
+            Fill(f, values);
+        TLimits limits;
+        limits.HasHigh = !std::isnan(high);
+        limits.High = limits.HasHigh ? high : 0;
+        limits.HasLow = !std::isnan(low);
+        limits.Low = limits.HasLow ? low : 0;
+        const TExcursionList l = FindExcursions(
+            f, temperature ? TMeasurand::Temperature : TMeasurand::Pressure, limits, first, last);
+        QTEST(Describe(l), "events");
+        QCOMPARE(qint64(l.PointsOutside), outside);
+        QCOMPARE(qint64(l.TimeOutsideMs), outside * 1000);
+        for (const TExcursion& e : l.Events) {
+            QCOMPARE(e.Points, e.LastPoint - e.FirstPoint + 1);
+            QCOMPARE(e.DurationMs, e.Points * 1000);
+            QCOMPARE(e.FirstMSecs, SampleMSecs(f, e.FirstPoint));
+            QCOMPARE(e.LastMSecs, SampleMSecs(f, e.LastPoint));
+        }
+        // The other measurand has limits of its own: none here.
+        const TExcursionList other = FindExcursions(
+            f, temperature ? TMeasurand::Pressure : TMeasurand::Temperature, limits, first, last);
+        QCOMPARE(other.PointsOutside, std::int64_t(0));
     }
 };
 
