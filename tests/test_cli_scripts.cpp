@@ -37,8 +37,8 @@ QString Iso(const QDateTime& T) {
 }
 
 // Every command of the tool.
-const char* const kCommands[] = {"identify", "download", "live",  "info",  "dump", "make-demo",
-                                 "export",   "picture",  "print", "props", "stats"};
+const char* const kCommands[] = {"identify", "download", "live",  "info",  "dump",  "make-demo",
+                                 "export",   "picture",  "print", "props", "stats", "holdtest"};
 
 // The start of the fixture's logfiles: a few seconds before midnight, so that the points of a
 // logfile cross into the next day.
@@ -245,6 +245,42 @@ void TestCliScripts::nameEqualsValue_data() {
                        "2026-03-15T00:00:10.5"}
         << QStringList{"stats", "@", "--json", "--from=2026-03-15T00:00:00",
                        "--to=2026-03-15T00:00:10.5"};
+    // Negative values after a separate name stay values.
+    QTest::newRow("stats limits")
+        << QStringList{"stats", "@",    "--logfile",   "2",  "--json",     "--high", "5",
+                       "--low", "-0.5", "--temp-high", "60", "--temp-low", "-10"}
+        << QStringList{"stats",    "@",          "--logfile=2",    "--json",
+                       "--high=5", "--low=-0.5", "--temp-high=60", "--temp-low=-10"};
+    QTest::newRow("holdtest") << QStringList{"holdtest",
+                                             "@",
+                                             "--logfile",
+                                             "2",
+                                             "--from",
+                                             "2026-03-15T00:00",
+                                             "--to",
+                                             "2026-03-15T00:00:10",
+                                             "--max-drop",
+                                             "1e9",
+                                             "--nominal",
+                                             "-100000",
+                                             "--average",
+                                             "0.5",
+                                             "--checkpoints",
+                                             "3",
+                                             "--temp-coefficient",
+                                             "-0.1",
+                                             "--json"}
+                              << QStringList{"holdtest",
+                                             "@",
+                                             "--logfile=2",
+                                             "--from=2026-03-15T00:00",
+                                             "--to=2026-03-15T00:00:10",
+                                             "--max-drop=1e9",
+                                             "--nominal=-100000",
+                                             "--average=0.5",
+                                             "--checkpoints=3",
+                                             "--temp-coefficient=-0.1",
+                                             "--json"};
 }
 
 void TestCliScripts::nameEqualsValue() {

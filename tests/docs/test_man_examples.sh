@@ -18,7 +18,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # The command line of each example: the .B line after a .TP, with the roff escapes undone.
 sed -n '/^\.SH EXAMPLES/,/^\.SH SEE/p' "$page" |
     awk '/^\.TP/ { getline; if ($0 ~ /^\.B /) print substr($0, 4) }' |
-    sed -e 's/\\-/-/g' >"$work/examples"
+    sed -e 's/\\-/-/g' -e 's/\\(dq/"/g' >"$work/examples"
 [[ $(wc -l <"$work/examples") -ge 4 ]] || fail "no examples in $page"
 
 export TARVO_PORT_DIR="$work/ports"
@@ -45,6 +45,10 @@ while IFS= read -r example; do
             { cat "$work/out$n"; fail "$example: no values with decimal points"; } ;;
     *" picture "*)
         head -c 5 "$work/well7.svg" | grep -q '<?xml' || fail "$example: no SVG" ;;
+    *" holdtest "*)
+        # The site's one file, evaluated (0 or 3), its result beside it.
+        grep -qx 'well7.tvl [03]' "$work/out$n" || { cat "$work/out$n" "$work/err$n"; fail "$example: no exit code of a test"; }
+        grep -q '"result": "\(not \)\?passed"' "$work/well7.json" || fail "$example: no JSON result" ;;
     *" stats "*)
         grep -q '"points":' "$work/out$n" || { cat "$work/out$n"; fail "$example: no JSON"; } ;;
     *) fail "an example this test does not know: $example" ;;

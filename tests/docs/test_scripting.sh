@@ -49,4 +49,31 @@ rc=$?
 [[ $rc -eq 1 ]] || { cat "$work/log3"; fail "a port that cannot be read gives exit $rc"; }
 grep -q "NOT READ\|INCOMPLETE" "$work/log3" || fail "the unread port is not reported"
 [[ -s "$work/out3/$(basename "${devices[1]}").tvl" ]] || fail "the other port was not read"
-echo "1 passed, 0 failed"
+
+# The hold test of a site: the demo recording's pressure falls by about 1.4 bar from 09:31 to
+# 09:33. Every file passed (exit 0) with a JSON result beside it; one that did not pass or could
+# not be read is listed and the script exits 1.
+sed -n '/<pre id="holdtest-site">/,/<\/pre>/p' "$page" |
+    sed -e 's/<pre id="holdtest-site">//' -e 's/<\/pre>//' \
+        -e 's/&gt;/>/g' -e 's/&lt;/</g' -e 's/&amp;/\&/g' >"$work/holdtest-site.sh"
+head -1 "$work/holdtest-site.sh" | grep -q '^#!/usr/bin/env bash' || fail "no hold test script in $page"
+mkdir -p "$work/site"
+"$cli" make-demo "$work/site/a.tvl" && cp "$work/site/a.tvl" "$work/site/b.tvl" || fail "no demo files"
+site() {
+    PATH="$work/bin:$PATH" bash "$work/holdtest-site.sh" "$work/site" 2026-03-14T09:31 2026-03-14T09:33 "$1" \
+        >"$work/site.log" 2>&1
+}
+site 2 || { cat "$work/site.log"; fail "the site did not pass with an allowed drop of 2 bar"; }
+for f in a b; do
+    grep -q '"result": "passed"' "$work/site/$f.json" || fail "no result for $f.tvl"
+done
+site 0.5
+rc=$?
+[[ $rc -eq 1 ]] || { cat "$work/site.log"; fail "a site that did not pass gives exit $rc"; }
+[[ $(grep -c '^NOT PASSED' "$work/site.log") -eq 2 ]] || { cat "$work/site.log"; fail "not passed files not listed"; }
+echo "no logfile" >"$work/site/c.tvl"
+site 2
+rc=$?
+[[ $rc -eq 1 ]] || { cat "$work/site.log"; fail "an unreadable file gives exit $rc"; }
+grep -q "NOT TESTED $work/site/c.tvl" "$work/site.log" || { cat "$work/site.log"; fail "the unreadable file is not reported"; }
+echo "2 passed, 0 failed"

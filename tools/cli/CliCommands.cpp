@@ -48,7 +48,17 @@ bool CliOptionTakesValue(const QString& Name) {
         QStringLiteral("--interval"), QStringLiteral("--count"),     QStringLiteral("--duration"),
         QStringLiteral("--size"),     QStringLiteral("--delimiter"), QStringLiteral("--qualifier"),
         QStringLiteral("--from"),     QStringLiteral("--to")};
-    return names.contains(Name);
+    // The hold test's criteria and the limits of stats.
+    static const QStringList criteria = {QStringLiteral("--max-drop"),
+                                         QStringLiteral("--nominal"),
+                                         QStringLiteral("--average"),
+                                         QStringLiteral("--checkpoints"),
+                                         QStringLiteral("--temp-coefficient"),
+                                         QStringLiteral("--high"),
+                                         QStringLiteral("--low"),
+                                         QStringLiteral("--temp-high"),
+                                         QStringLiteral("--temp-low")};
+    return names.contains(Name) || criteria.contains(Name);
 }
 
 QStringList SplitCliOptionValues(const QStringList& Args) {

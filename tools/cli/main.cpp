@@ -17,7 +17,7 @@
 namespace {
 const char* const kExitCodes =
     "Exit codes: 0 success, 1 instrument or link failure, 2 wrong usage or a file "
-    "that cannot be read or written.\n";
+    "that cannot be read or written, 3 a hold test not passed.\n";
 
 void PrintHelp(std::FILE* Out) {
     std::fprintf(Out, "Usage: tarvo-cli COMMAND [ARGUMENTS]\n"
