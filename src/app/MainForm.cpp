@@ -43,6 +43,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -70,6 +71,7 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     cl->setContentsMargins(4, 4, 4, 0);
     PageControl1 = new QTabWidget(central);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->tabBar()->setFocusPolicy(Qt::StrongFocus); // a clicked tab takes the focus
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     TabSheet2 = new QWidget;

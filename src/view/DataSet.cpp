@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/DataSet.h"
 
+#include <QTabBar>
 #include <QVBoxLayout>
 
 TDataSet::TDataSet(QWidget* Parent) : QTabWidget(Parent) {
     setObjectName(QStringLiteral("DataSet"));
     setTabPosition(QTabWidget::South);
+    // A click on a tab takes the keyboard focus, as a native tab control does, so the arrow
+    // keys and Ctrl+Tab go on from there.
+    tabBar()->setFocusPolicy(Qt::StrongFocus);
 
     fChart = new TChartPage;
     addTab(fChart, QStringLiteral("Chart"));

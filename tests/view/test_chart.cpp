@@ -694,9 +694,8 @@ private slots:
         QVERIFY(!legend.intersects(f.Chart.axisRect()->rect()));
     }
 
-    // The page tabs behave as in any Qt tab widget: a click on a tab leaves the focus where it
-    // was, and Ctrl+Tab switches between Chart and Table while the focus is on the view, after
-    // a click into the chart as well as into the table.
+    // A clicked page tab takes the focus, and Ctrl+Tab switches between Chart and Table
+    // while the focus is on the view: on the tab bar, in the chart or in the table.
     void ctrlTabSwitchesPages() {
         TFixture f;
         Fill(f.Files[0], 2, 10);
@@ -705,7 +704,16 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&f.View));
         auto* bar = f.View.findChild<QTabBar*>();
         QVERIFY(bar);
-        QCOMPARE(bar->focusPolicy(), Qt::TabFocus);
+        // A click on a tab gives the tab bar the focus; Ctrl+Tab and the arrows go on from it.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+        QCOMPARE(f.View.currentIndex(), 1);
+        QTRY_COMPARE(QApplication::focusWidget(), bar);
+        QTest::keyClick(bar, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(f.View.currentIndex(), 0);
+        QTest::keyClick(bar, Qt::Key_Right);
+        QCOMPARE(f.View.currentIndex(), 1);
+        QTest::keyClick(bar, Qt::Key_Left);
+        QCOMPARE(f.View.currentIndex(), 0);
         QTest::mouseClick(&f.Chart, Qt::LeftButton, {}, f.Chart.axisRect()->rect().center());
         QTRY_COMPARE(QApplication::focusWidget(), &f.Chart);
         QTest::keyClick(&f.Chart, Qt::Key_Tab, Qt::ControlModifier);
