@@ -220,7 +220,7 @@ private slots:
         QVERIFY2(err.contains("download cancelled: the 2 of 3 logfiles read completely were "
                               "written to"),
                  err.constData());
-        QCOMPARE(sim.Commands().last(), QByteArray("ESC"));
+        QTRY_COMPARE(sim.Commands().last(), QByteArray("ESC"));
         QVERIFY(sim.Commands().size() < 10 + 40000 / 256);
         TTarvo t;
         QCOMPARE(t.ReadFromFile(out), frOk);

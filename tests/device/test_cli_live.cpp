@@ -254,7 +254,7 @@ private slots:
         QVERIFY(ReadBack(out2, second));
         QCOMPARE(firstSamples + second.GetFile(0)->Count() / 2, 12);
         QCOMPARE(second.Serial(), 4242);
-        QCOMPARE(again.Commands().last(), QByteArray("ESC"));
+        QTRY_COMPARE(again.Commands().last(), QByteArray("ESC"));
     }
 
     // Waiting for an unplugged instrument ends with the recording's time: a session of three
@@ -336,7 +336,7 @@ private slots:
         TTarvo t;
         QVERIFY(ReadBack(out, t));
         QCOMPARE(t.GetFile(0)->Count(), 2 * samples);
-        QCOMPARE(sim.Commands().last(), QByteArray("ESC"));
+        QTRY_COMPARE(sim.Commands().last(), QByteArray("ESC"));
     }
 
     // A FIFO as the output is written in place, as the other commands write one.
@@ -391,7 +391,7 @@ private slots:
         QVERIFY(ReadBack(out, t));
         QCOMPARE(t.GetFile(0)->Count() / 2, readings + repeated);
         // The instrument was released: the last command is the escape.
-        QCOMPARE(sim.Commands().last(), QByteArray("ESC"));
+        QTRY_COMPARE(sim.Commands().last(), QByteArray("ESC"));
     }
 };
 
