@@ -57,8 +57,9 @@ private slots:
     void endTimeBefore1899();
 
 private:
-    // A recording of 60000 points: its dump and export are far more than a pipe holds.
-    static void WriteLong(const QString& Name);
+    // A recording of 60000 pressure points from 2026-03-15 00:00 at the sample-rate code
+    // given: its dump and export are far more than a pipe holds.
+    static void WriteLong(const QString& Name, int Samplerate = 5);
 };
 
 void TestCli::infoAndDump() {
@@ -246,22 +247,7 @@ void TestCli::printNeedsPdfName() {
 void TestCli::dumpTimesAreTheExportTimes() {
     QTemporaryDir dir;
     const QString name = dir.filePath("333ms.tvl");
-    {
-        TTarvo tarvo;
-        TLogfile& f = *tarvo.GetFile(0);
-        f.SetMeasurands(0);
-        f.SetSamplerate(3); // 333 ms
-        f.SetPMIN(0);
-        f.SetPMAX(10);
-        f.Reserve(60000);
-        for (int i = 0; i < 60000; ++i)
-            f.AddData(std::uint16_t(6554 + (i * 7) % 52428));
-        TDateTime start = 0;
-        QVERIFY(TryEncodeDateTime({2026, 3, 15, 0, 0, 0, 0}, start));
-        f.SetStartTime(start);
-        tarvo.SetLoadedFileCount(1);
-        QCOMPARE(tarvo.SaveToFile(0, true, name), frOk);
-    }
+    WriteLong(name, 3); // 333 ms
     const Run dump = Cli({"dump", name});
     QCOMPARE(dump.code, 0);
     const QString csv = dir.filePath("333ms.csv");
@@ -350,11 +336,11 @@ void TestCli::wideRangePictureAndPrint() {
     QVERIFY2(usage.ru_maxrss < 300 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
 }
 
-void TestCli::WriteLong(const QString& Name) {
+void TestCli::WriteLong(const QString& Name, int Samplerate) {
     TTarvo tarvo;
     TLogfile& f = *tarvo.GetFile(0);
     f.SetMeasurands(0);
-    f.SetSamplerate(5);
+    f.SetSamplerate(std::uint8_t(Samplerate));
     f.SetPMIN(0);
     f.SetPMAX(10);
     for (int i = 0; i < 60000; ++i)
