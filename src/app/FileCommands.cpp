@@ -43,6 +43,7 @@ QString ProposedFileName(const TTarvo& Tarvo, const TLogfile* Logfile) {
 }
 
 bool LogfilesChanged(const TTarvo& Tarvo) {
+    if (Tarvo.RecordChanged()) return true; // a logfile deleted, say
     for (int i = 0; i < std::min<int>(Tarvo.LoadedFileCount(), MaxLogfiles); ++i)
         if (Tarvo.GetFile(i)->Changed()) return true;
     return false;
@@ -80,11 +81,12 @@ int LogfilesInFile(const QString& File) {
 }
 } // namespace
 
-bool TFileCommands::MayReplace(const QString& File, int Writes) {
+bool TFileCommands::MayReplace(const QString& File, int Writes, bool& Drops) {
     // The dialog's own question names no contents: a file of more logfiles than this save
     // writes would lose some without a word.
     const int held = LogfilesInFile(File);
-    if (held <= Writes) return true;
+    Drops = held > Writes;
+    if (!Drops) return true;
     return MessageDlg(QStringLiteral("%1 holds %2 logfiles; this save writes %3. Replace it?")
                           .arg(QFileInfo(File).fileName())
                           .arg(held)
@@ -106,7 +108,7 @@ QString TFileCommands::SaveFileName(const QString& Title, const TLogfile* Logfil
                      ? fSaveName
                      : ProposedFileName(fTarvo, Logfile);
     const QString file = FileDialog(r);
-    if (!file.isEmpty() && MayReplace(file, Writes)) {
+    if (!file.isEmpty() && MayReplace(file, Writes, fDropsLogfiles)) {
         fSaveName = file;
         fSaveProposal = proposal;
         return file;
@@ -127,10 +129,19 @@ bool TFileCommands::SaveLogdata(bool All) {
     // A write that failed once the file was open has been reported by the writer.
     if (result == frOpenError) ReportSaveError(file, error);
     if (result != frOk) return false;
+    if (!All) MarkUnwritten(index);
     fSettings.LastDir = FolderOf(file);
     fHost.FileShown(file);
     Remember(file);
     return true;
+}
+
+void TFileCommands::MarkUnwritten(int Written) {
+    // The file replaced held logfiles this save left out; those of the list may have been
+    // among them and are now in no file.
+    if (!fDropsLogfiles) return;
+    for (int i = 0; i < std::min<int>(fTarvo.LoadedFileCount(), MaxLogfiles); ++i)
+        if (i != Written) fTarvo.GetFile(i)->SetChanged(true);
 }
 
 bool TFileCommands::SaveLiveData() {
@@ -142,6 +153,7 @@ bool TFileCommands::SaveLiveData() {
     // A write that failed once the file was open has been reported by the writer.
     if (result == frOpenError) ReportSaveError(file, error);
     if (result != frOk) return false;
+    MarkUnwritten(LiveFileIndex);
     fSettings.LastDir = FolderOf(file);
     fHost.FileShown(file);
     Remember(file);
