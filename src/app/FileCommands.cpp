@@ -65,9 +65,9 @@ void TFileCommands::ReportSaveError(const QString& File, const QString& Reason) 
               (Reason.isEmpty() ? QString() : u'\n' + Reason));
 }
 
-namespace {
-// The number of logfiles an existing .tvl file holds, from its header; 0 when it is none.
 int LogfilesInFile(const QString& File) {
+    // A FIFO or a device holds no logfiles to lose, and opening one could wait for a writer.
+    if (!QFileInfo(File).isFile()) return 0;
     QFile file(File);
     if (!file.open(QIODevice::ReadOnly)) return 0;
     QString magic, text;
@@ -79,7 +79,6 @@ int LogfilesInFile(const QString& File) {
     std::uint8_t count = 0;
     return r.I32(serial) && r.String(text) && r.String(text) && r.U8(count) ? count : 0;
 }
-} // namespace
 
 bool TFileCommands::MayReplace(const QString& File, int Writes, bool& Drops) {
     // The dialog's own question names no contents: a file of more logfiles than this save

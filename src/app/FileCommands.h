@@ -24,6 +24,9 @@ QString ProposedFileName(const TTarvo& Tarvo, const TLogfile* Logfile);
 // list itself, as after a deletion.
 bool LogfilesChanged(const TTarvo& Tarvo);
 
+// The number of logfiles an existing .tvl file holds, from its header; 0 when it is none.
+int LogfilesInFile(const QString& File);
+
 // The local .tvl files among the URLs of a drag, in their order; anything else is left out.
 QStringList DroppedLogFiles(const QMimeData& Data);
 

@@ -9,9 +9,11 @@
 
 #include <QFileInfo>
 #include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <sys/stat.h>
 
 namespace {
 class TFakeHost : public IFileHost {
@@ -396,6 +398,23 @@ private slots:
         dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), memory);
         QVERIFY(files.SaveLogdata(false));
         QCOMPARE(messages.Messages().size(), 3);
+    }
+
+    // The question before a save counts the logfiles of regular files only: a FIFO chosen as
+    // the target would hold the window in its open until something wrote to it. A writer
+    // stands by, so that a count that opens it anyway ends (wrongly with 4) instead of hanging.
+    void noCountOfAFifo() {
+        const QString four = MakeFile(QStringLiteral("four-for-fifo.tvl"), 4);
+        QCOMPARE(LogfilesInFile(four), 4);
+        const QString fifo = fTemp.filePath(QStringLiteral("target.tvl"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QProcess writer;
+        writer.start(QStringLiteral("sh"), {"-c", "exec cat \"$1\" > \"$2\"", "sh", four, fifo});
+        QVERIFY(writer.waitForStarted());
+        const int count = LogfilesInFile(fifo);
+        writer.kill(); // still waiting for a reader when the count left the FIFO alone
+        writer.waitForFinished();
+        QCOMPARE(count, 0);
     }
 
     // The save dialog's filters in Qt's form, and the extension a name typed without one
