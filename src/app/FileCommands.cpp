@@ -43,6 +43,7 @@ QString ProposedFileName(const TTarvo& Tarvo, const TLogfile* Logfile) {
 }
 
 bool LogfilesChanged(const TTarvo& Tarvo) {
+    if (Tarvo.RecordChanged()) return true; // a logfile deleted, say
     for (int i = 0; i < std::min<int>(Tarvo.LoadedFileCount(), MaxLogfiles); ++i)
         if (Tarvo.GetFile(i)->Changed()) return true;
     return false;
@@ -64,9 +65,9 @@ void TFileCommands::ReportSaveError(const QString& File, const QString& Reason) 
               (Reason.isEmpty() ? QString() : u'\n' + Reason));
 }
 
-namespace {
-// The number of logfiles an existing .tvl file holds, from its header; 0 when it is none.
 int LogfilesInFile(const QString& File) {
+    // A FIFO or a device holds no logfiles to lose, and opening one could wait for a writer.
+    if (!QFileInfo(File).isFile()) return 0;
     QFile file(File);
     if (!file.open(QIODevice::ReadOnly)) return 0;
     QString magic, text;
@@ -78,13 +79,13 @@ int LogfilesInFile(const QString& File) {
     std::uint8_t count = 0;
     return r.I32(serial) && r.String(text) && r.String(text) && r.U8(count) ? count : 0;
 }
-} // namespace
 
-bool TFileCommands::MayReplace(const QString& File, int Writes) {
+bool TFileCommands::MayReplace(const QString& File, int Writes, bool& Drops) {
     // The dialog's own question names no contents: a file of more logfiles than this save
     // writes would lose some without a word.
     const int held = LogfilesInFile(File);
-    if (held <= Writes) return true;
+    Drops = held > Writes;
+    if (!Drops) return true;
     return MessageDlg(QStringLiteral("%1 holds %2 logfiles; this save writes %3. Replace it?")
                           .arg(QFileInfo(File).fileName())
                           .arg(held)
@@ -106,7 +107,7 @@ QString TFileCommands::SaveFileName(const QString& Title, const TLogfile* Logfil
                      ? fSaveName
                      : ProposedFileName(fTarvo, Logfile);
     const QString file = FileDialog(r);
-    if (!file.isEmpty() && MayReplace(file, Writes)) {
+    if (!file.isEmpty() && MayReplace(file, Writes, fDropsLogfiles)) {
         fSaveName = file;
         fSaveProposal = proposal;
         return file;
@@ -127,10 +128,19 @@ bool TFileCommands::SaveLogdata(bool All) {
     // A write that failed once the file was open has been reported by the writer.
     if (result == frOpenError) ReportSaveError(file, error);
     if (result != frOk) return false;
+    if (!All) MarkUnwritten(index);
     fSettings.LastDir = FolderOf(file);
     fHost.FileShown(file);
     Remember(file);
     return true;
+}
+
+void TFileCommands::MarkUnwritten(int Written) {
+    // The file replaced held logfiles this save left out; those of the list may have been
+    // among them and are now in no file.
+    if (!fDropsLogfiles) return;
+    for (int i = 0; i < std::min<int>(fTarvo.LoadedFileCount(), MaxLogfiles); ++i)
+        if (i != Written) fTarvo.GetFile(i)->SetChanged(true);
 }
 
 bool TFileCommands::SaveLiveData() {
@@ -142,6 +152,7 @@ bool TFileCommands::SaveLiveData() {
     // A write that failed once the file was open has been reported by the writer.
     if (result == frOpenError) ReportSaveError(file, error);
     if (result != frOk) return false;
+    MarkUnwritten(LiveFileIndex);
     fSettings.LastDir = FolderOf(file);
     fHost.FileShown(file);
     Remember(file);

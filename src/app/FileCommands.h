@@ -20,8 +20,12 @@ QString FolderOf(const QString& File);
 // replaced. Never an empty stem: without a logfile or an instrument name "TarvoView" stands in.
 QString ProposedFileName(const TTarvo& Tarvo, const TLogfile* Logfile);
 
-// True when a logfile of the list (not the live recording) holds unsaved data.
+// True when the list (not the live recording) holds unsaved data: a logfile of it, or the
+// list itself, as after a deletion.
 bool LogfilesChanged(const TTarvo& Tarvo);
+
+// The number of logfiles an existing .tvl file holds, from its header; 0 when it is none.
+int LogfilesInFile(const QString& File);
 
 // The local .tvl files among the URLs of a drag, in their order; anything else is left out.
 QStringList DroppedLogFiles(const QMimeData& Data);
@@ -101,7 +105,11 @@ private:
     // replaced only when the user agrees (empty otherwise).
     QString SaveFileName(const QString& Title, const TLogfile* Logfile, int Writes);
     // False when File holds more logfiles than the save's Writes and the user keeps it.
-    static bool MayReplace(const QString& File, int Writes);
+    // Drops: File holds more (the user agreed when true is returned).
+    static bool MayReplace(const QString& File, int Writes, bool& Drops);
+    // After a save of the logfile Written (LiveFileIndex: the live one) that replaced a file
+    // of more logfiles: the other logfiles of the list count as unsaved.
+    void MarkUnwritten(int Written);
     // Reports a failed save as "Error writing file " + name with the reason below.
     static void ReportSaveError(const QString& File, const QString& Reason);
     // Shows a file just read: controls, flags, state, logfile list.
@@ -121,5 +129,6 @@ private:
     TTarvo& fTarvo;
     TAppSettings& fSettings;
     QString fSaveName;
-    QString fSaveProposal; // the proposal that fSaveName answered
+    QString fSaveProposal;       // the proposal that fSaveName answered
+    bool fDropsLogfiles = false; // the file the save dialog chose holds more than it writes
 };

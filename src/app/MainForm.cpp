@@ -768,6 +768,7 @@ void TMainForm::DeleteButtonClick() {
     const TCommandScope scope(fCommandRunning);
     if (!scope) return;
     fFiles->Delete();
+    UpdateTitle(); // a deletion is unsaved
 }
 
 void TMainForm::SettingsButtonClick() {

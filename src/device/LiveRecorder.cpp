@@ -183,6 +183,9 @@ void TLiveRecorder::Fail(TSerialError Error) {
     fRunning = false;
     fTimer.stop();
     fLastError = Error;
+    // Held as CutOff holds them, which the ending below no longer reaches: shown and saved
+    // whole, not in the view of their first second.
+    if (fTarvo.LiveData().Count() > 0) ZoomWhole(fTarvo.LiveData());
     // Ends the connection and tells the user; the values collected stay unsaved.
     fOps.RaiseComError(Error);
     emit Finished(TLiveEnd::CutOff);

@@ -111,7 +111,8 @@ private:
     std::int64_t Now() const { return fClock() - fClockStart; }
     // Fills the ticks before Slot with the previous answer.
     void HoldUntil(std::int64_t Slot);
-    // Stops polling after a failed exchange and reports the failure (ends the connection).
+    // Stops polling after a failed exchange, holds the values as CutOff does and reports the
+    // failure (ends the connection).
     void Fail(TSerialError Error);
     void Append(std::uint16_t Press, std::uint16_t Temp);
     // The current zoom spans the whole recording: its ranges and its time.

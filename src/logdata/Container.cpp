@@ -139,7 +139,8 @@ TFileResult TTarvo::SaveToFile(int FileIndex, bool AllFiles, const QString& File
     } else {
         GetFile(FileIndex)->SetChanged(false);
     }
-    fChanged = false;
+    // The live recording is no entry of the list: saving it leaves the list's state alone.
+    if (FileIndex != LiveFileIndex || AllFiles) fChanged = false;
     return frOk;
 }
 

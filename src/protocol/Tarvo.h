@@ -97,6 +97,9 @@ public:
     // True when the record itself, a loaded slot or the live logfile holds unsaved data.
     bool Changed() const;
     void SetChanged(bool Value) { fChanged = Value; }
+    // The record's own flag alone: its list of logfiles changed (downloaded, a logfile
+    // deleted) since it was read or its logfiles were saved.
+    bool RecordChanged() const { return fChanged; }
 
     TLogfile& LiveData() { return *fLiveData; }
     const TLogfile& LiveData() const { return *fLiveData; }

@@ -9,9 +9,11 @@
 
 #include <QFileInfo>
 #include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <sys/stat.h>
 
 namespace {
 class TFakeHost : public IFileHost {
@@ -289,10 +291,24 @@ private slots:
         ScriptedResponder messages;
         files.Delete(); // nothing selected: nothing deleted
         QCOMPARE(int(tarvo.LoadedFileCount()), 2);
+        QVERIFY(!LogfilesChanged(tarvo));
         host.Selected = 0;
         files.Delete();
         QCOMPARE(host.Calls, QStringList({"List 1", "Select 0"}));
         QCOMPARE(tarvo.GetFile(0)->SensorSerialNo(), 7001);
+        // The list no longer is its file's: unsaved, also after the live recording was saved.
+        QVERIFY(LogfilesChanged(tarvo));
+        messages.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
+                        mbCancel);
+        QVERIFY(!files.CheckClearLogdata());
+        tarvo.LiveData().SetMeasurands(2);
+        for (int k = 0; k < 6; ++k)
+            tarvo.LiveData().AddData(std::uint16_t(6554 + k));
+        ScriptedDialogs dialogs;
+        dialogs.Expect(QStringLiteral("Save Live Data as TarvoView File"),
+                       fTemp.filePath(QStringLiteral("two-live.tvl")));
+        QVERIFY(files.SaveLiveData());
+        QVERIFY(LogfilesChanged(tarvo));
         host.Calls.clear();
         messages.Expect(mtWarning, QStringLiteral("If all Logfiles are deleted"), mbYes);
         files.Delete();
@@ -322,7 +338,8 @@ private slots:
     }
 
     // After Save All, a save of one logfile proposes a name of its own, not the file of all
-    // of them; putting it there anyway asks first (No by default) and No leaves the file whole.
+    // of them; putting it there anyway asks first (No by default) and No leaves the file whole;
+    // after Yes the logfiles it no longer holds count as unsaved.
     void saveOfOneDoesNotCutAFileDown() {
         TTarvo tarvo;
         TAppSettings settings;
@@ -351,7 +368,22 @@ private slots:
         QCOMPARE(dialogs.Requests.last().FileName, ProposedFileName(tarvo, tarvo.GetFile(0)));
         QCOMPARE(messages.Messages().last().Default, mbNo);
         QCOMPARE(countIn(memory), 4);
-        // The live recording (one logfile) asks the same; Yes replaces.
+        QVERIFY(!LogfilesChanged(tarvo));
+        // Yes: the logfiles not written are in no file any more, so they are unsaved again.
+        dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), memory);
+        messages.Expect(mtWarning, QStringLiteral("memory.tvl holds 4 logfiles"), mbYes);
+        QVERIFY(files.SaveLogdata(false));
+        QCOMPARE(countIn(memory), 1);
+        QVERIFY(!tarvo.GetFile(0)->Changed());
+        for (int i = 1; i < 4; ++i)
+            QVERIFY(tarvo.GetFile(i)->Changed());
+        QVERIFY(LogfilesChanged(tarvo));
+        dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), memory);
+        QVERIFY(files.SaveLogdata(true));
+        QCOMPARE(countIn(memory), 4);
+        QVERIFY(!LogfilesChanged(tarvo));
+        // The live recording (one logfile) asks the same; Yes replaces and leaves the whole
+        // list unsaved.
         tarvo.LiveData().SetMeasurands(2);
         for (int k = 0; k < 6; ++k)
             tarvo.LiveData().AddData(std::uint16_t(6554 + k));
@@ -359,10 +391,30 @@ private slots:
         messages.Expect(mtWarning, QStringLiteral("memory.tvl holds 4 logfiles"), mbYes);
         QVERIFY(files.SaveLiveData());
         QCOMPARE(countIn(memory), 1);
+        QVERIFY(!tarvo.LiveData().Changed());
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(tarvo.GetFile(i)->Changed());
         // A file of as many logfiles, or fewer, is replaced as the dialog agreed.
         dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), memory);
         QVERIFY(files.SaveLogdata(false));
-        QCOMPARE(messages.Messages().size(), 2);
+        QCOMPARE(messages.Messages().size(), 3);
+    }
+
+    // The question before a save counts the logfiles of regular files only: a FIFO chosen as
+    // the target would hold the window in its open until something wrote to it. A writer
+    // stands by, so that a count that opens it anyway ends (wrongly with 4) instead of hanging.
+    void noCountOfAFifo() {
+        const QString four = MakeFile(QStringLiteral("four-for-fifo.tvl"), 4);
+        QCOMPARE(LogfilesInFile(four), 4);
+        const QString fifo = fTemp.filePath(QStringLiteral("target.tvl"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QProcess writer;
+        writer.start(QStringLiteral("sh"), {"-c", "exec cat \"$1\" > \"$2\"", "sh", four, fifo});
+        QVERIFY(writer.waitForStarted());
+        const int count = LogfilesInFile(fifo);
+        writer.kill(); // still waiting for a reader when the count left the FIFO alone
+        writer.waitForFinished();
+        QCOMPARE(count, 0);
     }
 
     // The save dialog's filters in Qt's form, and the extension a name typed without one

@@ -512,10 +512,12 @@ private slots:
         TTarvo check;
         QCOMPARE(check.ReadFromFile(all), frOk);
         QCOMPARE(int(check.LoadedFileCount()), 2);
+        QVERIFY(!f->isWindowModified());
         Named<QAction>(*f, "DeleteMenuItem")
             ->trigger(); // two logfiles: the selected one goes without a question
         QCOMPARE(f->LogfileList().fileView->topLevelItemCount(), 1);
-        f->State().Change(asBusy); // nothing that changes the logfiles during an exchange
+        QVERIFY(f->isWindowModified()); // the list is no longer the file's
+        f->State().Change(asBusy);      // nothing that changes the logfiles during an exchange
         for (QAction* a :
              {Named<QAction>(*f, "SaveAllMenuItem"), Named<QAction>(*f, "PropsMenuItem"),
               Named<QAction>(*f, "DeleteMenuItem")})

@@ -117,14 +117,33 @@ private slots:
         fForm->Recorder().CutOff();
     }
 
-    // The instrument goes away: the values stay unsaved and on screen, on a live page that
-    // stays with the connection gone, and can be saved.
+    // The instrument goes away, or stops answering: the values stay unsaved and on screen,
+    // on a live page that stays with the connection gone, and can be saved.
+    void unplugKeepsValues_data() {
+        QTest::addColumn<bool>("answers"); // the instrument stops answering, still plugged in
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unplugged")
+            << false << int(mtInformation) << "Device Removed. Closing Connection!";
+        QTest::newRow("no answer") << true << int(mtError) << "Device is not responding";
+    }
     void unplugKeepsValues() {
-        ConnectLive();
+        QFETCH(bool, answers);
+        QFETCH(int, type);
+        QFETCH(QString, message);
+        TSimConfig config;
+        if (answers) {
+            TSimFault f;
+            f.Kind = TSimFault::NoReply;
+            f.Nth = 4;
+            f.Command = QStringLiteral("GCV");
+            config.Faults << f;
+        }
+        ConnectLive(config);
         ScriptedResponder responder;
-        responder.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
+        responder.Expect(TMsgDlgType(type), message);
         Record(3);
-        fSim->Unplug();
+        if (!answers) fSim->Unplug();
         QVERIFY(QTest::qWaitFor([&] { return !(fForm->AppState() & asMeasuring); }, 5000));
         QVERIFY(!(fForm->AppState() & asConnected));
         QVERIFY(Live().Count() >= 6);

@@ -622,13 +622,18 @@ private slots:
         QVERIFY(!Flag(asMeasuring));
         QVERIFY(Flag(asLiveData)); // unchanged
         QVERIFY(!fOps->PortOpen());
-        // The four answers before the failure stay, unsaved and without a zoom.
+        // The four answers before the failure stay, unsaved and zoomed whole, as a stopped
+        // recording is.
         QCOMPARE(fRecorder->Answers(), std::int64_t(4));
         const int kept = int(2 * (fRecorder->Answers() + fRecorder->HeldSamples()));
         QCOMPARE(Live().Count(), kept);
         CheckSlots();
         QVERIFY(Live().Changed());
-        QVERIFY(!Live().CurrentZoom().PressAssigned());
+        const TZoom& z = Live().CurrentZoom();
+        QCOMPARE(z.PressMin(), double(Live().PMIN_Unit()));
+        QCOMPARE(z.PressMax(), double(Live().PMAX_Unit()));
+        QCOMPARE(z.TimeMin(), Live().StartTime());
+        QCOMPARE(z.TimeMax(), MSecsToDateTime(SampleMSecs(Live(), Live().Count() / 2)));
 
         // No busy loop: nothing more is tried, nothing more is reported.
         const int errors = Link().ErrorReports();
