@@ -555,6 +555,11 @@ void TestCli::namesThatAreNotUtf8() {
     r = sh(R"sh("$0" print "$(printf 'latin\351.tvl')" -o "$(printf 'page\377.pdf')")sh");
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY(ReadRaw(folder + "page\xff.pdf").startsWith("%PDF-"));
+    // A file only read leaves nothing beside it, even when the process is killed while it
+    // reads: the size limit of its standard output kills it at its first write there.
+    r = sh(R"sh(ulimit -f 1; "$0" export "$(printf 'latin\351.tvl')" --logfile 2 -o - >cut.txt)sh");
+    QVERIFY(r.code != 0);
+    QVERIFY(QFile::remove(dir.filePath("cut.txt")));
     QCOMPARE(RawEntries(folder), 3);
 
     // A message names the file as it was given.
