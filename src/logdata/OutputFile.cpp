@@ -64,9 +64,7 @@ void TOutputFile::Cancel() {
 
 QString TOutputFile::ErrorString() {
     if (!fInPlace) return fSave.errorString();
-    // A write cut short (a pipe whose reader went away) sets no error; one more byte then
-    // fails with the system's reason.
-    if (fDirect.error() == QFileDevice::NoError && fDirect.isOpen()) fDirect.write("", 1);
+    // No probe byte here to learn the reason of a write cut short: it would reach the reader.
     return fDirect.error() != QFileDevice::NoError
                ? fDirect.errorString()
                : QStringLiteral("the output was not written completely");
