@@ -391,9 +391,11 @@ void TestCli::closedStdout() {
     args.replaceInStrings("@long", name);
     const QString script =
         QStringLiteral("\"$0\" \"$@\" | head -c 100 >/dev/null; exit \"${PIPESTATUS[0]}\"");
-    // In the environment of the test run: bash itself warns of a locale it does not have.
+    // The C locale: the system's reason is English whatever the machine's, and bash has no
+    // locale of its own to warn about.
     const Run r =
-        RunCli(QStringLiteral("bash"), QStringList{"-c", script, QStringLiteral(TARVO_CLI)} + args);
+        RunCli(QStringLiteral("bash"), QStringList{"-c", script, QStringLiteral(TARVO_CLI)} + args,
+               {{QStringLiteral("LC_ALL"), QStringLiteral("C")}});
     QCOMPARE(r.code, 2);
     const QStringList lines = CliMessages(r.err);
     QVERIFY2(r.err.count(u'\n') == 1 && lines.size() == 1, qPrintable(r.err));
