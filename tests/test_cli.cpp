@@ -377,9 +377,11 @@ void TestCli::closedStdout() {
     args.replaceInStrings("@long", name);
     const QString script =
         QStringLiteral("\"$0\" \"$@\" | head -c 100 >/dev/null; exit \"${PIPESTATUS[0]}\"");
-    // In the environment of the test run: bash itself warns of a locale it does not have.
+    // The C locale: the system's reason is English whatever the machine's, and bash has no
+    // locale of its own to warn about.
     const Run r =
-        RunCli(QStringLiteral("bash"), QStringList{"-c", script, QStringLiteral(TARVO_CLI)} + args);
+        RunCli(QStringLiteral("bash"), QStringList{"-c", script, QStringLiteral(TARVO_CLI)} + args,
+               {{QStringLiteral("LC_ALL"), QStringLiteral("C")}});
     QCOMPARE(r.code, 2);
     const QStringList lines = CliMessages(r.err);
     QVERIFY2(r.err.count(u'\n') == 1 && lines.size() == 1, qPrintable(r.err));
@@ -541,6 +543,11 @@ void TestCli::namesThatAreNotUtf8() {
     r = sh(R"sh("$0" print "$(printf 'latin\351.tvl')" -o "$(printf 'page\377.pdf')")sh");
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY(ReadRaw(folder + "page\xff.pdf").startsWith("%PDF-"));
+    // A file only read leaves nothing beside it, even when the process is killed while it
+    // reads: the size limit of its standard output kills it at its first write there.
+    r = sh(R"sh(ulimit -f 1; "$0" export "$(printf 'latin\351.tvl')" --logfile 2 -o - >cut.txt)sh");
+    QVERIFY(r.code != 0);
+    QVERIFY(QFile::remove(dir.filePath("cut.txt")));
     QCOMPARE(RawEntries(folder), 3);
 
     // A message names the file as it was given.

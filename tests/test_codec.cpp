@@ -174,9 +174,12 @@ void TestCodec::softwareRevision() {
     QCOMPARE(t.MinorVersion(), minor < 0 ? 0 : minor);
     if (!ok) {
         // Inside the device information the same failure ends the decoding with its code;
-        // the caller's message is the only one.
+        // the caller's message (DecodeParamMessage) is the only one.
         ScriptedResponder answers; // any message fails the test
-        QCOMPARE(t.DecodeParamStr(Replace(LoggerReply(), 13, rev.leftJustified(10))), seBadSoftrev);
+        const TSerialError err =
+            t.DecodeParamStr(Replace(LoggerReply(), 13, rev.leftJustified(10)));
+        QCOMPARE(err, seSomeError);
+        QCOMPARE(DecodeParamMessage(err), QStringLiteral("Error reading device info block"));
     }
 }
 

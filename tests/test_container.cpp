@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The .tvl container: golden bytes, round trips, version 1, damaged files, failed saves.
+#include "logdata/OutputFile.h"
 #include "logdata/StreamIO.h"
 #include "protocol/DateTime.h"
 #include "protocol/Extended.h"
@@ -14,7 +15,9 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -258,6 +261,7 @@ private slots:
     void damaged();
     void saveCannotOpen();
     void saveFailsMidway();
+    void inPlaceOutputGetsOnlyItsBytes();
 };
 
 void TestContainer::extendedForm_data() {
@@ -657,6 +661,26 @@ void TestContainer::saveFailsMidway() {
     // With room again, the same save goes through.
     QCOMPARE(t.SaveToFile(0, true, name), frOk);
     QVERIFY(!t.Changed());
+}
+
+// A FIFO is written in place: asking why a write fell short must put nothing into the stream
+// its reader takes.
+void TestContainer::inPlaceOutputGetsOnlyItsBytes() {
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath("fifo"));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    TOutputFile out(dir.filePath("fifo"));
+    QVERIFY(out.InPlace());
+    QVERIFY(out.Open());
+    QCOMPARE(out.Device().write("abc", 3), qint64(3));
+    QCOMPARE(out.ErrorString(), QStringLiteral("the output was not written completely"));
+    out.Cancel();
+    char got[16] = {};
+    const auto n = ::read(reader, got, sizeof got);
+    ::close(reader);
+    QCOMPARE(QByteArray(got, int(n)), QByteArray("abc"));
 }
 
 QTEST_GUILESS_MAIN(TestContainer)

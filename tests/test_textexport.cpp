@@ -14,6 +14,10 @@
 #include <QtTest>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(TTextExportOptions)
 Q_DECLARE_METATYPE(std::vector<std::uint16_t>)
 
@@ -90,6 +94,7 @@ private slots:
     void utf8();
     void failedWriteKeepsOldFile();
     void failingDeviceReportsFailure();
+    void exportIntoFifoKeepsIt();
     void logfileMethod();
 };
 
@@ -494,6 +499,27 @@ void TestTextExport::failingDeviceReportsFailure() {
     TFailingDevice big(std::numeric_limits<qint64>::max());
     QVERIFY(WriteDataAsText(*f, CsvExportOptions(true, true), big));
     QCOMPARE(big.Taken, qint64(26 + 100000 * 27));
+}
+
+// A FIFO (or a device) is written in place: a save file would put a regular file there.
+void TestTextExport::exportIntoFifoKeepsIt() {
+    LocaleScope scope("de_DE");
+    QTemporaryDir dir;
+    const auto f = MakeFile(0, {6554, 58981});
+    const QString name = dir.filePath(QStringLiteral("fifo.csv"));
+    const QByteArray raw = QFile::encodeName(name);
+    QCOMPARE(::mkfifo(raw.constData(), 0600), 0);
+    const int reader = ::open(raw.constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    const bool ok = ExportDataAsText(*f, CsvExportOptions(false, false), name);
+    char got[64] = {};
+    const auto n = ::read(reader, got, sizeof got);
+    ::close(reader);
+    QVERIFY(ok);
+    struct stat st = {};
+    QCOMPARE(::stat(raw.constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    QCOMPARE(QByteArray(got, n > 0 ? int(n) : 0), QByteArray("0,000\r\n10,000\r\n"));
 }
 
 void TestTextExport::logfileMethod() {

@@ -146,12 +146,16 @@ TSerialError TDeviceOps::Identify(std::uint8_t Port, const std::int32_t* Require
     // The instrument's clock is compared with the PC's as the reply arrives, not after the
     // sensor exchanges that follow.
     const TDateTime clockRead = err == seNone ? DateTimeFromQt(fPcClock()) : 0;
-    if (err == seNone) err = candidate->DecodeParamStr(reply);
+    QString message; // the decoder's own text for its failure
+    if (err == seNone) {
+        err = candidate->DecodeParamStr(reply);
+        message = DecodeParamMessage(err);
+    }
     // The instrument has room for 12 sensor records; more cannot be identified.
     if (err == seNone && candidate->HasLogger() && candidate->SensorCount() > MaxSensors)
         err = seRangeError;
     if (err != seNone) {
-        RaiseComError(err);
+        RaiseComError(err, message);
         return err;
     }
     if (Found) *Found = candidate->Serial();
@@ -205,8 +209,8 @@ void TDeviceOps::OnEventChar() {
     if (text == QLatin1String("ESC")) End(TConnectionEnd::Instrument);
 }
 
-void TDeviceOps::RaiseComError(TSerialError ErrType) {
-    End(TConnectionEnd::Error, ErrType);
+void TDeviceOps::RaiseComError(TSerialError ErrType, const QString& Message) {
+    End(TConnectionEnd::Error, ErrType, Message);
 }
 
 void TDeviceOps::DeviceRemoved() {
@@ -217,7 +221,7 @@ void TDeviceOps::CloseForExit() {
     End(TConnectionEnd::Exit);
 }
 
-void TDeviceOps::End(TConnectionEnd How, TSerialError Error) {
+void TDeviceOps::End(TConnectionEnd How, TSerialError Error, const QString& Message) {
     if (How == TConnectionEnd::Error) {
         fHost.HideProgress();
         if (Error == seNone) return;
@@ -266,7 +270,7 @@ void TDeviceOps::End(TConnectionEnd How, TSerialError Error) {
         fLink.Close();
         break;
     case TConnectionEnd::Error: {
-        const QString message = SerialErrorMessage(Error);
+        const QString message = Message.isEmpty() ? SerialErrorMessage(Error) : Message;
         stopRecording();
         clearFlags();
         if (open) {
@@ -314,9 +318,13 @@ TSerialError TDeviceOps::ReadSettings() {
     // Decoded apart: a reply that fails half-way changes nothing of the held record.
     auto read = std::make_unique<TTarvo>();
     read->AssignDevice(fTarvo);
-    if (err == seNone) err = read->DecodeParamStr(reply);
+    QString message; // the decoder's own text for its failure
+    if (err == seNone) {
+        err = read->DecodeParamStr(reply);
+        message = DecodeParamMessage(err);
+    }
     if (err != seNone) {
-        RaiseComError(err);
+        RaiseComError(err, message);
         return err;
     }
     fTarvo.AssignDevice(*read);

@@ -146,15 +146,17 @@ public:
     void CloseSerial();
     // The instrument sent a line while idle; "ESC" ends the connection silently.
     void OnEventChar();
-    // The one error reaction: the connection ends and the message is shown.
-    void RaiseComError(TSerialError ErrType);
+    // The one error reaction: the connection ends and the message is shown (Message, or the
+    // code's own when it is empty).
+    void RaiseComError(TSerialError ErrType, const QString& Message = QString());
     // The port of the open link disappeared.
     void DeviceRemoved();
     // The device part of closing the window.
     void CloseForExit();
-    // Ends the connection in the way How names (Error for an error reaction, with its code).
-    // Once at a time: an end that arrives while one runs does nothing.
-    void End(TConnectionEnd How, TSerialError Error = seNone);
+    // Ends the connection in the way How names (Error for an error reaction, with its code
+    // and, when not empty, the message that stands for it). Once at a time: an end that
+    // arrives while one runs does nothing.
+    void End(TConnectionEnd How, TSerialError Error = seNone, const QString& Message = QString());
 
     TSerialError ReadSettings();
     // Sends the settings command (from EncodeParamStr of Settings) and expects "ACKSDP". Only

@@ -121,8 +121,9 @@ TFileResult TTarvo::SaveToFile(int FileIndex, bool AllFiles, const QString& File
     QFileDevice& file = output.Device();
     if (!WriteToDevice(file, FileIndex, AllFiles) || !output.Commit()) {
         // The reason (a full disk, say) goes on its own line below the file's name. A short
-        // write sets no error; one more byte then fails with the system's reason.
-        if (file.error() == QFileDevice::NoError && file.isOpen()) {
+        // write sets no error; one more byte then fails with the system's reason (only into a
+        // save file, which is dropped: written in place, the byte would reach the reader).
+        if (file.error() == QFileDevice::NoError && file.isOpen() && !output.InPlace()) {
             file.write("", 1);
             file.flush();
         }

@@ -21,6 +21,16 @@ bool ThroughDescriptor(QString Name) {
 }
 } // namespace
 
+qint64 TStreamFile::writeData(const char* Data, qint64 Len) {
+    qint64 done = 0;
+    while (done < Len) {
+        const qint64 n = QFile::writeData(Data + done, Len - done);
+        if (n <= 0) return done > 0 ? done : n; // the error is set with its reason
+        done += n;
+    }
+    return done;
+}
+
 bool IsStreamTarget(const QString& Name) {
     struct stat st = {};
     // The target a symbolic link leads to counts (/dev/stdout is one).
@@ -64,9 +74,8 @@ void TOutputFile::Cancel() {
 
 QString TOutputFile::ErrorString() {
     if (!fInPlace) return fSave.errorString();
-    // A write cut short (a pipe whose reader went away) sets no error; one more byte then
-    // fails with the system's reason.
-    if (fDirect.error() == QFileDevice::NoError && fDirect.isOpen()) fDirect.write("", 1);
+    // No probe byte here to learn the reason of a write cut short: it would reach the reader.
+    // TStreamFile has written on up to the failure.
     return fDirect.error() != QFileDevice::NoError
                ? fDirect.errorString()
                : QStringLiteral("the output was not written completely");

@@ -9,6 +9,16 @@
 // is written through a save file that replaces it only when complete, so that an older file
 // stays as it was after a failure. A save file would replace a FIFO, a device or a terminal
 // by a regular file: an existing target of that kind is written in place, as a stream.
+// A target written in place: a write the system takes only in part is taken up again for the
+// rest, so that a failure (a reader that went away) is seen with the system's reason.
+class TStreamFile : public QFile {
+public:
+    using QFile::QFile;
+
+protected:
+    qint64 writeData(const char* Data, qint64 Len) override;
+};
+
 class TOutputFile {
 public:
     explicit TOutputFile(const QString& Name);
@@ -30,7 +40,7 @@ public:
 private:
     bool fInPlace;
     QSaveFile fSave;
-    QFile fDirect;
+    TStreamFile fDirect;
 };
 
 // True when Name exists and is neither a regular file nor a folder (a FIFO, a device), or is

@@ -2,13 +2,13 @@
 #include "logdata/TextExport.h"
 
 #include "logdata/Logfile.h"
+#include "logdata/OutputFile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
 
 #include <QIODevice>
 #include <QLocale>
-#include <QSaveFile>
 #include <optional>
 #include <vector>
 
@@ -553,14 +553,12 @@ bool WriteDataAsText(const TLogfile& File, const TTextExportOptions& Options, QI
 
 bool ExportDataAsText(const TLogfile& File, const TTextExportOptions& Options,
                       const QString& FileName) {
-    QSaveFile out(FileName);
-    // The flush before the commit: the commit alone misses a failure of the last buffered
-    // write and would put a cut-off file in place of the old one.
-    const bool ok = out.open(QIODevice::WriteOnly) && WriteDataAsText(File, Options, out) &&
-                    out.flush() && out.commit();
+    // A FIFO or a device is written in place, any other file whole or not at all.
+    TOutputFile out(FileName);
+    const bool ok = out.Open() && WriteDataAsText(File, Options, out.Device()) && out.Commit();
     if (!ok) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
+        const QString reason = out.ErrorString();
+        out.Cancel();
         ShowError(QStringLiteral("Error writing file ") + FileName + QStringLiteral(": ") + reason);
     }
     return ok;

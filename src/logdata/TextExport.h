@@ -110,8 +110,8 @@ QStringList GetDataAsText(const TLogfile& File, const TTextExportOptions& Option
 // failed; the text is never held in memory as a whole.
 bool WriteDataAsText(const TLogfile& File, const TTextExportOptions& Options, QIODevice& Out);
 
-// Writes the text to FileName through a save file: the old file is replaced only when the
-// whole text was written. On failure "Error writing file " + FileName + ": " + the reason
-// goes to the message seam and the result is false.
+// Writes the text to FileName as a TOutputFile: an old file is replaced only when the whole
+// text was written; an existing FIFO or device is written in place. On failure "Error writing file
+// " + FileName + ": " + the reason goes to the message seam and the result is false.
 bool ExportDataAsText(const TLogfile& File, const TTextExportOptions& Options,
                       const QString& FileName);

@@ -59,6 +59,10 @@ struct TLogfileInfo {
 // has already been reported through the message seam.
 enum TFileResult { frOk, frOpenError, frIoError };
 
+// The message of a failure of DecodeParamStr when it has one of its own ("Error reading
+// device info block" for seSomeError); empty: the code's own message (SerialErrorMessage).
+QString DecodeParamMessage(TSerialError Code);
+
 // The connected instrument: identification, settings, sensors, and the logfile slots.
 class TTarvo : public TUnitRecord {
 public:
@@ -119,6 +123,9 @@ public:
     void AssignSettings(const TTarvo& Source);
 
     // ---- codec ----
+    // Decodes the device information reply; the first failing field ends it with its code.
+    // A block that cannot be read otherwise (a software revision whose numbers do not
+    // convert) gives seSomeError, reported with DecodeParamMessage. Shows no message.
     TSerialError DecodeParamStr(const QString& ParamStr);
     QString EncodeParamStr(bool EncodeSerial, bool EncodeDateTime, TDateTime aDateTime) const;
     TSerialError DecodeSensorInfo(const QString& InfoStr, std::uint8_t SensorIndex);

@@ -10,6 +10,10 @@ constexpr int kParamLoggerLength = 106; // with memory count, value count and cl
 
 } // namespace
 
+QString DecodeParamMessage(TSerialError Code) {
+    return Code == seSomeError ? QStringLiteral("Error reading device info block") : QString();
+}
+
 TSerialError TTarvo::DecodeParamStr(const QString& ParamStr) {
     if (ParamStr.startsWith(QLatin1String("ERLOG"))) return seLoggerActive;
     if (ParamStr.size() < kParamLength) return seLengthError;
@@ -17,8 +21,9 @@ TSerialError TTarvo::DecodeParamStr(const QString& ParamStr) {
 
     TFieldReader r(ParamStr);
     fDeviceIdStr = TrimText(r.Text(1, 12));
-    // The caller reports the code; a box of its own here would tell the user twice.
-    if (!SetSoftwareRev(TrimText(r.Text(13, 10)))) return seBadSoftrev;
+    // The caller reports the failure (DecodeParamMessage); a box of its own here would tell
+    // the user twice.
+    if (!SetSoftwareRev(TrimText(r.Text(13, 10)))) return seSomeError;
     if (fHasLogger && ParamStr.size() < kParamLoggerLength) return seLengthError;
 
     std::int32_t v;

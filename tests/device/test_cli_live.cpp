@@ -327,7 +327,10 @@ private slots:
                              QStringList{"-c", script, QStringLiteral(TARVO_CLI), "live", "--port",
                                          sim.ComName(), "--interval", "50", "-o", out} +
                                  limit,
-                             {{QStringLiteral("TARVO_PORT_DIR"), fTemp.filePath("ports")}}, 60000);
+                             // The C locale: the system's reason below is English.
+                             {{QStringLiteral("TARVO_PORT_DIR"), fTemp.filePath("ports")},
+                              {QStringLiteral("LC_ALL"), QStringLiteral("C")}},
+                             60000);
         QCOMPARE(r.code, 2);
         QVERIFY2(r.err.contains(QStringLiteral("%1 samples at 50 ms written to").arg(samples)),
                  qPrintable(r.err));

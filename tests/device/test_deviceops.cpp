@@ -770,7 +770,7 @@ private slots:
         QTest::addColumn<int>("position"); // NonHex: the character made not hexadecimal
         QTest::addColumn<int>("expected");
         QTest::newRow("revision not a number")
-            << "SW1 1.x5" << -1 << QString() << 0 << int(seBadSoftrev);
+            << "SW1 1.x5" << -1 << QString() << 0 << int(seSomeError);
         QTest::newRow("PMIN not hexadecimal")
             << QString() << int(TSimFault::NonHex) << "GDI" << 31 << int(seFloat);
         QTest::newRow("sensor reply cut")
@@ -796,11 +796,15 @@ private slots:
         fTarvo->SetSoftwareRev(QStringLiteral("SW1 2.07"));
         fTarvo->SetPassword(7);
         fTarvo->Sensor(0).SetSerial(77);
-        const QString message = SerialErrorMessage(TSerialError(expected));
+        // A device information block that cannot be read says so, not the code's own text.
+        const QString message = revision.isEmpty()
+                                    ? SerialErrorMessage(TSerialError(expected))
+                                    : QStringLiteral("Error reading device info block");
         ScriptedResponder messages;
         messages.Expect(mtError, message.left(20));
         QCOMPARE(int(fOps->Connect(std::uint8_t(fSim->ComNumber()))), expected);
         QCOMPARE(messages.Texts(), QStringList{message});
+        QVERIFY(ReadLines(fOps->LastComLogFile()).contains(QStringLiteral("MSG > ") + message));
         QVERIFY(!Connected());
         QCOMPARE(fTarvo->DeviceId(), QStringLiteral("TARVO HELD"));
         QCOMPARE(fTarvo->Serial(), 4242);

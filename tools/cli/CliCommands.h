@@ -30,9 +30,9 @@ struct CliRegistrar {
 const std::vector<CliCommand>& CliCommandList();
 
 // The command line without the program's name. Arguments are taken as the bytes given: a name
-// that is not UTF-8 (which Qt cannot hold) is given a stand-in that Qt can open - the file
-// through its folder's descriptor, under a temporary name of that folder where the file's own
-// name cannot be written - and CliFinishNames puts what was written there under its name.
+// that is not UTF-8 (which Qt cannot hold) is given a stand-in that Qt can open - a file only
+// read (or a FIFO, a device) through a descriptor of its own, an output under a temporary name
+// of its folder - and CliFinishNames puts what was written there under its name.
 QStringList CliArguments(int Argc, char** Argv);
 // Ends the stand-ins when the command has run: an output written under a temporary name
 // replaces the file of its own name at once, a temporary name that was only read is removed.

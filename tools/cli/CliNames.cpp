@@ -53,7 +53,8 @@ QString DisplayText(const QByteArray& Raw) {
     return out;
 }
 
-QString StandIn(const QByteArray& Raw) {
+// Written: the name is an output of the command (rather than a file it reads).
+QString StandIn(const QByteArray& Raw, bool Written) {
     TStandIn s;
     s.Display = DisplayText(Raw);
     const qsizetype slash = Raw.lastIndexOf('/');
@@ -68,11 +69,12 @@ QString StandIn(const QByteArray& Raw) {
     const QString through = QStringLiteral("/proc/self/fd/%1/").arg(s.Folder);
     struct stat st = {};
     const bool exists = ::fstatat(s.Folder, s.Base.constData(), &st, 0) == 0;
-    if (IsUtf8(s.Base) || (exists && !S_ISREG(st.st_mode))) {
+    if (IsUtf8(s.Base) || (exists && (!S_ISREG(st.st_mode) || !Written))) {
         if (IsUtf8(s.Base)) {
             s.Path = through + QFile::decodeName(s.Base);
         } else {
-            // A FIFO or a device is reached through a descriptor of its own.
+            // A file only read, a FIFO or a device is reached through a descriptor of its
+            // own: nothing is added to its folder, which may be read-only or take no links.
             const int fd = ::openat(s.Folder, s.Base.constData(), O_PATH | O_CLOEXEC);
             if (fd < 0) return s.Display;
             s.Path = QStringLiteral("/proc/self/fd/%1").arg(fd);
@@ -81,7 +83,8 @@ QString StandIn(const QByteArray& Raw) {
         return s.Path;
     }
     // A temporary name beside the file, with the file's extension (which chooses formats):
-    // a hard link of an existing file, which a save replaces; for a new file a free name.
+    // a hard link of an existing file, which a save replaces; for a new file, or where the
+    // folder takes no link, a free name, put in place of the file when written whole.
     const qsizetype dot = s.Base.lastIndexOf('.');
     const QByteArray extension =
         dot > 0 && IsUtf8(s.Base.mid(dot)) ? s.Base.mid(dot) : QByteArray();
@@ -98,7 +101,7 @@ QString StandIn(const QByteArray& Raw) {
             s.Device = st.st_dev;
             s.Inode = st.st_ino;
         } else if (errno != EEXIST) {
-            break; // a folder that takes no link: the file cannot be written either
+            s.Temp = temp;
         }
     }
     if (s.Temp.isEmpty()) {
@@ -113,8 +116,12 @@ QString StandIn(const QByteArray& Raw) {
 
 QStringList CliArguments(int Argc, char** Argv) {
     QStringList args;
+    // make-demo writes the file it is given; the other commands write only "-o"/"--output".
+    const bool writesFiles = Argc > 1 && qstrcmp(Argv[1], "make-demo") == 0;
     for (int i = 1; i < Argc; ++i) {
         const QByteArray raw(Argv[i]);
+        const QByteArray before = i > 1 ? QByteArray(Argv[i - 1]) : QByteArray();
+        const bool written = writesFiles || before == "-o" || before == "--output";
         if (IsUtf8(raw)) {
             args << QFile::decodeName(raw);
             continue;
@@ -123,10 +130,11 @@ QStringList CliArguments(int Argc, char** Argv) {
         const qsizetype eq = raw.indexOf('=');
         if (raw.startsWith("--") && eq > 2 && IsUtf8(raw.left(eq + 1)) &&
             CliOptionTakesValue(QString::fromUtf8(raw.left(eq)))) {
-            args << QString::fromUtf8(raw.left(eq + 1)) + StandIn(raw.mid(eq + 1));
+            args << QString::fromUtf8(raw.left(eq + 1)) +
+                        StandIn(raw.mid(eq + 1), raw.startsWith("--output="));
             continue;
         }
-        args << StandIn(raw);
+        args << StandIn(raw, written);
     }
     return args;
 }
