@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 // Exit codes of tarvo-cli.
 constexpr int ExitOk = 0;
@@ -38,6 +39,9 @@ QStringList CliArguments(int Argc, char** Argv);
 // replaces the file of its own name at once, a temporary name that was only read is removed.
 // Code, or ExitUsage after the message when an output cannot be put in place.
 int CliFinishNames(int Code);
+// stat() of the file a name of the command line leads to; for an output's stand-in, the file
+// of the name the user gave.
+int CliStat(const QString& Name, struct stat& St);
 // The name the user gave for an argument (a stand-in's own name, its bytes that are not UTF-8
 // as \xhh); any other text as it is.
 QString CliDisplayName(const QString& Name);

@@ -323,9 +323,7 @@ int CheckCliOutput(const CliFileArgs& Files) {
     // One file is one device and inode, whatever path, symbolic or hard link leads to it.
     struct stat in = {};
     struct stat out = {};
-    if (::stat(QFile::encodeName(Files.File).constData(), &in) != 0 ||
-        ::stat(QFile::encodeName(Files.Out).constData(), &out) != 0)
-        return ExitOk;
+    if (CliStat(Files.File, in) != 0 || CliStat(Files.Out, out) != 0) return ExitOk;
     if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return ExitOk;
     return CliFail(ExitUsage, QStringLiteral("the output %1 is the input file %2; nothing written")
                                   .arg(Files.Out, Files.File));

@@ -180,6 +180,15 @@ int CliFinishNames(int Code) {
     return ok || Code != ExitOk ? Code : ExitUsage;
 }
 
+int CliStat(const QString& Name, struct stat& St) {
+    // An output's stand-in may be a free name where the folder took no link: the file of its
+    // own name is the one it replaces.
+    for (const TStandIn& s : StandIns())
+        if (s.Path == Name && !s.Temp.isEmpty())
+            return ::fstatat(s.Folder, s.Base.constData(), &St, 0);
+    return ::stat(QFile::encodeName(Name).constData(), &St);
+}
+
 QString CliDisplayName(const QString& Name) {
     for (const TStandIn& s : StandIns())
         if (s.Path == Name) return s.Display;
