@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/DevicePage.h"
 
+#include "app/ControlState.h"
+
 #include "app/Controls.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
@@ -297,24 +299,22 @@ void TDevicePage::ShowPorts(const QStringList& Items, int Selected) {
     PortListBox->setCurrentIndex(Selected);
 }
 
-void TDevicePage::ShowState(bool Connected, bool HasLogger, bool Busy, bool Measuring,
-                            bool LoggerFiles, const TTarvo* Tarvo) {
-    const bool C = Connected, L = HasLogger, B = Busy, M = Measuring, F = LoggerFiles;
-    SerialPanel->setEnabled(!B);
-    DeviceInfoPanel->setEnabled(C);
-    loggerPanel->setEnabled(C && L && F && !B && !M);
-    settingsPanel->setEnabled(C && !B && !M);
-    ReadButton->setEnabled(C && !B && !M);
-    TransferButton->setEnabled(C && !B && !M);
-    ReadLogButton->setEnabled(C && L && F && !B && !M);
-    ClearLogButton->setEnabled(C && L && F && !B && !M);
+void TDevicePage::ShowState(const TControls& c, const TTarvo* Tarvo) {
+    SerialPanel->setEnabled(c.SerialPanel);
+    DeviceInfoPanel->setEnabled(c.DeviceInfo);
+    loggerPanel->setEnabled(c.LoggerPanel);
+    settingsPanel->setEnabled(c.SettingsPanel);
+    ReadButton->setEnabled(c.ReadSettings);
+    TransferButton->setEnabled(c.TransferSettings);
+    ReadLogButton->setEnabled(c.ReadLogger);
+    ClearLogButton->setEnabled(c.ClearLogger);
     for (QWidget* g :
          std::initializer_list<QWidget*>{SerialPanel, settingsPanel, loggerPanel, DeviceInfoPanel})
         EnableChildren(g);
-    if (C) {
+    if (c.Disconnect) {
         ConnectButton->setText(QStringLiteral("Disconnect"));
         ConnectButton->repaint();
-        if (!L) {
+        if (!c.LoggerCounts) {
             for (QLabel* l : ValueLabels(loggerPanel))
                 l->setText(QStringLiteral("Not available"));
         } else if (Tarvo) {

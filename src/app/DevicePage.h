@@ -18,6 +18,7 @@ class QSpinBox;
 class QTimeEdit;
 class TRadioGroup;
 class TTarvo;
+struct TControls;
 
 // The "Device Settings" page: the serial panel with the port list, the instrument's
 // identification, its settings with the date and time choice, and the logger memory's counts.
@@ -32,11 +33,10 @@ public:
     std::function<int()> LastCom;
 
     void ShowPorts(const QStringList& Items, int Selected);
-    // The state's part of the page: panels enabled by the flags (LoggerFiles: the instrument's
-    // memory holds logfiles), the connect caption, and "Not connected" / "Not available" in the
-    // value labels without a connection or a logger.
-    void ShowState(bool Connected, bool HasLogger, bool Busy, bool Measuring, bool LoggerFiles,
-                   const TTarvo* Tarvo);
+    // The state's part of the page: panels enabled as the controls say, the connect caption,
+    // and "Not connected" / "Not available" in the value labels without a connection or a
+    // logger.
+    void ShowState(const TControls& Controls, const TTarvo* Tarvo);
     // Every control shows the instrument: settings, identification, counts (the clock only
     // with a logger). Edits that were not transferred give way.
     void ShowInstrument(const TTarvo& Tarvo, bool HasLogger);

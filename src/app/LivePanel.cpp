@@ -7,6 +7,7 @@
 #include "protocol/Units.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,6 +72,7 @@ TLivePanel::TLivePanel(QWidget* Parent) : QGroupBox(Parent) {
     controls->addWidget(FrequencySelect);
     MeasureButton = new QPushButton(QStringLiteral("Start live measuring"), this);
     MeasureButton->setObjectName(QStringLiteral("MeasureButton"));
+    MeasureButton->installEventFilter(this);
     controls->addWidget(MeasureButton);
     controls->addStretch();
     ll->addLayout(controls, 1);
@@ -88,6 +90,11 @@ TLivePanel::TLivePanel(QWidget* Parent) : QGroupBox(Parent) {
     sg->setColumnStretch(1, 1);
     sg->setRowStretch(2, 1);
     ll->addWidget(StatusGroup, 1);
+}
+
+bool TLivePanel::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == MeasureButton && Event->type() == QEvent::MouseButtonDblClick) return true;
+    return QGroupBox::eventFilter(Watched, Event);
 }
 
 void TLivePanel::ShowState(bool Connected, bool Measuring, const QString& PressUnit,

@@ -40,4 +40,9 @@ public:
     QLabel *PressLabel, *TempLabel, *DurationLabel, *MeasCountLabel;
     QComboBox* FrequencySelect;
     QPushButton* MeasureButton;
+
+protected:
+    // A double click on the button is one click: its second half would undo what the first
+    // did (start right after stop, or stop right after start).
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 };

@@ -2,6 +2,7 @@
 #include "app/MainForm.h"
 
 #include "app/AboutBox.h"
+#include "app/ControlState.h"
 #include "app/Controls.h"
 #include "app/DevicePage.h"
 #include "app/DialogSeam.h"
@@ -274,50 +275,47 @@ void TMainForm::BuildLivePage(QWidget* Page) {
 // ---------------------------------------------------------------- state
 
 void TMainForm::SwitchAppState() {
-    const bool C = fState.Flags() & asConnected;
-    const bool L = fState.Flags() & asHasLogger;
-    const bool B = fState.Flags() & asBusy;
-    const bool M = fState.Flags() & asMeasuring;
-    const bool D = fState.Flags() & asLogData;
-    const bool V = fState.Flags() & asLiveData;
     // The file count is only known, and only read, for a connected logger.
-    const bool F = C && L && fTarvo && fTarvo->MemoryFileCount() > 0;
+    const bool logger = fState.Has(asConnected) && fState.Has(asHasLogger);
+    const TControls c =
+        DeriveControls({fState.Flags(), logger && fTarvo ? fTarvo->MemoryFileCount() : 0});
 
     // The pieces' own controls: panels, buttons, captions, the list and its tool bar.
-    fDevicePage->ShowState(C, L, B, M, F, fTarvo.get());
+    fDevicePage->ShowState(c, fTarvo.get());
     // The read-outs are in the record's units, which edits not yet transferred leave alone.
-    fLive->ShowState(C, M, fTarvo ? fTarvo->PressUnitStr().trimmed() : QString(),
+    fLive->ShowState(c.LiveControls, c.Measuring,
+                     fTarvo ? fTarvo->PressUnitStr().trimmed() : QString(),
                      fTarvo && fTarvo->Tempunit() == 1, fLocaleFormat.decimalPoint());
-    fList->ShowState(D, B, C && L && F && !D);
-    FileMenu->menuAction()->setEnabled(!B && !M);
-    DeviceMenu->menuAction()->setEnabled(!B && !M);
-    HelpMenu->menuAction()->setEnabled(!B && !M);
-    OpenButton->setEnabled(!B && !M);
-    OpenMenuItem->setEnabled(!B && !M);
-    RecentMenu->menuAction()->setEnabled(!B && !M);
-    MainSaveButton->setEnabled((D || V) && !B && !M);
-    SaveMenuItem->setEnabled((D || V) && !B && !M);
-    SettingsButton->setEnabled(!B && !M);
-    SettingsMenuItem->setEnabled(!B && !M);
-    for (QAction* a : {ReadMenuItem, TransferMenuItem})
-        a->setEnabled(C && !B && !M);
-    ReadLogMenuItem->setEnabled(C && L && F && !B && !M);
-    ClearLogMenuItem->setEnabled(C && L && F && !B && !M);
-    PageControl1->setTabVisible(0, !M);
-    PageControl1->setTabVisible(1, L && D && !M);
-    PageControl1->setTabVisible(2, C || V);
-    fDataSet->setEnabled(!M);
+    fList->ShowState(c.ListToolBar, !c.ListView, c.DownloadHint);
+    FileMenu->menuAction()->setEnabled(c.FileMenu);
+    DeviceMenu->menuAction()->setEnabled(c.DeviceMenu);
+    HelpMenu->menuAction()->setEnabled(c.HelpMenu);
+    OpenButton->setEnabled(c.Open);
+    OpenMenuItem->setEnabled(c.Open);
+    RecentMenu->menuAction()->setEnabled(c.Open);
+    MainSaveButton->setEnabled(c.Save);
+    SaveMenuItem->setEnabled(c.Save);
+    SettingsButton->setEnabled(c.Settings);
+    SettingsMenuItem->setEnabled(c.Settings);
+    ReadMenuItem->setEnabled(c.ReadSettings);
+    TransferMenuItem->setEnabled(c.TransferSettings);
+    ReadLogMenuItem->setEnabled(c.ReadLogger);
+    ClearLogMenuItem->setEnabled(c.ClearLogger);
+    PageControl1->setTabVisible(0, c.DevicePage);
+    PageControl1->setTabVisible(1, c.LoggerPage);
+    PageControl1->setTabVisible(2, c.LivePage);
+    fDataSet->setEnabled(c.DataView);
     // The list's commands in the File menu follow the menu too, which a measurement closes.
     for (QAction* a : {SaveAllMenuItem, PropsMenuItem, DeleteMenuItem})
-        a->setEnabled(D && !B && !M);
-    fDataSet->ChartToolBar()->setEnabled(!M && !B);
+        a->setEnabled(c.ListCommands);
+    fDataSet->ChartToolBar()->setEnabled(c.ChartTools);
     // Its menu is closed to these states; its shortcut-free item follows it.
-    Close->setEnabled(!B && !M);
+    Close->setEnabled(c.Close);
 
-    ConnectMenuItem->setText(C ? QStringLiteral("&Disconnect") : QStringLiteral("&Connect"));
+    ConnectMenuItem->setText(c.Disconnect ? QStringLiteral("&Disconnect")
+                                          : QStringLiteral("&Connect"));
     FormResize();
     UpdateTitle();
-    QCoreApplication::processEvents();
 }
 
 void TMainForm::UpdateTitle() {

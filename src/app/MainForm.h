@@ -180,8 +180,8 @@ private:
     QString fClockAdvice;      // the status line's advice to set the instrument's clock
     QString fReconnectStatus;  // the reconnection's last line in the status line
     bool fClosingDown = false; // the window closes: a cut-off recording needs no page
-    // A user command is running: SwitchAppState and the exchanges let pending events run, and
-    // a click among them must not start a second command inside the first.
+    // A user command is running: the exchanges let pending events run, and a click among them
+    // must not start a second command inside the first.
     bool fCommandRunning = false;
     std::unique_ptr<TFileCommands> fFiles;
     std::unique_ptr<TWindowChartHost> fChartHost;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The device page on its own: an instrument record shown and read back, the texts without a
 // connection, the transfer's fields and the hidden serial number field.
+#include "app/ControlState.h"
 #include "app/Controls.h"
 #include "app/DevicePage.h"
+#include "device/AppState.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "support/ScriptedResponder.h"
@@ -16,9 +18,104 @@
 #include <QTest>
 #include <QTimeEdit>
 
+namespace {
+// The names of the controls that are on, in declaration order.
+QString On(const TControls& c) {
+    const std::pair<const char*, bool TControls::*> all[] = {
+        {"FileMenu", &TControls::FileMenu},
+        {"DeviceMenu", &TControls::DeviceMenu},
+        {"HelpMenu", &TControls::HelpMenu},
+        {"Open", &TControls::Open},
+        {"Settings", &TControls::Settings},
+        {"Close", &TControls::Close},
+        {"Save", &TControls::Save},
+        {"ListCommands", &TControls::ListCommands},
+        {"ReadSettings", &TControls::ReadSettings},
+        {"TransferSettings", &TControls::TransferSettings},
+        {"ReadLogger", &TControls::ReadLogger},
+        {"ClearLogger", &TControls::ClearLogger},
+        {"ChartTools", &TControls::ChartTools},
+        {"DataView", &TControls::DataView},
+        {"Disconnect", &TControls::Disconnect},
+        {"DevicePage", &TControls::DevicePage},
+        {"LoggerPage", &TControls::LoggerPage},
+        {"LivePage", &TControls::LivePage},
+        {"SerialPanel", &TControls::SerialPanel},
+        {"DeviceInfo", &TControls::DeviceInfo},
+        {"SettingsPanel", &TControls::SettingsPanel},
+        {"LoggerPanel", &TControls::LoggerPanel},
+        {"LoggerCounts", &TControls::LoggerCounts},
+        {"LiveControls", &TControls::LiveControls},
+        {"Measuring", &TControls::Measuring},
+        {"ListToolBar", &TControls::ListToolBar},
+        {"ListView", &TControls::ListView},
+        {"DownloadHint", &TControls::DownloadHint},
+    };
+    QStringList on;
+    for (const auto& [name, member] : all)
+        if (c.*member) on << QString::fromLatin1(name);
+    return on.join(u' ');
+}
+} // namespace
+
 class TestDevicePage : public QObject {
     Q_OBJECT
 private slots:
+    // Every state of the window as a table: the flags and the logger's file count decide every
+    // control, with no window built.
+    void controlsFollowTheFlags_data() {
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("on");
+        const QString idle = QStringLiteral("FileMenu DeviceMenu HelpMenu Open Settings Close");
+        QTest::newRow("nothing") << 0 << 0
+                                 << idle + " ChartTools DataView DevicePage SerialPanel ListView";
+        QTest::newRow("a file") << int(asLogData) << 0
+                                << idle + " Save ListCommands ChartTools DataView DevicePage "
+                                          "SerialPanel ListToolBar ListView";
+        QTest::newRow("connected, no logger")
+            << int(asConnected) << 0
+            << idle + " ReadSettings TransferSettings ChartTools DataView Disconnect DevicePage "
+                      "LivePage SerialPanel DeviceInfo SettingsPanel LiveControls ListView";
+        QTest::newRow("logger, empty memory")
+            << int(asConnected | asHasLogger) << 0
+            << idle + " ReadSettings TransferSettings ChartTools DataView Disconnect DevicePage "
+                      "LivePage SerialPanel DeviceInfo SettingsPanel LoggerCounts LiveControls "
+                      "ListView";
+        QTest::newRow("logger with logfiles")
+            << int(asConnected | asHasLogger) << 3
+            << idle + " ReadSettings TransferSettings ReadLogger ClearLogger ChartTools DataView "
+                      "Disconnect DevicePage LivePage SerialPanel DeviceInfo SettingsPanel "
+                      "LoggerPanel LoggerCounts LiveControls ListView DownloadHint";
+        QTest::newRow("logger, logfiles shown")
+            << int(asConnected | asHasLogger | asLogData) << 3
+            << idle + " Save ListCommands ReadSettings TransferSettings ReadLogger ClearLogger "
+                      "ChartTools DataView Disconnect DevicePage LoggerPage LivePage SerialPanel "
+                      "DeviceInfo SettingsPanel LoggerPanel LoggerCounts LiveControls "
+                      "ListToolBar ListView";
+        // A count left from the last connection decides nothing.
+        QTest::newRow("count without connection")
+            << int(asHasLogger) << 3
+            << idle + " ChartTools DataView DevicePage SerialPanel ListView";
+        QTest::newRow("busy") << int(asConnected | asHasLogger | asLogData | asBusy) << 3
+                              << QStringLiteral("DataView Disconnect DevicePage LoggerPage "
+                                                "LivePage DeviceInfo LoggerCounts LiveControls "
+                                                "ListToolBar");
+        QTest::newRow("measuring")
+            << int(asConnected | asHasLogger | asLogData | asMeasuring | asLiveData) << 3
+            << QStringLiteral("Disconnect LivePage SerialPanel DeviceInfo LoggerCounts "
+                              "LiveControls Measuring ListToolBar ListView");
+        QTest::newRow("a recording kept") << int(asLiveData) << 0
+                                          << idle + " Save ChartTools DataView DevicePage "
+                                                    "LivePage SerialPanel ListView";
+    }
+    void controlsFollowTheFlags() {
+        QFETCH(int, flags);
+        QFETCH(int, files);
+        QFETCH(QString, on);
+        QCOMPARE(On(DeriveControls({std::uint8_t(flags), files})), on);
+    }
+
     void showAndApply() {
         TTarvo t;
         t.SetDeviceId(QStringLiteral("TARVO LOG3"));
@@ -53,13 +150,13 @@ private slots:
     void withoutConnection() {
         TTarvo t;
         TDevicePage p;
-        p.ShowState(false, false, false, false, false, &t);
+        p.ShowState(DeriveControls({}), &t);
         QCOMPARE(p.ConnectButton->text(), QStringLiteral("Connect"));
         QCOMPARE(p.DeviceLabel->text(), QStringLiteral("Not connected"));
         QCOMPARE(p.logLabel->text(), QStringLiteral("Not connected"));
         QVERIFY(!p.settingsPanel->isEnabled());
         QCOMPARE(p.DampingEdit->currentIndex(), -1);
-        p.ShowState(true, false, false, false, false, &t);
+        p.ShowState(DeriveControls({asConnected, 0}), &t);
         QCOMPARE(p.ConnectButton->text(), QStringLiteral("Disconnect"));
         QCOMPARE(p.logLabel->text(), QStringLiteral("Not available"));
         QVERIFY(p.settingsPanel->isEnabled());

@@ -15,11 +15,13 @@
 #include "view/DataTable.h"
 #include "view/LogChart.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -269,18 +271,21 @@ private slots:
         QVERIFY(QFileInfo(log).size() > 0);
     }
 
-    // A second click on "Stop measuring" that arrives while the first one is handled starts
-    // nothing: no command runs inside another.
+    // A double click on "Stop measuring" stops and starts nothing: the window system sends
+    // press, release, double click, release, and the double click is not a second click.
     void doubleClickOnStop() {
         ConnectLive();
         Record(4);
         ScriptedResponder responder; // a new start would ask about the recording
-        QMetaObject::invokeMethod(
-            fForm->LivePanel().MeasureButton, [this] { fForm->LivePanel().MeasureButton->click(); },
-            Qt::QueuedConnection);
-        fForm->LivePanel().MeasureButton->click();
+        QPushButton* b = fForm->LivePanel().MeasureButton;
+        const QPoint at = b->rect().center();
+        QTest::mousePress(b, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(b, Qt::LeftButton, {}, at);
         QVERIFY(!(fForm->AppState() & asMeasuring));
-        QVERIFY(!fForm->Recorder().Running());
+        QMouseEvent twice(QEvent::MouseButtonDblClick, at, b->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(b, &twice);
+        QTest::mouseRelease(b, Qt::LeftButton, {}, at);
         QTest::qWait(100);
         QVERIFY(!(fForm->AppState() & asMeasuring));
         QVERIFY(!fForm->Recorder().Running());
