@@ -6,6 +6,8 @@
 #include "support/CliRun.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,6 +15,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 class TestCliDownload : public QObject {
     Q_OBJECT
@@ -227,6 +231,96 @@ private slots:
         QCOMPARE(int(t.LoadedFileCount()), 2);
         QCOMPARE(t.GetFile(0)->Count(), 600);
         QCOMPARE(t.GetFile(1)->Count(), 100);
+    }
+
+    // Several ports: every instrument at once, each into its own file named from the
+    // instrument, a summary line per port; one that fails leaves the others saved and the exit
+    // code 1. At the line rate they take about as long as the largest alone.
+    void severalAtOnce() {
+        QDir(fTemp.path()).mkpath(QStringLiteral("fleet"));
+        const QString folder = fTemp.filePath(QStringLiteral("fleet"));
+        std::vector<std::unique_ptr<TSimEngine>> sims;
+        // Values of each instrument's two logfiles; the last two are alike (device and serial).
+        const int sizes[] = {1000, 1500, 2000, 2000};
+        const int serials[] = {7001, 7002, 7003, 7003};
+        for (int i = 0; i < 4; ++i) {
+            TSimConfig c;
+            c.PortDir = fTemp.filePath("ports");
+            c.Serial = serials[i];
+            c.Paced = true;
+            c.Logfiles = {TSimLogfile{}, TSimLogfile{}};
+            c.Logfiles[0].Length = c.Logfiles[1].Length = sizes[i];
+            sims.push_back(std::make_unique<TSimEngine>(c));
+            QVERIFY(sims.back()->Start());
+        }
+        QElapsedTimer alone;
+        alone.start();
+        const Run one = Cli({"download", "--port", sims[3]->ComName(), "-o",
+                             fTemp.filePath(QStringLiteral("largest.tvl"))});
+        const qint64 aloneMs = alone.elapsed();
+        QCOMPARE(one.code, 0);
+
+        QElapsedTimer together;
+        together.start();
+        const Run r =
+            Cli({"download", "--port", sims[0]->ComName(), "--port", sims[1]->ComName(), "--port",
+                 sims[2]->ComName(), "--port", sims[3]->ComName(), "-o", folder});
+        const qint64 togetherMs = together.elapsed();
+        QCOMPARE(r.code, 0);
+        QCOMPARE(r.out, QString());
+        const QStringList files =
+            QDir(folder).entryList({QStringLiteral("*.tvl")}, QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), 4);
+        const QRegularExpression name(
+            QStringLiteral("^TARVO-P-LOG_700[123]_\\d{8}-\\d{6}(_2)?\\.tvl$"));
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(name.match(files[i]).hasMatch(), qPrintable(files[i]));
+            // Its port's line names its file, whole among the others' lines.
+            const QString line = sims[i]->ComName() + ": 2 logfile(s) written to ";
+            const QStringList lines = r.err.split(u'\n').filter(
+                QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(line)));
+            QCOMPARE(lines.size(), 1);
+            TTarvo t;
+            QCOMPARE(t.ReadFromFile(lines.first().mid(line.size())), frOk);
+            QCOMPARE(t.Serial(), serials[i]);
+            QCOMPARE(t.GetFile(1)->Count(), sizes[i]);
+        }
+        // Side by side, not one after another (which takes the sum, 3.3 times the largest).
+        QVERIFY2(
+            togetherMs < 2 * aloneMs,
+            qPrintable(QStringLiteral("%1 ms together, %2 ms alone").arg(togetherMs).arg(aloneMs)));
+
+        // One that does not answer: the other is still saved.
+        TSimConfig mute = ThreeLogfiles();
+        mute.PortDir = fTemp.filePath("ports");
+        TSimFault f;
+        f.Kind = TSimFault::NoReply;
+        f.Nth = 1;
+        f.Command = QStringLiteral("GNP");
+        mute.Faults << f;
+        TSimEngine broken(mute);
+        QVERIFY(broken.Start());
+        QDir(fTemp.path()).mkpath(QStringLiteral("half"));
+        const QString half = fTemp.filePath(QStringLiteral("half"));
+        const Run bad =
+            Cli({"download", "--port", broken.ComName(), "--port", sims[0]->ComName(), "-o", half});
+        QCOMPARE(bad.code, 1);
+        QVERIFY2(bad.err.contains(QRegularExpression(QStringLiteral("(^|\n)") + broken.ComName() +
+                                                     QStringLiteral(": failed: "))),
+                 qPrintable(bad.err));
+        QCOMPARE(QDir(half).entryList(QDir::Files).size(), 1);
+
+        // Wrong usage: the same port twice, or an output that is no folder.
+        QCOMPARE(Cli({"download", "--port", sims[0]->ComName(), "--port", sims[0]->ComName(), "-o",
+                      half})
+                     .code,
+                 2);
+        QCOMPARE(Cli({"download", "--port", sims[0]->ComName(), "--port", sims[1]->ComName(), "-o",
+                      fTemp.filePath(QStringLiteral("largest.tvl"))})
+                     .code,
+                 2);
+        QCOMPARE(Cli({"identify", "--port", sims[0]->ComName(), "--port", sims[1]->ComName()}).code,
+                 2);
     }
 };
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 std::vector<CliCommand>& Registry() {
@@ -15,8 +16,17 @@ std::vector<CliCommand>& Registry() {
     return commands;
 }
 
-QString gLastMessage;
-std::function<QString(const QString&)> gMessageDetail;
+// Per thread: several instruments are served at once, each by a thread of its own.
+thread_local QString gLastMessage;
+thread_local std::function<QString(const QString&)> gMessageDetail;
+thread_local QString gMessagePrefix;
+// One line at a time on stderr, whichever thread writes it.
+std::mutex gStderrLock;
+
+void WriteMessageLine(const QString& Line) {
+    const std::lock_guard<std::mutex> lock(gStderrLock);
+    std::fprintf(stderr, "tarvo-cli: %s%s\n", qUtf8Printable(gMessagePrefix), qUtf8Printable(Line));
+}
 
 class ConsoleResponder : public IMessageResponder {
 public:
@@ -28,7 +38,7 @@ public:
                 text += QStringLiteral(" (") + CliShowNames(detail) + u')';
         text.replace(QLatin1String("\r\n"), QLatin1String(" "));
         text.replace(u'\n', u' ');
-        std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(text));
+        WriteMessageLine(text);
         return CautiousButton(Message.Buttons);
     }
 };
@@ -97,7 +107,7 @@ int CliFail(int Code, const QString& Text) {
     QString line = CliShowNames(Text);
     line.replace(QLatin1String("\r\n"), QLatin1String(" "));
     line.replace(u'\n', u' ');
-    std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(line));
+    WriteMessageLine(line);
     return Code;
 }
 
@@ -157,6 +167,15 @@ void InstallConsoleResponder() {
 
 void SetCliMessageDetail(std::function<QString(const QString& Text)> Detail) {
     gMessageDetail = std::move(Detail);
+}
+
+void CliStderrLine(const QString& Line) {
+    const std::lock_guard<std::mutex> lock(gStderrLock);
+    std::fprintf(stderr, "%s\n", qUtf8Printable(CliShowNames(Line)));
+}
+
+void SetCliMessagePrefix(const QString& Prefix) {
+    gMessagePrefix = Prefix;
 }
 
 QString LastConsoleMessage() {

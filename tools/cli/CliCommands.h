@@ -59,9 +59,15 @@ int CliFail(int Code, const QString& Text);
 void InstallConsoleResponder();
 // What the console responder adds to a message of the program, in brackets after it (the
 // system's reason of a port that did not open); empty: nothing. The link sets it for its
-// lifetime.
+// lifetime; it holds for the thread that sets it.
 void SetCliMessageDetail(std::function<QString(const QString& Text)> Detail);
-// The last message that went through the console responder (for one-line failures).
+// Writes Line to stderr as it is (no "tarvo-cli: "), whole among the lines of other threads.
+void CliStderrLine(const QString& Line);
+// What the messages of this thread begin with after "tarvo-cli: " (an instrument's port when
+// several are served at once); empty: nothing.
+void SetCliMessagePrefix(const QString& Prefix);
+// The last message of this thread that went through the console responder (for one-line
+// failures).
 QString LastConsoleMessage();
 
 class QIODevice;

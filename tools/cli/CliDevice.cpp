@@ -11,16 +11,20 @@
 #include "serial/Connection.h"
 #include "serial/PortList.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -31,10 +35,47 @@ public:
     // The COM number to open; 0 with Error set when the port is unusable. A COM name whose
     // number no port can have is wrong usage (Usage set), not a failure of the link.
     int Resolve(const QString& Port, QString& Error, bool& Usage) {
+        QString target;
+        const int n = Known(Port, Error, Usage, target);
+        return n > 0 || !Error.isEmpty() ? n : Link(target, Port, Error);
+    }
+
+    // Several ports at once, in their order. A port without a COM number needs the private
+    // folder, which then serves every port (a COM name is looked up there too), so all of them
+    // get an entry there. The same port twice is wrong usage.
+    QVector<int> ResolveAll(const QStringList& Ports, QString& Error, bool& Usage) {
+        QVector<int> numbers;
+        QStringList targets;
+        bool needFolder = false;
+        for (const QString& port : Ports) {
+            QString target;
+            const int n = Known(port, Error, Usage, target);
+            if (!Error.isEmpty()) return {};
+            if (n > 0) target = QFileInfo(ComPortLocation(n)).canonicalFilePath();
+            if (targets.contains(target.isEmpty() ? port : target)) {
+                Error = QStringLiteral("port given twice: ") + port;
+                Usage = true;
+                return {};
+            }
+            targets << (target.isEmpty() ? port : target);
+            numbers << n;
+            needFolder = needFolder || n == 0;
+        }
+        if (!needFolder) return numbers;
+        for (int i = 0; i < Ports.size(); ++i)
+            if ((numbers[i] = Link(targets[i], Ports[i], Error)) == 0) return {};
+        return numbers;
+    }
+
+private:
+    // The COM number of a COM name or of a device that has one; 0 with Target set for a
+    // device that needs an entry of its own, 0 with Error set for an unusable port.
+    int Known(const QString& Port, QString& Error, bool& Usage, QString& Target) {
         static const QRegularExpression com(QStringLiteral("^COM(\\d+)$"),
                                             QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch m = com.match(Port);
         Usage = false;
+        Error.clear();
         if (m.hasMatch()) {
             bool ok = false;
             const int n = m.captured(1).toInt(&ok);
@@ -50,16 +91,21 @@ public:
             Error = QStringLiteral("no such port: ") + Port;
             return 0;
         }
-        const QString target = path.canonicalFilePath();
+        Target = path.canonicalFilePath();
         const int n = ComNumberForDevice(Port);
-        if (n > 0 && QFileInfo(ComPortLocation(n)).canonicalFilePath() == target) return n;
+        if (n > 0 && QFileInfo(ComPortLocation(n)).canonicalFilePath() == Target) return n;
         if (const int entry = ComNumberForEntry(path.fileName());
-            entry > 0 && QFileInfo(ComPortLocation(entry)).canonicalFilePath() == target)
+            entry > 0 && QFileInfo(ComPortLocation(entry)).canonicalFilePath() == Target)
             return entry;
-        fFolder = std::make_unique<QTemporaryDir>();
-        const int number = 255;
-        if (!fFolder->isValid() ||
-            !QFile::link(target, fFolder->filePath(QStringLiteral("COM%1").arg(number)))) {
+        return 0;
+    }
+
+    // An entry of the private folder for Target, numbered from COM255 down.
+    int Link(const QString& Target, const QString& Port, QString& Error) {
+        if (!fFolder) fFolder = std::make_unique<QTemporaryDir>();
+        const int number = fNext--;
+        if (!fFolder->isValid() || Target.isEmpty() ||
+            !QFile::link(Target, fFolder->filePath(QStringLiteral("COM%1").arg(number)))) {
             Error = QStringLiteral("cannot reach port ") + Port;
             return 0;
         }
@@ -67,23 +113,25 @@ public:
         return number;
     }
 
-private:
     std::unique_ptr<QTemporaryDir> fFolder;
+    int fNext = 255;
 };
 
 struct TCliOptions {
-    QString Port;
+    QString Port;      // the first --port
+    QStringList Ports; // every --port, in order
     QString Output;
 };
 
-// Parses --port PORT and, when Output is wanted, -o FILE.
-bool ParseOptions(const QStringList& Args, bool WantOutput, TCliOptions& Options, QString& Error) {
+// Parses --port PORT (more than once where Several) and, when Output is wanted, -o FILE.
+bool ParseOptions(const QStringList& Args, bool WantOutput, TCliOptions& Options, QString& Error,
+                  bool Several = false) {
     for (int i = 0; i < Args.size(); ++i) {
         const QString& a = Args[i];
         if ((a == QLatin1String("--port") || a == QLatin1String("-p")) && i + 1 < Args.size()) {
-            Options.Port = Args[++i];
+            Options.Ports << Args[++i];
         } else if (a.startsWith(QLatin1String("--port="))) {
-            Options.Port = a.mid(7);
+            Options.Ports << a.mid(7);
         } else if (WantOutput && (a == QLatin1String("-o") || a == QLatin1String("--output")) &&
                    i + 1 < Args.size()) {
             Options.Output = Args[++i];
@@ -92,8 +140,11 @@ bool ParseOptions(const QStringList& Args, bool WantOutput, TCliOptions& Options
             return false;
         }
     }
+    Options.Port = Options.Ports.value(0);
     if (Options.Port.isEmpty())
         Error = QStringLiteral("--port is required");
+    else if (!Several && Options.Ports.size() > 1)
+        Error = QStringLiteral("one --port only");
     else if (WantOutput && Options.Output.isEmpty())
         Error = QStringLiteral("-o FILE is required");
     return Error.isEmpty();
@@ -204,6 +255,152 @@ struct TCliSession {
     }
 };
 
+// Why a download that wrote Output failed; empty when it read everything. A lost block, or a
+// late reply taken for the next one, decodes without an error and shows only in the counts;
+// the data is kept for a look, but the download failed.
+QString DownloadFailure(const TTarvo& tarvo, const TDownloadResult& result, const QString& Output) {
+    QStringList faults = LostValues(tarvo);
+    if (result.Ok()) {
+        const bool allRead = tarvo.MemoryFileCount() <= MaxLogfiles;
+        if (allRead && result.Values != tarvo.ValueCount())
+            faults.prepend(QStringLiteral("the instrument reports %1 values, %2 were read")
+                               .arg(tarvo.ValueCount())
+                               .arg(result.Values));
+        if (faults.isEmpty()) return QString();
+        return QStringLiteral("download incomplete or shifted: %1; the %2 logfiles read were "
+                              "written to %3")
+            .arg(faults.join(QStringLiteral("; ")))
+            .arg(tarvo.LoadedFileCount())
+            .arg(Output);
+    }
+    return QStringLiteral("download %1: the %2 of %3 logfiles read completely were written to "
+                          "%4%5")
+        .arg(result.Cancelled ? QStringLiteral("cancelled") : QStringLiteral("failed"))
+        .arg(result.Complete)
+        .arg(result.Requested)
+        .arg(Output, faults.isEmpty() ? QString()
+                                      : QStringLiteral("; ") + faults.join(QStringLiteral("; ")));
+}
+
+// A host for one of several downloads at once: no progress (the lines of several would mix),
+// cancelled by Ctrl+C or SIGTERM like the single download.
+class TQuietCliHost : public TConsoleHost {
+public:
+    bool CancelRequested() const override { return gInterrupted != 0; }
+};
+
+// The names taken by the downloads running at once, so that two instruments alike (the same
+// device and serial number, finished in the same second) never share a file.
+class TNameBook {
+public:
+    // FOLDER/DEVICE_SERIAL_yyyyMMdd-HHmmss.tvl, with "_2", "_3", ... where that is taken.
+    QString Take(const QString& Folder, const TTarvo& Tarvo, const QDateTime& At) {
+        QString device = Tarvo.DeviceId().trimmed();
+        static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9.-]+"));
+        device.replace(unsafe, QStringLiteral("-"));
+        if (device.isEmpty()) device = QStringLiteral("instrument");
+        const QString base = QStringLiteral("%1/%2_%3_%4")
+                                 .arg(Folder, device)
+                                 .arg(Tarvo.Serial())
+                                 .arg(At.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+        const std::lock_guard<std::mutex> lock(fLock);
+        QString name = base + QStringLiteral(".tvl");
+        for (int n = 2; fTaken.contains(name) || QFileInfo::exists(name); ++n)
+            name = base + QStringLiteral("_%1.tvl").arg(n);
+        fTaken << name;
+        return name;
+    }
+
+private:
+    std::mutex fLock;
+    QStringList fTaken;
+};
+
+// One instrument of several: connects, downloads, writes its own file in Folder as soon as it
+// is complete. Runs on a thread of its own, which owns the link. Its summary line, beginning
+// with the port, goes out as it ends; Ok when everything was read and written.
+struct TPortOutcome {
+    bool Ok = false;
+};
+
+TPortOutcome DownloadPort(const QString& Port, int Number, const QString& Folder,
+                          TNameBook& Names) {
+    SetCliMessagePrefix(Port + QStringLiteral(": "));
+    TQuietCliHost host;
+    TSerialConnection link;
+    TTarvo tarvo;
+    TDeviceOps ops{host, link, tarvo};
+    SetCliMessageDetail(OpenFailureDetail(link));
+    TPortOutcome out;
+    const auto done = [&](const QString& Text) {
+        SetCliMessageDetail({});
+        CliStderrLine(Port + QStringLiteral(": ") + Text);
+        return out;
+    };
+    if (ops.Connect(std::uint8_t(Number)) != seNone)
+        return done(QStringLiteral("failed: ") + LastConsoleMessage());
+    if (!tarvo.HasLogger()) {
+        ops.Disconnect();
+        return done(QStringLiteral("failed: the instrument has no logger memory"));
+    }
+    if (const QString line = ClockLine(tarvo, ops.ClockReadAt()); !line.isEmpty())
+        CliFail(ExitOk, line);
+    const QDateTime started = QDateTime::currentDateTime();
+    const TDownloadResult result = ops.ReadLoggerMemory();
+    if (ops.PortOpen()) ops.Disconnect();
+    if (!result.Ok() && result.Complete == 0)
+        return done(QStringLiteral("failed: nothing written"));
+    const QString file = Names.Take(Folder, tarvo, started);
+    QString openError;
+    if (tarvo.SaveToFile(0, true, file, &openError) != frOk)
+        return done(
+            QStringLiteral("failed: cannot write %1%2")
+                .arg(file, openError.isEmpty() ? QString() : QStringLiteral(": ") + openError));
+    const QString failure = DownloadFailure(tarvo, result, file);
+    if (!failure.isEmpty()) return done(QStringLiteral("failed: ") + failure);
+    out.Ok = true;
+    return done(
+        QStringLiteral("%1 logfile(s) written to %2").arg(tarvo.LoadedFileCount()).arg(file));
+}
+
+// download with several --port: every instrument at once, each on a thread of its own that
+// runs the same blocking exchange as a single download; the lines of each other's instruments
+// share nothing but stderr.
+int DownloadSeveral(const TCliOptions& Options) {
+    const QFileInfo folder(Options.Output);
+    if (!folder.isDir())
+        return CliFail(ExitUsage, QStringLiteral("with several ports, -o names an existing "
+                                                 "folder: ") +
+                                      Options.Output);
+    TPortResolver resolver;
+    QString error;
+    bool usage = false;
+    const QVector<int> numbers = resolver.ResolveAll(Options.Ports, error, usage);
+    if (numbers.isEmpty()) return CliFail(usage ? ExitUsage : ExitDeviceError, error);
+
+    TNameBook names;
+    std::vector<TPortOutcome> outcomes(std::size_t(Options.Ports.size()));
+    std::vector<std::unique_ptr<QThread>> threads;
+    gInterrupted = 0;
+    const auto previousInt = std::signal(SIGINT, OnInterrupt);
+    const auto previousTerm = std::signal(SIGTERM, OnInterrupt);
+    const QString path = folder.absoluteFilePath();
+    for (int i = 0; i < Options.Ports.size(); ++i) {
+        threads.emplace_back(QThread::create([&, i] {
+            outcomes[std::size_t(i)] = DownloadPort(Options.Ports[i], numbers[i], path, names);
+        }));
+        threads.back()->start();
+    }
+    for (auto& t : threads)
+        t->wait();
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+    bool allOk = true;
+    for (const TPortOutcome& o : outcomes)
+        allOk = allOk && o.Ok;
+    return allOk ? ExitOk : ExitDeviceError;
+}
+
 int Identify(const QStringList& Args) {
     TCliOptions options;
     QString error;
@@ -218,7 +415,8 @@ int Identify(const QStringList& Args) {
 int Download(const QStringList& Args) {
     TCliOptions options;
     QString error;
-    if (!ParseOptions(Args, true, options, error)) return CliFail(ExitUsage, error);
+    if (!ParseOptions(Args, true, options, error, true)) return CliFail(ExitUsage, error);
+    if (options.Ports.size() > 1) return DownloadSeveral(options);
     if (!QFileInfo(QFileInfo(options.Output).absolutePath()).isDir())
         return CliFail(ExitUsage, QStringLiteral("cannot write ") + options.Output);
     TCliSession session;
@@ -244,34 +442,8 @@ int Download(const QStringList& Args) {
     if (!result.Ok() && result.Complete == 0)
         return CliFail(ExitDeviceError, QStringLiteral("nothing written"));
     if (const int rc = SaveCliFile(tarvo, 0, true, options.Output)) return rc;
-    // A lost block, or a late reply taken for the next one, decodes without an error and
-    // shows only in the counts; the data is kept for a look, but the download failed.
-    QStringList faults = LostValues(tarvo);
-    if (result.Ok()) {
-        const bool allRead = tarvo.MemoryFileCount() <= MaxLogfiles;
-        if (allRead && result.Values != tarvo.ValueCount())
-            faults.prepend(QStringLiteral("the instrument reports %1 values, %2 were read")
-                               .arg(tarvo.ValueCount())
-                               .arg(result.Values));
-        if (!faults.isEmpty())
-            return CliFail(ExitDeviceError,
-                           QStringLiteral("download incomplete or shifted: %1; the %2 logfiles "
-                                          "read were written to %3")
-                               .arg(faults.join(QStringLiteral("; ")))
-                               .arg(tarvo.LoadedFileCount())
-                               .arg(options.Output));
-    }
-    if (!result.Ok())
-        return CliFail(
-            ExitDeviceError,
-            QStringLiteral("download %1: the %2 of %3 logfiles read completely were "
-                           "written to %4%5")
-                .arg(result.Cancelled ? QStringLiteral("cancelled") : QStringLiteral("failed"))
-                .arg(result.Complete)
-                .arg(result.Requested)
-                .arg(options.Output,
-                     faults.isEmpty() ? QString()
-                                      : QStringLiteral("; ") + faults.join(QStringLiteral("; "))));
+    if (const QString failure = DownloadFailure(tarvo, result, options.Output); !failure.isEmpty())
+        return CliFail(ExitDeviceError, failure);
     // The summary goes where the live recording's goes, so that stdout stays free for data.
     CliFail(ExitOk, QStringLiteral("%1 logfile(s) written to %2")
                         .arg(tarvo.LoadedFileCount())
@@ -290,14 +462,18 @@ const CliRegistrar
                "Exit codes: 0 success; 1 the instrument did not answer or the link failed; 2 wrong "
                "usage.\n"});
 const CliRegistrar kDownload(
-    {"download", "download --port PORT -o FILE.tvl", "download the logger memory into a file",
-     Download, false,
+    {"download", "download --port PORT [--port PORT ...] -o FILE.tvl|FOLDER",
+     "download the logger memory into a file", Download, false,
      "Options:\n"
      "  --port PORT, -p PORT       the instrument's port: COM1 to COM255 or a device path\n"
      "  -o FILE.tvl, --output FILE the log file to write (replaced as a whole or not at all)\n\n"
      "Writes every logfile of the logger memory to FILE.tvl. The instrument's clock against\n"
      "this PC's, progress and the summary go to standard error; standard output stays empty.\n"
      "Ctrl+C or SIGTERM stops before the next block and saves the logfiles read completely.\n\n"
+     "With several --port, every instrument is downloaded at once into its own file in FOLDER\n"
+     "(DEVICE_SERIAL_yyyyMMdd-HHmmss.tvl), written as soon as it is complete; one summary line\n"
+     "per instrument on standard error begins with its port. Exit 1 when any failed (the others\n"
+     "are still saved).\n\n"
      "Exit codes: 0 success; 1 the instrument or the link failed, the download was cancelled,\n"
      "incomplete or shifted (what was read completely is still written); 2 wrong usage, or\n"
      "FILE.tvl cannot be written.\n"});
