@@ -7,6 +7,7 @@
 #include "sim/SimEngine.h"
 #include "support/CliRun.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 class TestCliLive : public QObject {
     Q_OBJECT
@@ -395,6 +398,87 @@ private slots:
         QCOMPARE(t.GetFile(0)->Count() / 2, readings + repeated);
         // The instrument was released: the last command is the escape.
         QTRY_COMPARE(sim.Commands().last(), QByteArray("ESC"));
+    }
+
+    // Several ports: every instrument on the same ticks, each into its own file of exactly
+    // the count (or the duration's samples), one line per tick on stdout with the readings of
+    // each in port order. One that is not there fails alone.
+    void severalAtOnce_data() {
+        QTest::addColumn<QStringList>("limit");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("turnaround"); // of the second instrument
+        QTest::newRow("count") << QStringList{"--count", "6"} << 6 << 0;
+        QTest::newRow("duration") << QStringList{"--duration", "0.5"} << 6 << 0;
+        QTest::newRow("one slow instrument") << QStringList{"--count", "8"} << 8 << 130;
+    }
+    void severalAtOnce() {
+        QFETCH(QStringList, limit);
+        QFETCH(int, samples);
+        QFETCH(int, turnaround);
+        std::vector<std::unique_ptr<TSimEngine>> sims;
+        for (int i = 0; i < 3; ++i) {
+            TSimConfig c = Config();
+            c.Serial = 8001 + i;
+            if (i == 1) c.TurnaroundMs = turnaround;
+            sims.push_back(std::make_unique<TSimEngine>(c));
+            QVERIFY(sims.back()->Start());
+        }
+        const QString folder =
+            fTemp.filePath(QStringLiteral("several-%1").arg(QTest::currentDataTag()));
+        QVERIFY(QDir().mkpath(folder));
+        QStringList args{"live"};
+        for (const auto& sim : sims)
+            args << "--port" << sim->ComName();
+        const Run r =
+            Cli(args + QStringList{"--interval", "100"} + limit + QStringList{"-o", folder});
+        QCOMPARE(r.code, 0);
+        // A line per tick: its time, then pressure and temperature of each instrument.
+        const QStringList lines = Lines(r.out);
+        QCOMPARE(lines.size(), samples);
+        for (const QString& line : lines)
+            QCOMPARE(line.split(u'\t').size(), 1 + 2 * 3);
+        QDateTime first;
+        for (int i = 0; i < 3; ++i) {
+            const QString head = sims[i]->ComName() +
+                                 QStringLiteral(": %1 samples at 100 ms written to ").arg(samples);
+            const QStringList summary = Lines(r.err).filter(
+                QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(head)));
+            QCOMPARE(summary.size(), 1);
+            const QString file = summary.first().mid(head.size()).section(u';', 0, 0);
+            QVERIFY2(QFileInfo(file).fileName().startsWith(
+                         QStringLiteral("TARVO-P-LOG_%1_").arg(8001 + i)),
+                     qPrintable(file));
+            TTarvo t;
+            QVERIFY(ReadBack(file, t));
+            QCOMPARE(t.GetFile(0)->Count(), 2 * samples);
+            // The same first tick, to the second the file keeps.
+            const QDateTime start = DateTimeToQt(t.GetFile(0)->StartTime());
+            if (i == 0) first = start;
+            QVERIFY(std::abs(start.msecsTo(first)) < 1000);
+        }
+
+        // An instrument that is not there fails alone; the others are still written.
+        sims.pop_back();
+        const QString absent = fTemp.filePath(QStringLiteral("ports/COM77"));
+        QFile(absent).open(QIODevice::WriteOnly); // a plain file, no terminal
+        const QString rest = folder + QStringLiteral("/rest");
+        QVERIFY(QDir().mkpath(rest));
+        const Run bad = Cli({"live", "--port", sims[0]->ComName(), "--port", absent, "--interval",
+                             "100", "--count", "3", "-o", rest});
+        QCOMPARE(bad.code, 1);
+        QVERIFY2(bad.err.contains(absent + QStringLiteral(": failed: ")), qPrintable(bad.err));
+        QCOMPARE(QDir(rest).entryList(QDir::Files).size(), 1);
+    }
+
+    void severalPortsUsage() {
+        TSimEngine a(Config()), b(Config());
+        QVERIFY(a.Start());
+        QVERIFY(b.Start());
+        const QStringList two{"live",      "--port",     a.ComName(), "--port",
+                              b.ComName(), "--interval", "100"};
+        QCOMPARE(Cli(two + QStringList{"--count", "3", "--reconnect", "-o", fTemp.path()}).code, 2);
+        QCOMPARE(Cli(two + QStringList{"-o", fTemp.path()}).code, 2); // no end
+        QCOMPARE(Cli(two + QStringList{"--count", "3", "-o", fTemp.filePath("x.tvl")}).code, 2);
     }
 };
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QVector>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -92,6 +93,10 @@ struct CliPort {
     std::shared_ptr<void> Keep;
 };
 CliPort ResolveCliPort(const QString& Port, QString& Error, bool& Usage);
+// Several ports at once, in their order (the same port twice is wrong usage); empty with Error
+// set when one is unusable. Keep as for one port.
+QVector<int> ResolveCliPorts(const QStringList& Ports, QString& Error, bool& Usage,
+                             std::shared_ptr<void>& Keep);
 
 class TSerialConnection;
 // The detail of SetCliMessageDetail for the messages of a connection over Link.

@@ -488,6 +488,13 @@ std::function<QString(const QString&)> OpenFailureDetail(const TSerialConnection
     };
 }
 
+QVector<int> ResolveCliPorts(const QStringList& Ports, QString& Error, bool& Usage,
+                             std::shared_ptr<void>& Keep) {
+    auto resolver = std::make_shared<TPortResolver>();
+    Keep = resolver;
+    return resolver->ResolveAll(Ports, Error, Usage);
+}
+
 CliPort ResolveCliPort(const QString& Port, QString& Error, bool& Usage) {
     auto resolver = std::make_shared<TPortResolver>();
     CliPort port;

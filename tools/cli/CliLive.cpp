@@ -16,16 +16,25 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace {
 
 struct TLiveOptions {
-    QString Port;
+    QString Port;      // the first --port
+    QStringList Ports; // every --port, in order
     QString Output;
     int RateIndex = -1;
     qint64 Count = 0;       // samples; 0: no limit
@@ -46,7 +55,9 @@ bool ParseLiveOptions(const QStringList& Args, TLiveOptions& Options, QString& E
         const QString& a = Args[i];
         const bool hasValue = i + 1 < Args.size();
         if ((a == QLatin1String("--port") || a == QLatin1String("-p")) && hasValue)
-            Options.Port = Args[++i];
+            Options.Ports << Args[++i];
+        else if (a.startsWith(QLatin1String("--port=")))
+            Options.Ports << a.mid(7);
         else if (a == QLatin1String("--interval") && hasValue)
             interval = Args[++i];
         else if (a == QLatin1String("--count") && hasValue)
@@ -62,8 +73,17 @@ bool ParseLiveOptions(const QStringList& Args, TLiveOptions& Options, QString& E
             return false;
         }
     }
+    Options.Port = Options.Ports.value(0);
     if (Options.Port.isEmpty()) {
         Error = QStringLiteral("--port is required");
+        return false;
+    }
+    if (Options.Ports.size() > 1 && Options.Count <= 0 && duration.isEmpty() && count.isEmpty()) {
+        Error = QStringLiteral("with several ports, give --count or --duration");
+        return false;
+    }
+    if (Options.Ports.size() > 1 && Options.Reconnect) {
+        Error = QStringLiteral("--reconnect takes one --port");
         return false;
     }
     if (Options.Output.isEmpty()) {
@@ -260,10 +280,230 @@ bool WaitForReconnection(TDeviceOps& Ops, const TTarvo& Tarvo, int Port, const Q
     return Ops.PortOpen();
 }
 
+// ------------------------------------------------------------ several instruments at once
+
+// What the instruments of a session recorded so far, tick by tick, for the lines on stdout:
+// the workers add their samples, the main thread writes a line once every instrument that
+// still records has the tick.
+class TTickBook {
+public:
+    explicit TTickBook(int Instruments) : fColumns(std::size_t(Instruments)) {}
+    void Add(int Instrument, QString Reading) {
+        const std::lock_guard<std::mutex> lock(fLock);
+        fColumns[std::size_t(Instrument)].Readings << std::move(Reading);
+        fChanged.notify_one();
+    }
+    void End(int Instrument) {
+        const std::lock_guard<std::mutex> lock(fLock);
+        fColumns[std::size_t(Instrument)].Ended = true;
+        fChanged.notify_one();
+    }
+    // The first tick's time and the interval, from the first instrument that started.
+    void SetTicks(qint64 StartMSecs, qint64 IntervalMs) {
+        const std::lock_guard<std::mutex> lock(fLock);
+        if (fInterval == 0) {
+            fStart = StartMSecs;
+            fInterval = IntervalMs;
+        }
+    }
+    // Writes the lines of every tick that is complete; false once all instruments ended and
+    // every line is out. Waits up to WaitMs for news.
+    bool Flush(int WaitMs) {
+        std::unique_lock<std::mutex> lock(fLock);
+        fChanged.wait_for(lock, std::chrono::milliseconds(WaitMs));
+        for (;;) {
+            bool complete = true, any = false, allEnded = true;
+            for (const TColumn& c : fColumns) {
+                const bool has = c.Readings.size() > fWritten;
+                any = any || has;
+                allEnded = allEnded && c.Ended;
+                if (!has && !c.Ended) complete = false;
+            }
+            if (!any) return !allEnded;
+            if (!complete) return true;
+            const QDateTime time = DateTimeToQt(MSecsToDateTime(fStart + fWritten * fInterval));
+            QString line = time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+            for (const TColumn& c : fColumns)
+                line += u'\t' + (c.Readings.size() > fWritten ? c.Readings[fWritten]
+                                                              : QStringLiteral("-\t-"));
+            ++fWritten;
+            CliWriteNow(line.toUtf8() + '\n');
+        }
+    }
+
+private:
+    struct TColumn {
+        QStringList Readings; // "pressure unit<TAB>temperature unit" of each tick
+        bool Ended = false;
+    };
+    std::mutex fLock;
+    std::condition_variable fChanged;
+    std::vector<TColumn> fColumns;
+    qsizetype fWritten = 0;
+    qint64 fStart = 0, fInterval = 0;
+};
+
+// One instrument of several: a thread of its own that owns the whole connection, records with
+// the program's recorder on the thread's own event loop, and writes its file when it ends.
+class TLiveWorker : public QThread {
+public:
+    TLiveWorker(int Index, const QString& Port, int Number, const TLiveOptions& Options,
+                const QString& Folder, TTickBook& Book, QSemaphore& Connected, QSemaphore& Go)
+        : fIndex(Index), fPort(Port), fNumber(Number), fOptions(Options), fFolder(Folder),
+          fBook(Book), fConnected(Connected), fGo(Go) {}
+    bool Ok = false;
+
+protected:
+    void run() override {
+        SetCliMessagePrefix(fPort + QStringLiteral(": "));
+        TLiveHost host;
+        TSerialConnection link;
+        TTarvo tarvo;
+        TDeviceOps ops(host, link, tarvo);
+        SetCliMessageDetail(OpenFailureDetail(link));
+        const bool connected = ops.Connect(std::uint8_t(fNumber)) == seNone;
+        fConnected.release();
+        fGo.acquire(); // every instrument starts on the same first tick
+        if (!connected) return Finish(QStringLiteral("failed: ") + LastConsoleMessage());
+
+        UpdateLiveFile(tarvo, fOptions.RateIndex);
+        TLiveRecorder recorder(host, ops, link, tarvo);
+        host.Recorder = &recorder;
+        const TLogfile& live = tarvo.LiveData();
+        const std::int32_t interval =
+            SamplerateToMs(std::uint8_t(LiveRateCode(fOptions.RateIndex)));
+        recorder.SetSampleLimit(fOptions.DurationMs > 0
+                                    ? LiveSamplesForDuration(fOptions.DurationMs, interval)
+                                    : fOptions.Count);
+        TLiveEnd end = TLiveEnd::CutOff;
+        qsizetype told = 0; // samples given to the book
+        const auto tell = [&] {
+            const std::vector<std::uint16_t>& d = live.Data();
+            for (; qsizetype(2 * told + 1) < qsizetype(d.size()); ++told)
+                fBook.Add(fIndex, QStringLiteral("%1 %2\t%3 %4")
+                                      .arg(live.PressToStr(live.IncToFloatPress(d[2 * told])),
+                                           live.PressUnitStr(),
+                                           live.TempToStr(live.IncToFloatTemp(d[2 * told + 1])),
+                                           live.TempUnitStr()));
+        };
+        connect(&recorder, &TLiveRecorder::ValueReceived, &recorder, [&] {
+            if (told == 0) fBook.SetTicks(DateTimeToMSecs(live.StartTime()), interval);
+            tell();
+        });
+        connect(&recorder, &TLiveRecorder::Finished, &recorder, [&](TLiveEnd End) {
+            end = End;
+            exit();
+        });
+        QTimer signalPoll;
+        connect(&signalPoll, &QTimer::timeout, &recorder, [&] {
+            if (gStopSignal) recorder.Stop();
+        });
+        signalPoll.start(20);
+        if (!recorder.Start()) return Finish(QStringLiteral("failed: the link is not open"));
+        exec();
+        signalPoll.stop();
+        host.Recorder = nullptr;
+        if (end != TLiveEnd::CutOff && ops.PortOpen()) ops.Disconnect();
+        if (end == TLiveEnd::TooFew) return Finish(QStringLiteral("failed: nothing written"));
+        tell();
+        const qint64 samples = live.Count() / 2;
+        if (samples == 0) return Finish(QStringLiteral("failed: no value recorded"));
+        const QString file = QDir(fFolder).filePath(
+            QStringLiteral("%1_%2_%3.tvl")
+                .arg(SafeName(tarvo.DeviceId()))
+                .arg(tarvo.Serial())
+                .arg(DateTimeToQt(live.StartTime()).toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+        QString openError;
+        if (UniqueSave(tarvo, file, openError).isEmpty())
+            return Finish(QStringLiteral("failed: cannot write %1 %2").arg(file, openError));
+        Ok = end == TLiveEnd::Stopped;
+        QString summary = QStringLiteral("%1 samples at %2 ms written to %3")
+                              .arg(samples)
+                              .arg(recorder.IntervalMs())
+                              .arg(fSaved);
+        if (recorder.HeldSamples() > 0)
+            summary += QStringLiteral("; %1 of them repeat the previous answer, as no answer "
+                                      "came in their interval")
+                           .arg(recorder.HeldSamples());
+        Finish(Ok ? summary : QStringLiteral("recording cut off: ") + summary);
+    }
+
+private:
+    static QString SafeName(QString Device) {
+        static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9.-]+"));
+        Device = Device.trimmed().replace(unsafe, QStringLiteral("-"));
+        return Device.isEmpty() ? QStringLiteral("instrument") : Device;
+    }
+    // Saves under File, or File with _2, _3 ... when another instrument alike took it.
+    QString UniqueSave(TTarvo& Tarvo, const QString& File, QString& OpenError) {
+        static std::mutex names;
+        const std::lock_guard<std::mutex> lock(names);
+        QString name = File;
+        for (int n = 2; QFileInfo::exists(name); ++n)
+            name = File.chopped(4) + QStringLiteral("_%1.tvl").arg(n);
+        if (Tarvo.SaveToFile(LiveFileIndex, false, name, &OpenError) != frOk) return QString();
+        return fSaved = name;
+    }
+    void Finish(const QString& Text) {
+        SetCliMessageDetail({});
+        fBook.End(fIndex);
+        CliStderrLine(fPort + QStringLiteral(": ") + Text);
+    }
+
+    int fIndex;
+    QString fPort;
+    int fNumber;
+    const TLiveOptions& fOptions;
+    QString fFolder, fSaved;
+    TTickBook& fBook;
+    QSemaphore &fConnected, &fGo;
+};
+
+// live with several --port: every instrument on a thread of its own, all started on the same
+// first tick, each into its own file in the output folder; stdout has one line per tick with
+// the readings of each instrument in port order.
+int LiveSeveral(const TLiveOptions& Options) {
+    if (!QFileInfo(Options.Output).isDir())
+        return CliFail(ExitUsage,
+                       QStringLiteral("with several ports, -o names an existing folder: ") +
+                           Options.Output);
+    QString error;
+    bool usage = false;
+    std::shared_ptr<void> keep;
+    const QVector<int> numbers = ResolveCliPorts(Options.Ports, error, usage, keep);
+    if (numbers.isEmpty()) return CliFail(usage ? ExitUsage : ExitDeviceError, error);
+    const int n = int(Options.Ports.size());
+    TTickBook book(n);
+    QSemaphore connected, go;
+    std::vector<std::unique_ptr<TLiveWorker>> workers;
+    gStopSignal = 0;
+    const auto previousInt = std::signal(SIGINT, OnStopSignal);
+    const auto previousTerm = std::signal(SIGTERM, OnStopSignal);
+    const QString folder = QFileInfo(Options.Output).absoluteFilePath();
+    for (int i = 0; i < n; ++i) {
+        workers.push_back(std::make_unique<TLiveWorker>(i, Options.Ports[i], numbers[i], Options,
+                                                        folder, book, connected, go));
+        workers.back()->start();
+    }
+    connected.acquire(n);
+    go.release(n);
+    while (book.Flush(50)) {
+    }
+    bool allOk = true;
+    for (auto& w : workers) {
+        w->wait();
+        allOk = allOk && w->Ok;
+    }
+    std::signal(SIGINT, previousInt);
+    std::signal(SIGTERM, previousTerm);
+    return allOk ? ExitOk : ExitDeviceError;
+}
+
 int Live(const QStringList& Args) {
     TLiveOptions options;
     QString error;
     if (!ParseLiveOptions(Args, options, error)) return CliFail(ExitUsage, error);
+    if (options.Ports.size() > 1) return LiveSeveral(options);
     if (!Writable(options.Output))
         return CliFail(ExitUsage, QStringLiteral("cannot write ") + options.Output);
     bool usage = false;
@@ -325,8 +565,8 @@ int Live(const QStringList& Args) {
 }
 
 const CliRegistrar kLive({"live",
-                          "live --port PORT --interval MS [--count N | --duration SECONDS] "
-                          "[--reconnect] -o FILE.tvl",
+                          "live --port PORT [--port PORT ...] --interval MS [--count N | "
+                          "--duration SECONDS] [--reconnect] -o FILE.tvl|FOLDER",
                           "record live values of the instrument into a file", Live, false,
                           "Options:\n"
                           "  --port PORT, -p PORT        the instrument's port: COM1 to COM255 "
@@ -350,6 +590,12 @@ const CliRegistrar kLive({"live",
                           "the recording is still\nwritten, and the exit code is 2.\n\n"
                           "With --reconnect, --count and --duration cover all the files together, "
                           "and the\nreadings go on on standard output.\n\n"
+                          "With several --port (and --count or --duration, no --reconnect), -o "
+                          "names a folder:\nevery instrument is asked on the same ticks and "
+                          "recorded into its own file there\n(DEVICE_SERIAL_yyyyMMdd-HHmmss.tvl); "
+                          "each line on standard output holds the tick's\ntime and the pressure "
+                          "and temperature of each instrument in port order; one summary\nline "
+                          "per instrument on standard error begins with its port.\n\n"
                           "Exit codes: 0 success; 1 the instrument or the link failed, or the "
                           "recording was\ncut off (what was recorded is still written); 2 wrong "
                           "usage, FILE.tvl cannot be written, or\nstandard output failed.\n"});
