@@ -769,8 +769,9 @@ QString HoldTestReportTitle() {
 
 bool PrintHoldTestReport(QPrinter& Printer, const THoldTestReportData& D, QString* Error) {
     if (!Usable(D, Error)) return false;
+    // The paper stays as chosen in the print dialog (the pages flow onto a Letter sheet as
+    // well); the report is portrait.
     Printer.setDocName(HoldTestReportTitle());
-    Printer.setPageSize(QPageSize(QPageSize::A4));
     Printer.setPageOrientation(QPageLayout::Portrait);
     const QString file =
         Printer.outputFormat() == QPrinter::PdfFormat ? Printer.outputFileName() : QString();

@@ -34,9 +34,9 @@ struct THoldTestReportData {
 // The print job title and PDF title of a report.
 QString HoldTestReportTitle();
 
-// Prints the report on Printer (A4 portrait set here; one page, more where the tables need
-// them). A PDF printer with a file name writes that file whole or not at all, as
-// SaveHoldTestReportPdf does. False with Error set (for a file: its name and the reason).
+// Prints the report on Printer (portrait on the printer's paper, A4 as a rule; one page, more
+// where the tables need them). A PDF printer with a file name writes that file whole or not at all,
+// as SaveHoldTestReportPdf does. False with Error set (for a file: its name and the reason).
 bool PrintHoldTestReport(QPrinter& Printer, const THoldTestReportData& Data, QString* Error);
 
 // Writes the report as an A4 PDF to FileName through a save file: an older file of that name

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -107,8 +108,9 @@ public:
         if (File.isEmpty()) return QDialog::Rejected;
         print->printer()->setOutputFormat(QPrinter::PdfFormat);
         print->printer()->setOutputFileName(File);
-        print->printer()->setPageOrientation(
-            QPageLayout::Landscape); // the report makes it portrait
+        print->printer()->setPageSize(QPageSize(QPageSize::A4));
+        // The report makes it portrait.
+        print->printer()->setPageOrientation(QPageLayout::Landscape);
         return QDialog::Accepted;
     }
 
@@ -335,7 +337,7 @@ void TestHoldTestReport::failedWrite() {
 }
 
 // "Print Test Report": the print dialog through the modal seam; a cancel prints nothing and
-// is no failure, a PDF printer gets the report portrait on A4.
+// is no failure, a PDF printer gets the report portrait on the paper chosen.
 void TestHoldTestReport::printDialog() {
     THoldTestInput in;
     in.FromMSecs = At(0);
