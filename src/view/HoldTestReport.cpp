@@ -351,7 +351,7 @@ void DrawChart(TReportWriter& W, const THoldTestReportData& D, const QRectF& Rec
         double lo = std::min(stats.Pressure.Min, r.StartPressure - r.AllowedDrop);
         double hi = stats.Pressure.Max;
         const double span = hi - lo;
-        TLogChart::SetAxisRange(press, lo - span * 0.15, hi + span * 0.12);
+        TLogChart::SetAxisRange(press, lo - span * 0.25, hi + span * 0.15);
     }
     if (temp && temp != press && stats.HasTemperature) {
         const double span = stats.Temperature.Max - stats.Temperature.Min;
@@ -600,9 +600,11 @@ int WriteReport(TReportWriter& W, const THoldTestReportData& D) {
 
     // The chart of the window.
     {
-        const QString note = QStringLiteral(
-            "Numbered rings mark the checkpoints of the table below. Dash-dot line: the lowest "
-            "end pressure the allowed drop admits; dashed line: the nominal pressure.");
+        const QString note =
+            QStringLiteral("Numbered rings mark the checkpoints of the table below. Dash-dot "
+                           "line: the lowest end pressure the allowed drop admits") +
+            (r.HasNominal ? QStringLiteral("; dashed line: the nominal pressure.")
+                          : QStringLiteral("."));
         const double chartH = W.Mm(kChartHeightMm);
         const double noteH = W.WrappedHeight(W.Small(), W.Width(), note);
         W.Heading(QStringLiteral("Chart of the test window"), chartH + W.Mm(1) + noteH);
