@@ -4,9 +4,13 @@
 #include "protocol/Tarvo.h"
 #include "support/CliRun.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -204,8 +208,11 @@ private slots:
             << QStringList{"@", "--logfile", "7", "--max-drop", "1"} + window << "";
         QTest::newRow("unreadable file")
             << QStringList{"@missing", "--max-drop", "1"} + window << "";
-        QTest::newRow("a report") << QStringList{"@", "--max-drop", "1", "-o", "@r.pdf"} + window
-                                  << "no test report";
+        QTest::newRow("a report not named .pdf")
+            << QStringList{"@", "--max-drop", "1", "-o", "@r.txt"} + window << "must end in .pdf";
+        QTest::newRow("a report into no folder")
+            << QStringList{"@", "--max-drop", "1", "-o", "@none/r.pdf"} + window
+            << "Error writing file";
     }
     void failures() {
         QFETCH(QStringList, args);
@@ -219,7 +226,61 @@ private slots:
         const QStringList messages = CliMessages(r.err);
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages.first().contains(message), qPrintable(r.err));
-        QVERIFY(!QFile::exists(dir.filePath("r.pdf")));
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
+    // -o writes the report beside the result; the exit code stays the test's. A report that
+    // cannot be written is a failure (exit 2) with no result on stdout, and an older report
+    // stays as it was.
+    void report_data() {
+        QTest::addColumn<QString>("maxDrop");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("verdict");
+        QTest::newRow("passed") << "2" << 0 << "Passed";
+        QTest::newRow("not passed") << "1" << 3 << "Not passed";
+    }
+    void report() {
+        QFETCH(QString, maxDrop);
+        QFETCH(QString, verdict);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("report.pdf");
+        const QStringList args{"holdtest",   fFile,
+                               "--from",     "2026-03-14T10:00",
+                               "--to",       "2026-03-14T10:00:04",
+                               "--max-drop", maxDrop,
+                               "--json",     "-o",
+                               pdf};
+        const TCliRun r = Cli(args);
+        QTEST(r.code, "code");
+        QCOMPARE(r.err, QString());
+        QCOMPARE(ParseObject(r.bytes)["result"].toString(), verdict.toLower());
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, "-"});
+        QVERIFY(text.waitForFinished(30000) && text.exitCode() == 0);
+        const QString report = QString::fromUtf8(text.readAllStandardOutput());
+        // The German locale of the run: the pressures with the logfile's unit.
+        QVERIFY2(report.contains(QRegularExpression("\\n\\s*" + verdict + "\\n")),
+                 qPrintable(report));
+        for (const char* line : {"Start pressure:\\s+10 bar", "End pressure:\\s+8 bar",
+                                 "Sensor Serial No.:\\s+4711", "Tested by", "Witness"})
+            QVERIFY2(report.contains(QRegularExpression(QString::fromUtf8(line))), line);
+
+        // The same report again, on a full disk: the one written stays, byte for byte.
+        const QByteArray before = ReadAll(pdf);
+        TCliSetup full;
+        full.FileSizeLimit = 1024; // far less than a report
+        const TCliRun failed =
+            RunCli(QStringLiteral(TARVO_CLI), args, GermanCliEnvironment(), 30000, full);
+        QCOMPARE(failed.code, 2);
+        QVERIFY(failed.out.isEmpty());
+        const QStringList messages = CliMessages(failed.err);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith("Error writing file " + pdf + ": "),
+                 qPrintable(failed.err));
+        QCOMPARE(ReadAll(pdf), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.pdf"});
     }
 
     // stats with limits: runs strictly beyond them, per measurand that has limits.

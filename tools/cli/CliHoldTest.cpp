@@ -6,7 +6,9 @@
 #include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/Tarvo.h"
+#include "view/HoldTestReport.h"
 
+#include <QFileInfo>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,7 +23,7 @@ constexpr int ExitNotPassed = 3;
 
 const char* const kUsage =
     "holdtest FILE.tvl [--logfile N] --from T --to T --max-drop X[%] [--nominal P] "
-    "[--average SECONDS] [--checkpoints K] [--temp-coefficient C] [--json]";
+    "[--average SECONDS] [--checkpoints K] [--temp-coefficient C] [--json] [-o REPORT.pdf]";
 
 int Usage(const QString& Why) {
     return CliFail(ExitUsage, Why + QStringLiteral("; usage: tarvo-cli ") + QLatin1String(kUsage));
@@ -175,14 +177,17 @@ int HoldTest(const QStringList& Args) {
         } else {
             const CliArg taken = TakeCliFileArg(Args, i, files);
             if (taken == CliArg::Failed) return ExitUsage;
-            if (!files.Out.isEmpty())
-                return Usage(QStringLiteral("this version writes no test report (-o)"));
             if (taken == CliArg::NotMine) return Usage(QStringLiteral("unexpected argument ") + a);
         }
     }
     if (files.File.isEmpty()) return Usage(QStringLiteral("FILE.tvl needed"));
     if (!hasFrom || !hasTo) return Usage(QStringLiteral("--from and --to needed"));
     if (!hasDrop) return Usage(QStringLiteral("--max-drop needed"));
+    // The report is always a PDF; another name would hide what the file holds.
+    if (!files.Out.isEmpty() &&
+        QFileInfo(files.Out).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
+        return Usage(QStringLiteral("the report's name must end in .pdf"));
+    if (const int rc = CheckCliOutput(files)) return rc;
     TTarvo tarvo;
     if (const int rc = ReadCliLogfile(tarvo, files.File, files.Index)) return rc;
     const TLogfile& f = *tarvo.GetFile(files.Index);
@@ -191,6 +196,17 @@ int HoldTest(const QStringList& Args) {
         return CliFail(ExitUsage, QStringLiteral("logfile %1 of %2: %3")
                                       .arg(files.Index)
                                       .arg(CliDisplayName(files.File), r.Error));
+    // The report first: a report that could not be written is a failure, and then no result
+    // is shown that a script could take for the whole job done.
+    if (!files.Out.isEmpty()) {
+        THoldTestReportData report;
+        report.Logfile = &f;
+        report.Device = &tarvo;
+        report.Input = in;
+        report.Result = r;
+        QString error;
+        if (!SaveHoldTestReportPdf(report, files.Out, &error)) return CliFail(ExitUsage, error);
+    }
     if (json)
         CliStdout().write(QJsonDocument(ResultJson(f, r)).toJson(QJsonDocument::Indented));
     else
@@ -199,7 +215,7 @@ int HoldTest(const QStringList& Args) {
 }
 
 const CliRegistrar kHoldTest(
-    {"holdtest", kUsage, "pressure hold (leak) test over a window of a logfile", HoldTest, false,
+    {"holdtest", kUsage, "pressure hold (leak) test over a window of a logfile", HoldTest, true,
      "Options:\n"
      "  --logfile N              the logfile of FILE.tvl, counted from 0 (default 0)\n"
      "  --from T, --to T         the test window: ISO 8601, 2026-03-14T09:30[:00[.250]], the\n"
@@ -221,12 +237,17 @@ const CliRegistrar kHoldTest(
      "                           change_percent, corrected_change, allowed_drop, nominal,\n"
      "                           min_pressure, min_at, temperature (start, end, min, max, unit),\n"
      "                           checkpoints (time, pressure, delta, faster) and reasons; null\n"
-     "                           where there is no value\n\n"
+     "                           where there is no value\n"
+     "  -o REPORT.pdf            also writes the test report, an A4 PDF to print and sign:\n"
+     "                           the result with its reasons, instrument, window, criterion,\n"
+     "                           measured values, checkpoints, the logfile's entries, the\n"
+     "                           chart of the window and lines for the signatures\n\n"
      "Passed when the drop (the fall of the deciding change) is at most the allowed drop and\n"
      "the minimum is at least the nominal pressure. A checkpoint whose change is larger than\n"
      "the one before is marked faster (the loss speeds up); it does not decide. Without\n"
      "--json the same as text in the locale's number format, with every reason for a test\n"
      "not passed.\n\n"
      "Exit codes: 0 success, the test passed; 3 the test not passed; 2 wrong usage, a file\n"
-     "that cannot be read, or a window with fewer than two points.\n"});
+     "that cannot be read, a window with fewer than two points, or a report that could not\n"
+     "be written (an older file of that name stays as it was).\n"});
 } // namespace
