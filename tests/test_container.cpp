@@ -593,11 +593,10 @@ void TestContainer::damaged() {
     t.SetDeviceId(QStringLiteral("before"));
     t.GetFile(0)->AddData(1);
     t.SetLoadedFileCount(1);
-    ScriptedResponder answers;
-    answers.Expect(mtError, QStringLiteral("Error reading file ") + name);
-    QCOMPARE(t.ReadFromFile(name), frIoError);
-    QCOMPARE(answers.Texts(), QStringList{QStringLiteral("Error reading file ") + name});
-    QCOMPARE(answers.Messages().first().Buttons, TMsgDlgButtons(mbOK));
+    ScriptedResponder answers; // the reader shows nothing: the caller gets the message
+    QString error;
+    QCOMPARE(t.ReadFromFile(name, &error), frIoError);
+    QCOMPARE(error, QStringLiteral("Error reading file ") + name);
     // A refused file leaves no logfiles and the instrument fields as they were.
     QCOMPARE(t.LoadedFileCount(), 0);
     QCOMPARE(t.GetFile(0)->Count(), 0);
@@ -639,15 +638,14 @@ void TestContainer::saveFailsMidway() {
     FillSample(t);
     for (int k = 0; k < 50000; ++k)
         t.GetFile(0)->AddData(std::uint16_t(k));
-    ScriptedResponder answers;
-    answers.Expect(mtError, QStringLiteral("Error writing file ") + name);
+    ScriptedResponder answers; // the writer shows nothing: the caller gets the message
+    QString error;
     {
         FileSizeLimit limit(16 * 1024); // the disk "fills up" in the middle of the samples
-        QCOMPARE(t.SaveToFile(0, true, name), frIoError);
+        QCOMPARE(t.SaveToFile(0, true, name, &error), frIoError);
     }
     // The file's name, then the system's reason on a line of its own.
-    QCOMPARE(answers.Texts().size(), 1);
-    const QStringList lines = answers.Texts().first().split(u'\n');
+    const QStringList lines = error.split(u'\n');
     QCOMPARE(lines.first(), QStringLiteral("Error writing file ") + name);
     QCOMPARE(lines.size(), 2);
     QVERIFY(!lines.last().isEmpty() && lines.last() != QLatin1String("Unknown error"));

@@ -5,8 +5,8 @@
 #include "app/DialogSeam.h"
 #include "device/DeviceOps.h"
 #include "logdata/StreamIO.h"
+#include "messages/Messages.h"
 #include "protocol/DateTime.h"
-#include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 
 #include <QDebug>
@@ -125,8 +125,8 @@ bool TFileCommands::SaveLogdata(bool All) {
     if (file.isEmpty()) return false;
     QString error;
     const TFileResult result = fTarvo.SaveToFile(index, All, file, &error);
-    // A write that failed once the file was open has been reported by the writer.
     if (result == frOpenError) ReportSaveError(file, error);
+    if (result == frIoError) ShowError(error);
     if (result != frOk) return false;
     if (!All) MarkUnwritten(index);
     fSettings.LastDir = FolderOf(file);
@@ -149,8 +149,8 @@ bool TFileCommands::SaveLiveData() {
     if (file.isEmpty()) return false;
     QString error;
     const TFileResult result = fTarvo.SaveToFile(LiveFileIndex, false, file, &error);
-    // A write that failed once the file was open has been reported by the writer.
     if (result == frOpenError) ReportSaveError(file, error);
+    if (result == frIoError) ShowError(error);
     if (result != frOk) return false;
     MarkUnwritten(LiveFileIndex);
     fSettings.LastDir = FolderOf(file);
@@ -250,7 +250,8 @@ bool TFileCommands::OpenReplacing(const QString& File) {
         return false;
     }
     fSettings.LastDir = FolderOf(File);
-    // A refused file has been reported by the reader and leaves nothing loaded.
+    // A refused file leaves nothing loaded.
+    if (result == frIoError) ShowError(error);
     if (result != frOk) return false;
     fHost.FileShown(File);
     ShowOpenedFile();
@@ -286,6 +287,7 @@ bool TFileCommands::OpenArgumentFile(const QString& File) {
         fHost.Clear();
         return false;
     }
+    if (result == frIoError) ShowError(error);
     if (result != frOk) return false;
     fHost.FileShown(File);
     ShowOpenedFile();
@@ -302,7 +304,8 @@ bool TFileCommands::AddFile(const QString& File) {
         ShowError(QStringLiteral("Error opening file ") + File + u'\n' + error);
         return false;
     }
-    if (result != frOk) return false; // reported by the reader
+    if (result == frIoError) ShowError(error);
+    if (result != frOk) return false;
     // The list's file keeps one instrument record (saved, printed, naming the files): the
     // logfiles of another instrument would be stored under the wrong serial number.
     if (staged.Serial() != fTarvo.Serial() || staged.DeviceId() != fTarvo.DeviceId()) {

@@ -2,9 +2,9 @@
 #include "device/DeviceOps.h"
 
 #include "device/OnceGuard.h"
+#include "messages/Messages.h"
 #include "protocol/DateTime.h"
 #include "protocol/HexText.h"
-#include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 
 #include <QCoreApplication>

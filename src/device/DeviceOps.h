@@ -6,7 +6,7 @@
 
 #include "device/AppState.h"
 #include "device/DownloadProgress.h"
-#include "protocol/Messages.h"
+#include "messages/Messages.h"
 #include "protocol/SerialError.h"
 #include "protocol/TarvoTypes.h"
 #include "serial/ComLog.h"

@@ -3,8 +3,8 @@
 
 #include "device/DeviceOps.h"
 #include "logdata/SampleTime.h"
+#include "messages/Messages.h"
 #include "protocol/DateTime.h"
-#include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 #include "protocol/Units.h"
 #include "serial/Connection.h"

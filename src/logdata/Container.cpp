@@ -4,7 +4,6 @@
 #include "logdata/OutputFile.h"
 #include "logdata/StreamIO.h"
 #include "protocol/DateTime.h"
-#include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 
 #include <QFile>
@@ -112,10 +111,10 @@ bool TTarvo::WriteToDevice(QIODevice& Device, int FileIndex, bool AllFiles) cons
 }
 
 TFileResult TTarvo::SaveToFile(int FileIndex, bool AllFiles, const QString& Filename,
-                               QString* OpenError) {
+                               QString* Error) {
     TOutputFile output(Filename);
     if (!output.Open()) {
-        if (OpenError) *OpenError = output.ErrorString();
+        if (Error) *Error = output.ErrorString();
         return frOpenError;
     }
     QFileDevice& file = output.Device();
@@ -130,8 +129,9 @@ TFileResult TTarvo::SaveToFile(int FileIndex, bool AllFiles, const QString& File
         const QString reason =
             file.error() != QFileDevice::NoError ? file.errorString() : QString();
         output.Cancel();
-        ShowError(QStringLiteral("Error writing file ") + Filename +
-                  (reason.isEmpty() ? QString() : u'\n' + reason));
+        if (Error)
+            *Error = QStringLiteral("Error writing file ") + Filename +
+                     (reason.isEmpty() ? QString() : u'\n' + reason);
         return frIoError;
     }
     if (AllFiles) {
@@ -281,10 +281,10 @@ void TTarvo::AssignSettings(const TTarvo& s) {
     fSerial = s.fSerial;
 }
 
-TFileResult TTarvo::ReadFromFile(const QString& Filename, QString* OpenError) {
+TFileResult TTarvo::ReadFromFile(const QString& Filename, QString* Error) {
     QFile file(Filename);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (OpenError) *OpenError = file.errorString();
+        if (Error) *Error = file.errorString();
         return frOpenError;
     }
     // Read into a staging record, so that a damaged file leaves no half-read logfiles and
@@ -294,7 +294,7 @@ TFileResult TTarvo::ReadFromFile(const QString& Filename, QString* OpenError) {
     const bool ok = staged->ReadFromDevice(file);
     Clear();
     if (!ok) {
-        ShowError(QStringLiteral("Error reading file ") + Filename);
+        if (Error) *Error = QStringLiteral("Error reading file ") + Filename;
         return frIoError;
     }
     CopyDeviceFields(*staged);

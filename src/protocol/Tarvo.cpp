@@ -2,7 +2,6 @@
 #include "protocol/Tarvo.h"
 
 #include "protocol/HexText.h"
-#include "protocol/Messages.h"
 
 TTarvo::TTarvo() {
     fTMIN = -40.0L;
@@ -135,10 +134,10 @@ QString TTarvo::InvalidCharMessage(const QString& aString, int Position, const Q
            msgString;
 }
 
-bool TTarvo::CheckString(const QString& aString, const QString& msgString) {
+bool TTarvo::CheckString(const QString& aString, const QString& msgString, QString* Message) {
     const int bad = InvalidSymbolChar(aString);
     if (bad < 0) return true;
-    ShowError(InvalidCharMessage(aString, bad, msgString));
+    if (Message) *Message = InvalidCharMessage(aString, bad, msgString);
     return false;
 }
 

@@ -55,8 +55,8 @@ struct TLogfileInfo {
     std::uint8_t Pressunit = 0;
 };
 
-// How a container operation ended. frOpenError is left to the caller to report; frIoError
-// has already been reported through the message seam.
+// How a container operation ended. Neither failure is shown by the container: on frOpenError
+// the caller gets the system's reason for a message of its own, on frIoError the message.
 enum TFileResult { frOk, frOpenError, frIoError };
 
 // The message of a failure of DecodeParamStr when it has one of its own ("Error reading
@@ -129,9 +129,10 @@ public:
     TSerialError DecodeParamStr(const QString& ParamStr);
     QString EncodeParamStr(bool EncodeSerial, bool EncodeDateTime, TDateTime aDateTime) const;
     TSerialError DecodeSensorInfo(const QString& InfoStr, std::uint8_t SensorIndex);
-    // Checks a user unit symbol; on the first invalid character shows the error message
-    // 'Invalid character "c" ' + msgString and returns false.
-    static bool CheckString(const QString& aString, const QString& msgString);
+    // Checks a user unit symbol; on the first invalid character returns false with the
+    // message 'Invalid character "c" ' + msgString in *Message, for the caller to show.
+    static bool CheckString(const QString& aString, const QString& msgString,
+                            QString* Message = nullptr);
     // The position of the first character of aString that the instrument cannot show (after
     // the character encoding), -1 when there is none; and the message CheckString shows.
     static int InvalidSymbolChar(const QString& aString);
@@ -164,12 +165,14 @@ public:
     // ---- .tvl container ----
     // Writes a version 2 file through a temporary file: the old file stays intact on any
     // failure, and the Changed flags are reset only when the file was saved. On frOpenError
-    // the system's reason is put into *OpenError for the caller to show.
+    // *Error is the system's reason; on frIoError the message "Error writing file " +
+    // Filename, with the reason on a line of its own when there is one.
     TFileResult SaveToFile(int FileIndex, bool AllFiles, const QString& Filename,
-                           QString* OpenError = nullptr);
+                           QString* Error = nullptr);
     // Reads a version 1 or 2 file. A refused file leaves the record cleared (no logfiles,
-    // Changed false) with its instrument fields as they were before.
-    TFileResult ReadFromFile(const QString& Filename, QString* OpenError = nullptr);
+    // Changed false) with its instrument fields as they were before. On frOpenError *Error is
+    // the system's reason; on frIoError the message "Error reading file " + Filename.
+    TFileResult ReadFromFile(const QString& Filename, QString* Error = nullptr);
     // As the file operations, on an open device; no messages. Writing never resets flags.
     bool WriteToDevice(QIODevice& Device, int FileIndex, bool AllFiles) const;
     bool ReadFromDevice(QIODevice& Device);

@@ -2,7 +2,7 @@
 // How a connection ends, on a fake link: each way runs its steps in its order, once, and the
 // operations never need a serial port to be driven.
 #include "device/DeviceOps.h"
-#include "protocol/Messages.h"
+#include "messages/Messages.h"
 #include "protocol/Tarvo.h"
 #include "serial/Connection.h"
 #include "sim/SimInstrument.h"

@@ -50,7 +50,7 @@ int ReadFile(TTarvo& Tarvo, const QString& Name) {
     case frOpenError:
         return CliFail(ExitUsage, QStringLiteral("cannot open %1: %2").arg(Name, reason));
     case frIoError:
-        return ExitUsage; // the container has reported it already
+        return CliFail(ExitUsage, reason);
     }
     return ExitUsage;
 }
@@ -330,16 +330,16 @@ int CheckCliOutput(const CliFileArgs& Files) {
 }
 
 int SaveCliFile(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& File) {
-    QString openError;
-    switch (Tarvo.SaveToFile(FileIndex, AllFiles, File, &openError)) {
+    QString error;
+    switch (Tarvo.SaveToFile(FileIndex, AllFiles, File, &error)) {
     case frOk:
         return ExitOk;
     case frOpenError:
-        return CliFail(ExitUsage, QStringLiteral("cannot write %1: %2").arg(File, openError));
+        return CliFail(ExitUsage, QStringLiteral("cannot write %1: %2").arg(File, error));
     case frIoError:
         break;
     }
-    return ExitUsage; // reported by the save
+    return CliFail(ExitUsage, error);
 }
 
 int ReadCliLogfile(TTarvo& Tarvo, const QString& File, int Index) {
