@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The delimited text export: lines, options, bytes on disk and write failures.
-#include "logdata/Logfile.h"
 #include "logdata/TextExport.h"
 #include "messages/Messages.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 #include "protocol/Units.h"
 #include "support/ScriptedResponder.h"
 #include "support/TestLocale.h"
@@ -95,7 +95,7 @@ private slots:
     void failedWriteKeepsOldFile();
     void failingDeviceReportsFailure();
     void exportIntoFifoKeepsIt();
-    void logfileMethod();
+    void optionsInOrder();
 };
 
 void TestTextExport::bytes_data() {
@@ -524,11 +524,12 @@ void TestTextExport::exportIntoFifoKeepsIt() {
     QCOMPARE(QByteArray(got, n > 0 ? int(n) : 0), QByteArray("0,000\r\n10,000\r\n"));
 }
 
-void TestTextExport::logfileMethod() {
+// The options in their order: delimiter, qualifier, header, date and time.
+void TestTextExport::optionsInOrder() {
     LocaleScope scope("de_DE");
     const auto f = MakeFile(0, {6554});
-    QStringList lines = {QStringLiteral("stale")};
-    f->GetDataAsText(QStringLiteral(","), QStringLiteral("\""), true, false, lines);
+    const QStringList lines =
+        GetDataAsText(*f, {QStringLiteral(","), QStringLiteral("\""), true, false});
     QCOMPARE(lines,
              QStringList({QStringLiteral("\"Pressure [bar]\""), QStringLiteral("\"0,000\"")}));
 }

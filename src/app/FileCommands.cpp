@@ -4,6 +4,7 @@
 #include "app/AppSettings.h"
 #include "app/DialogSeam.h"
 #include "device/DeviceOps.h"
+#include "logdata/Container.h"
 #include "logdata/StreamIO.h"
 #include "messages/Messages.h"
 #include "protocol/DateTime.h"
@@ -124,7 +125,7 @@ bool TFileCommands::SaveLogdata(bool All) {
                                       fTarvo.GetFile(index), writes);
     if (file.isEmpty()) return false;
     QString error;
-    const TFileResult result = fTarvo.SaveToFile(index, All, file, &error);
+    const TFileResult result = SaveToFile(fTarvo, index, All, file, &error);
     if (result == frOpenError) ReportSaveError(file, error);
     if (result == frIoError) ShowError(error);
     if (result != frOk) return false;
@@ -148,7 +149,7 @@ bool TFileCommands::SaveLiveData() {
         SaveFileName(QStringLiteral("Save Live Data as TarvoView File"), &fTarvo.LiveData(), 1);
     if (file.isEmpty()) return false;
     QString error;
-    const TFileResult result = fTarvo.SaveToFile(LiveFileIndex, false, file, &error);
+    const TFileResult result = SaveToFile(fTarvo, LiveFileIndex, false, file, &error);
     if (result == frOpenError) ReportSaveError(file, error);
     if (result == frIoError) ShowError(error);
     if (result != frOk) return false;
@@ -244,7 +245,7 @@ bool TFileCommands::OpenReplacing(const QString& File) {
     fHost.CloseConnection();
     fHost.Clear();
     QString error;
-    const TFileResult result = fTarvo.ReadFromFile(File, &error);
+    const TFileResult result = ReadFromFile(fTarvo, File, &error);
     if (result == frOpenError) {
         ShowError(error);
         return false;
@@ -281,7 +282,7 @@ void TFileCommands::OpenArgument(const QStringList& Arguments) {
 
 bool TFileCommands::OpenArgumentFile(const QString& File) {
     QString error;
-    const TFileResult result = fTarvo.ReadFromFile(File, &error);
+    const TFileResult result = ReadFromFile(fTarvo, File, &error);
     if (result == frOpenError) {
         ShowError(QStringLiteral("Error opening file ") + File);
         fHost.Clear();
@@ -299,7 +300,7 @@ bool TFileCommands::AddFile(const QString& File) {
     // Read on its own first: a damaged file or one without room leaves the list as it is.
     TTarvo staged;
     QString error;
-    const TFileResult result = staged.ReadFromFile(File, &error);
+    const TFileResult result = ReadFromFile(staged, File, &error);
     if (result == frOpenError) {
         ShowError(QStringLiteral("Error opening file ") + File + u'\n' + error);
         return false;

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logdata/TextExport.h"
 
-#include "logdata/Logfile.h"
 #include "logdata/OutputFile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 
 #include <QIODevice>
 #include <QLocale>

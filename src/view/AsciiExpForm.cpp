@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/AsciiExpForm.h"
 
-#include "logdata/Logfile.h"
 #include "messages/Messages.h"
+#include "protocol/Logfile.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -5,6 +5,7 @@
 #include "app/MainForm.h"
 #include "app/SettingsForm.h"
 #include "device/LiveRecorder.h"
+#include "logdata/Container.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
@@ -167,7 +168,7 @@ private slots:
         Named<QToolButton>(*fForm, "MainSaveButton")->click();
         QVERIFY(!Live().Changed());
         TTarvo check;
-        QCOMPARE(check.ReadFromFile(out), frOk);
+        QCOMPARE(ReadFromFile(check, out), frOk);
         QCOMPARE(check.GetFile(0)->Count(), Live().Count());
     }
 
@@ -224,7 +225,7 @@ private slots:
         responder.Expect(mtConfirmation, QStringLiteral("Save loaded Live Data?"), mbYes);
         QVERIFY(fForm->FormCloseQuery());
         TTarvo check;
-        QCOMPARE(check.ReadFromFile(out), frOk);
+        QCOMPARE(ReadFromFile(check, out), frOk);
         QCOMPARE(check.GetFile(0)->Count(), count);
     }
 

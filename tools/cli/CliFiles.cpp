@@ -2,6 +2,7 @@
 // File commands of tarvo-cli: info, dump and make-demo.
 #include "CliCommands.h"
 
+#include "logdata/Container.h"
 #include "logdata/FileProperties.h"
 #include "logdata/LogStats.h"
 #include "logdata/LogfileText.h"
@@ -44,7 +45,7 @@ int ReadFile(TTarvo& Tarvo, const QString& Name) {
     if (HoldsNoRecording(Name))
         return CliFail(ExitUsage, QStringLiteral("%1 is not a recording (.tvl)").arg(Name));
     QString reason;
-    switch (Tarvo.ReadFromFile(Name, &reason)) {
+    switch (ReadFromFile(Tarvo, Name, &reason)) {
     case frOk:
         return ExitOk;
     case frOpenError:
@@ -331,7 +332,7 @@ int CheckCliOutput(const CliFileArgs& Files) {
 
 int SaveCliFile(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& File) {
     QString error;
-    switch (Tarvo.SaveToFile(FileIndex, AllFiles, File, &error)) {
+    switch (SaveToFile(Tarvo, FileIndex, AllFiles, File, &error)) {
     case frOk:
         return ExitOk;
     case frOpenError:
