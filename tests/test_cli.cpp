@@ -108,7 +108,9 @@ void TestCli::failures_data() {
     // Neither format's first string: not a recording, whatever its length.
     QTest::newRow("no recording") << QStringList{"info", "@zeros"} << "@zeros";
     QTest::newRow("/dev/zero") << QStringList{"info", "/dev/zero"} << "/dev/zero is not";
-    QTest::newRow("damaged file") << QStringList{"info", "@damaged"} << "Error reading file ";
+    // The reader's own text, once.
+    QTest::newRow("damaged file") << QStringList{"info", "@damaged"}
+                                  << "tarvo-cli: Error reading file @damaged\n";
     QTest::newRow("no such logfile")
         << QStringList{"dump", "@demo", "--logfile", "7"} << "there is no logfile 7";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << "unknown command";
@@ -140,7 +142,7 @@ void TestCli::failures() {
     args.replaceInStrings("@demo", demo);
     args.replaceInStrings("@zeros", zeros);
     args.replaceInStrings("@dir", dir.path());
-    message.replace("@dir", dir.path()).replace("@zeros", zeros);
+    message.replace("@dir", dir.path()).replace("@zeros", zeros).replace("@damaged", damaged);
     const Run r = Cli(args);
     QCOMPARE(r.code, 2);
     QVERIFY(r.out.isEmpty());
