@@ -4,8 +4,8 @@
 #include "logdata/Excursions.h"
 #include "logdata/HoldTest.h"
 #include "logdata/LogStats.h"
-#include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
+#include "protocol/Logfile.h"
 
 #include <benchmark/benchmark.h>
 

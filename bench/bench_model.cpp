@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Throughput of the container, the memory block decoder and the statistics.
+#include "logdata/Container.h"
 #include "logdata/LogStats.h"
 #include "logdata/TextExport.h"
 #include "protocol/Tarvo.h"
@@ -45,7 +46,7 @@ void BM_ContainerWrite(benchmark::State& state) {
     Fill(*t.GetFile(0), kSamples);
     t.SetLoadedFileCount(1);
     for (auto _ : state) {
-        if (t.SaveToFile(0, true, BenchFile()) != frOk) state.SkipWithError("save failed");
+        if (SaveToFile(t, 0, true, BenchFile()) != frOk) state.SkipWithError("save failed");
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(kSamples) * 2);
 }
@@ -69,7 +70,7 @@ int ReadPeakMain(const char* file) {
     TTarvo t;
     ResetPeakRss();
     const long before = PeakRss();
-    if (t.ReadFromFile(QString::fromLocal8Bit(file)) != frOk) return 1;
+    if (ReadFromFile(t, QString::fromLocal8Bit(file)) != frOk) return 1;
     std::printf("%f\n", double(PeakRss() - before) / (double(t.GetFile(0)->Count()) * 2));
     return 0;
 }
@@ -79,13 +80,13 @@ void BM_ContainerRead(benchmark::State& state) {
         TTarvo t;
         Fill(*t.GetFile(0), kSamples);
         t.SetLoadedFileCount(1);
-        t.SaveToFile(0, true, BenchFile());
+        SaveToFile(t, 0, true, BenchFile());
     }
     for (auto _ : state) {
         state.PauseTiming();
         auto t = std::make_unique<TTarvo>();
         state.ResumeTiming();
-        if (t->ReadFromFile(BenchFile()) != frOk) state.SkipWithError("read failed");
+        if (ReadFromFile(*t, BenchFile()) != frOk) state.SkipWithError("read failed");
         state.PauseTiming();
         t.reset();
         state.ResumeTiming();

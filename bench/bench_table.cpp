@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The data table on a large logfile: load and paint at the first and at the last row, a
 // scroll step, and one row's texts. Memory is reported as the growth of the resident set.
-#include "logdata/Logfile.h"
+#include "protocol/Logfile.h"
 #include "view/DataTable.h"
 
 #include <QApplication>

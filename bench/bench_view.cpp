@@ -3,8 +3,8 @@
 // after a zoom, and the memory the chart holds for its points beside the logfile's samples.
 // Run offscreen; report medians with --benchmark_repetitions=N.
 #include "ChartHostFixture.h"
-#include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
+#include "protocol/Logfile.h"
 #include "view/ChartPage.h"
 #include "view/ChartPicture.h"
 #include "view/ChartSettings.h"

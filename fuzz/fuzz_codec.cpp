@@ -1,20 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every decoder of instrument replies on arbitrary bytes: no crash, no read outside the text.
-#include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-class Silent : public IMessageResponder {
-    TMsgDlgBtn Answer(const TMessage& m) override { return CautiousButton(m.Buttons); }
-};
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Silent silent;
-    SetMessageResponder(&silent);
     if (size < 1) return 0;
     // The first byte picks the firmware generation, the rest is the reply line.
     const QString text =

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The .tvl reader on arbitrary bytes: refuses or reads, never crashes, hangs or over-allocates.
+#include "logdata/Container.h"
 #include "protocol/Tarvo.h"
 
 #include <QBuffer>
@@ -11,11 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     buffer.setData(reinterpret_cast<const char*>(data), qsizetype(size));
     buffer.open(QIODevice::ReadOnly);
     TTarvo t;
-    if (t.ReadFromDevice(buffer)) {
+    if (ReadFromDevice(t, buffer)) {
         // What was read writes back out.
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        t.WriteToDevice(out, 0, true);
+        WriteToDevice(t, out, 0, true);
     }
     return 0;
 }

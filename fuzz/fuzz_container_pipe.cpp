@@ -3,6 +3,7 @@
 // so nothing may be allocated beyond what has arrived. What was read writes back out, and
 // reading that output again gives the same bytes once more.
 #include "PipeDevice.h"
+#include "logdata/Container.h"
 #include "protocol/Tarvo.h"
 
 #include <QBuffer>
@@ -13,7 +14,7 @@ namespace {
 QByteArray Written(const TTarvo& t) {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    if (!t.WriteToDevice(out, 0, true)) __builtin_trap();
+    if (!WriteToDevice(t, out, 0, true)) __builtin_trap();
     return out.data();
 }
 } // namespace
@@ -22,12 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TPipeDevice pipe(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     pipe.open(QIODevice::ReadOnly);
     TTarvo t;
-    if (!t.ReadFromDevice(pipe)) return 0;
+    if (!ReadFromDevice(t, pipe)) return 0;
     const QByteArray first = Written(t);
     TPipeDevice again(first);
     again.open(QIODevice::ReadOnly);
     TTarvo u;
-    if (!u.ReadFromDevice(again)) __builtin_trap(); // our own output must read
-    if (Written(u) != first) __builtin_trap();      // and read back to the same file
+    if (!ReadFromDevice(u, again)) __builtin_trap(); // our own output must read
+    if (Written(u) != first) __builtin_trap();       // and read back to the same file
     return 0;
 }

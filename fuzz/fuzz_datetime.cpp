@@ -2,9 +2,9 @@
 // Every date text and conversion of a TDateTime, for any double: no undefined behaviour, and
 // inside the years 1 to 9999 the parts, the protocol text and the Qt form convert back to the
 // same wall-clock time, in a time zone with daylight saving.
-#include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 
 #include <QLocale>
 #include <cmath>

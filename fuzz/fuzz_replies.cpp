@@ -4,7 +4,6 @@
 // Settings that the program sends with SDP and reads back with GDI must arrive unchanged.
 #include "protocol/DateTime.h"
 #include "protocol/HexText.h"
-#include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 
 #include <algorithm>
@@ -13,10 +12,6 @@
 #include <cstring>
 
 namespace {
-class Silent : public IMessageResponder {
-    TMsgDlgBtn Answer(const TMessage& m) override { return CautiousButton(m.Buttons); }
-};
-
 void Check(bool Condition) {
     if (!Condition) __builtin_trap();
 }
@@ -78,8 +73,6 @@ const char* const kRevisions[] = {"SW1 0.8", "SW1 0.9", "SW1 1.05", "SW0 2.1"};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Silent silent;
-    SetMessageResponder(&silent);
     if (size < 1) return 0;
     const std::uint8_t sel = data[0];
     const std::uint8_t* p = data + 1;

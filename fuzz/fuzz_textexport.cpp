@@ -2,8 +2,8 @@
 // The text export's writer on any logfile a file can hold: every header field, every sample,
 // every format and locale. No crash, and the text has exactly the lines the count promises,
 // each with its line end; the ISO form is valid UTF-8 with the same fields in every line.
-#include "logdata/Logfile.h"
 #include "logdata/TextExport.h"
+#include "protocol/Logfile.h"
 
 #include <QBuffer>
 #include <QLocale>

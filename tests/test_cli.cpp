@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tarvo-cli as a user runs it: info, dump, exit codes and one-line failures.
+#include "logdata/Container.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "support/ChartFixture.h"
@@ -107,7 +108,9 @@ void TestCli::failures_data() {
     // Neither format's first string: not a recording, whatever its length.
     QTest::newRow("no recording") << QStringList{"info", "@zeros"} << "@zeros";
     QTest::newRow("/dev/zero") << QStringList{"info", "/dev/zero"} << "/dev/zero is not";
-    QTest::newRow("damaged file") << QStringList{"info", "@damaged"} << "Error reading file ";
+    // The reader's own text, once.
+    QTest::newRow("damaged file") << QStringList{"info", "@damaged"}
+                                  << "tarvo-cli: Error reading file @damaged\n";
     QTest::newRow("no such logfile")
         << QStringList{"dump", "@demo", "--logfile", "7"} << "there is no logfile 7";
     QTest::newRow("unknown command") << QStringList{"frobnicate"} << "unknown command";
@@ -139,7 +142,7 @@ void TestCli::failures() {
     args.replaceInStrings("@demo", demo);
     args.replaceInStrings("@zeros", zeros);
     args.replaceInStrings("@dir", dir.path());
-    message.replace("@dir", dir.path()).replace("@zeros", zeros);
+    message.replace("@dir", dir.path()).replace("@zeros", zeros).replace("@damaged", damaged);
     const Run r = Cli(args);
     QCOMPARE(r.code, 2);
     QVERIFY(r.out.isEmpty());
@@ -318,7 +321,7 @@ void TestCli::wideRangePictureAndPrint() {
     L.SetPMAX(bar);
     device.SetLoadedFileCount(1);
     const QString tvl = dir.filePath("wide.tvl");
-    QCOMPARE(device.SaveToFile(0, true, tvl), frOk);
+    QCOMPARE(SaveToFile(device, 0, true, tvl), frOk);
 
     for (const QString& out : {dir.filePath("wide.png"), dir.filePath("wide.svg")}) {
         const Run r = Cli({"picture", tvl, "-o", out});
@@ -349,7 +352,7 @@ void TestCli::WriteLong(const QString& Name, int Samplerate) {
     QVERIFY(TryEncodeDateTime({2026, 3, 15, 0, 0, 0, 0}, start));
     f.SetStartTime(start);
     tarvo.SetLoadedFileCount(1);
-    QCOMPARE(tarvo.SaveToFile(0, true, Name), frOk);
+    QCOMPARE(SaveToFile(tarvo, 0, true, Name), frOk);
 }
 
 // Without a command the usage goes where errors go: stdout is for data.
@@ -595,7 +598,7 @@ void TestCli::controlCharactersEscaped() {
         f.SetFileInfo(0, QStringLiteral("1;Si\rte;Well\x9b"
                                         "7"));
         tarvo.SetLoadedFileCount(1);
-        QCOMPARE(tarvo.SaveToFile(0, true, name), frOk);
+        QCOMPARE(SaveToFile(tarvo, 0, true, name), frOk);
     }
     for (const char* command : {"info", "props", "dump"}) {
         const Run r = Cli({command, name});
@@ -623,7 +626,7 @@ void TestCli::printedLegendKeepsItsEntriesWhole() {
             f.SetSensorSerialNo(4711 + k);
         }
         tarvo.SetLoadedFileCount(5);
-        QCOMPARE(tarvo.SaveToFile(0, true, name), frOk);
+        QCOMPARE(SaveToFile(tarvo, 0, true, name), frOk);
     }
     const QString pdf = dir.filePath("five.pdf");
     const Run r = Cli({"print", name, "--logfile", "0,1,2,3,4", "-o", pdf});
@@ -672,7 +675,7 @@ void TestCli::endTimeBefore1899() {
                                   t));
         f.SetStartTime(t);
         tarvo.SetLoadedFileCount(1);
-        QCOMPARE(tarvo.SaveToFile(0, true, name), frOk);
+        QCOMPARE(SaveToFile(tarvo, 0, true, name), frOk);
     }
     const QDateTime end = start.addSecs(90);
     const Run json = Cli({"info", "--json", name});

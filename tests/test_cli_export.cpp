@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tarvo-cli export: the bytes of the model's text export, to a file or stdout; failures.
+#include "logdata/Container.h"
 #include "logdata/TextExport.h"
 #include "protocol/Tarvo.h"
 #include "support/CliRun.h"
@@ -70,7 +71,7 @@ void TestCliExport::sameBytesAsTheModel() {
 
     LocaleScope scope("de_DE");
     TTarvo tarvo;
-    QCOMPARE(tarvo.ReadFromFile(fDemo), frOk);
+    QCOMPARE(ReadFromFile(tarvo, fDemo), frOk);
     QBuffer expected;
     expected.open(QIODevice::WriteOnly);
     QVERIFY(WriteDataAsText(*tarvo.GetFile(logfile), options, expected));
@@ -150,7 +151,7 @@ void TestCliExport::localeWithoutBytes() {
     QFETCH(QString, locale);
     QFETCH(bool, note);
     TTarvo tarvo;
-    QCOMPARE(tarvo.ReadFromFile(fDemo), frOk);
+    QCOMPARE(ReadFromFile(tarvo, fDemo), frOk);
     QBuffer expected;
     expected.open(QIODevice::WriteOnly);
     {

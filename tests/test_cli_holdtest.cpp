@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tarvo-cli holdtest and the limits of stats, on a logfile the test writes and works out by hand.
+#include "logdata/Container.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "support/CliRun.h"
@@ -51,7 +52,7 @@ void WriteFixture(const QString& Name, TTarvo& T) {
         f.SetStartTime(start);
     }
     T.SetLoadedFileCount(3);
-    QCOMPARE(T.SaveToFile(0, true, Name), frOk);
+    QCOMPARE(SaveToFile(T, 0, true, Name), frOk);
 }
 
 QString At(int Second) {

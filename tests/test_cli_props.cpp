@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tarvo-cli props: the properties list and the five entries of a saved logfile, exit codes.
+#include "logdata/Container.h"
 #include "logdata/FileProperties.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
@@ -40,7 +41,7 @@ void WriteFile(const QString& Name) {
     tarvo.GetFile(1)->SetFileInfo(0, QStringLiteral("1;Operator;J. Smith"));
     tarvo.GetFile(1)->SetFileInfo(4, QStringLiteral("1;;"));
     tarvo.SetLoadedFileCount(2);
-    QCOMPARE(tarvo.SaveToFile(0, true, Name), frOk);
+    QCOMPARE(SaveToFile(tarvo, 0, true, Name), frOk);
 }
 } // namespace
 
@@ -85,7 +86,7 @@ void TestCliProps::props() {
 
     // The same lines as the dialog's list, in the tool's locale; logfile 0 by default.
     TTarvo tarvo;
-    QCOMPARE(tarvo.ReadFromFile(name), frOk);
+    QCOMPARE(ReadFromFile(tarvo, name), frOk);
     LocaleScope locale("de_DE");
     QStringList lines;
     for (const TFileProperty& l : FilePropertyLines(tarvo, 0))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tarvo-cli for scripts: --version, help per command, --name=value, clean streams, info --json,
 // export --iso and stats, checked as whole outputs against the logfile the test wrote.
+#include "logdata/Container.h"
 #include "logdata/FileProperties.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
@@ -89,7 +90,7 @@ void WriteFixture(const QString& Name) {
     entries[0] = {true, QStringLiteral("Site"), QStringLiteral("Well 7 – Süd")};
     entries[3] = {false, QStringLiteral("Depth"), QStringLiteral("12 m")};
     QVERIFY(WriteFileInfoEntries(t, 0, entries));
-    QCOMPARE(t.SaveToFile(0, true, Name), frOk);
+    QCOMPARE(SaveToFile(t, 0, true, Name), frOk);
 }
 
 // Points of a logfile, its values in engineering units and their times, as the test sees them.
@@ -144,7 +145,7 @@ private:
 void TestCliScripts::initTestCase() {
     fFile = fDir.filePath("fixture.tvl");
     WriteFixture(fFile);
-    QCOMPARE(fTarvo.ReadFromFile(fFile), frOk);
+    QCOMPARE(ReadFromFile(fTarvo, fFile), frOk);
 }
 
 // The ISO form streams as the ordinary export does: 3 million points (about 90 MB of text)
@@ -163,7 +164,7 @@ void TestCliScripts::isoStreams() {
         for (int k = 0; k < points; ++k)
             f.SetData(k, std::uint16_t(6554 + k % 52428));
         t.SetLoadedFileCount(1);
-        QCOMPARE(t.SaveToFile(0, true, name), frOk);
+        QCOMPARE(SaveToFile(t, 0, true, name), frOk);
     }
     const QString out = dir.filePath("long.csv");
     const Run r = Cli({"export", name, "--iso", "-o", out});

@@ -303,13 +303,14 @@ void TestCodec::checkString_data() {
 void TestCodec::checkString() {
     QFETCH(QString, symbol);
     QFETCH(QString, message);
+    // A scripted responder fails the test on any message: the check only returns its text.
     ScriptedResponder answers;
-    if (!message.isEmpty()) answers.Expect(mtError, message);
     const QString before = symbol;
-    QCOMPARE(TTarvo::CheckString(symbol, QStringLiteral("in field \"User unit symbol\"")),
+    QString got;
+    QCOMPARE(TTarvo::CheckString(symbol, QStringLiteral("in field \"User unit symbol\""), &got),
              message.isEmpty());
     QCOMPARE(symbol, before);
-    if (!message.isEmpty()) QCOMPARE(answers.Texts(), QStringList{message});
+    QCOMPARE(got, message);
 }
 
 void TestCodec::fileInfo_data() {

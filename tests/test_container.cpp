@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The .tvl container: golden bytes, round trips, version 1, damaged files, failed saves.
+#include "logdata/Container.h"
 #include "logdata/OutputFile.h"
 #include "logdata/StreamIO.h"
 #include "protocol/DateTime.h"
@@ -66,7 +67,7 @@ const char* kNaNBound = "000000000000F8FF0000"; // unset zoom bound and its two 
 QByteArray Written(const TTarvo& t, int index, bool all) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    if (!t.WriteToDevice(buffer, index, all)) return QByteArray("write failed");
+    if (!WriteToDevice(t, buffer, index, all)) return QByteArray("write failed");
     return buffer.data();
 }
 
@@ -74,7 +75,7 @@ bool ReadBytes(TTarvo& t, const QByteArray& bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    return t.ReadFromDevice(buffer);
+    return ReadFromDevice(t, buffer);
 }
 
 // A pipe as the program meets it on standard input or a FIFO: sequential, size unknown.
@@ -102,7 +103,7 @@ private:
 
 bool ReadPiped(TTarvo& t, const QByteArray& bytes) {
     PipeDevice pipe(bytes);
-    return t.ReadFromDevice(pipe);
+    return ReadFromDevice(t, pipe);
 }
 
 // A version 1 file, byte by byte: two logfiles of 3 and 2 samples.
@@ -364,13 +365,13 @@ void TestContainer::roundTrip() {
     TTarvo t;
     FillSample(t);
     QVERIFY(t.Changed());
-    QCOMPARE(t.SaveToFile(0, true, name), frOk);
+    QCOMPARE(SaveToFile(t, 0, true, name), frOk);
     QVERIFY(!t.Changed());
 
     TTarvo r;
     r.GetFile(5)->AddData(1); // leftovers are cleared by the read
     r.SetLoadedFileCount(6);
-    QCOMPARE(r.ReadFromFile(name), frOk);
+    QCOMPARE(ReadFromFile(r, name), frOk);
     QCOMPARE(r.LoadedFileCount(), 3);
     QCOMPARE(r.Serial(), -123456);
     QCOMPARE(r.DeviceId(), QStringLiteral("TARVO LOG"));
@@ -404,11 +405,11 @@ void TestContainer::singleSlotAndEmptySaves() {
     TTarvo t;
     FillSample(t);
     const QString one = dir.filePath("one.tvl");
-    QCOMPARE(t.SaveToFile(1, false, one), frOk);
+    QCOMPARE(SaveToFile(t, 1, false, one), frOk);
     QVERIFY(!t.GetFile(1)->Changed());
     QVERIFY(t.GetFile(0)->Changed()); // only the saved slot is marked saved
     TTarvo r;
-    QCOMPARE(r.ReadFromFile(one), frOk);
+    QCOMPARE(ReadFromFile(r, one), frOk);
     QCOMPARE(r.LoadedFileCount(), 1);
     CompareLogfile(*t.GetFile(1), *r.GetFile(0));
 
@@ -416,9 +417,9 @@ void TestContainer::singleSlotAndEmptySaves() {
     t.LiveData().SetMeasurands(2);
     t.LiveData().AddData(100);
     t.LiveData().AddData(200);
-    QCOMPARE(t.SaveToFile(LiveFileIndex, false, one), frOk);
+    QCOMPARE(SaveToFile(t, LiveFileIndex, false, one), frOk);
     QVERIFY(!t.LiveData().Changed());
-    QCOMPARE(r.ReadFromFile(one), frOk);
+    QCOMPARE(ReadFromFile(r, one), frOk);
     QCOMPARE(r.GetFile(0)->Data(), t.LiveData().Data());
 
     TTarvo empty;
@@ -448,7 +449,7 @@ void TestContainer::version1() {
     file.close();
 
     TTarvo t;
-    QCOMPARE(t.ReadFromFile(name), frOk);
+    QCOMPARE(ReadFromFile(t, name), frOk);
     QCOMPARE(t.DeviceId(), QStringLiteral("TARVO OLD"));
     QCOMPARE(t.SoftwareRev(), QStringLiteral("L01 0.5"));
     QCOMPARE(t.UserUnitString(), QStringLiteral("kPa2"));
@@ -593,11 +594,10 @@ void TestContainer::damaged() {
     t.SetDeviceId(QStringLiteral("before"));
     t.GetFile(0)->AddData(1);
     t.SetLoadedFileCount(1);
-    ScriptedResponder answers;
-    answers.Expect(mtError, QStringLiteral("Error reading file ") + name);
-    QCOMPARE(t.ReadFromFile(name), frIoError);
-    QCOMPARE(answers.Texts(), QStringList{QStringLiteral("Error reading file ") + name});
-    QCOMPARE(answers.Messages().first().Buttons, TMsgDlgButtons(mbOK));
+    ScriptedResponder answers; // the reader shows nothing: the caller gets the message
+    QString error;
+    QCOMPARE(ReadFromFile(t, name, &error), frIoError);
+    QCOMPARE(error, QStringLiteral("Error reading file ") + name);
     // A refused file leaves no logfiles and the instrument fields as they were.
     QCOMPARE(t.LoadedFileCount(), 0);
     QCOMPARE(t.GetFile(0)->Count(), 0);
@@ -621,10 +621,10 @@ void TestContainer::saveCannotOpen() {
     FillSample(t);
     QString reason;
     ScriptedResponder answers; // the caller reports this one: no message here
-    QCOMPARE(t.SaveToFile(0, true, dir.filePath("notadir/x.tvl"), &reason), frOpenError);
+    QCOMPARE(SaveToFile(t, 0, true, dir.filePath("notadir/x.tvl"), &reason), frOpenError);
     QVERIFY(!reason.isEmpty());
     QVERIFY(t.Changed());
-    QCOMPARE(t.ReadFromFile(dir.filePath("missing.tvl"), &reason), frOpenError);
+    QCOMPARE(ReadFromFile(t, dir.filePath("missing.tvl"), &reason), frOpenError);
 }
 
 void TestContainer::saveFailsMidway() {
@@ -639,15 +639,14 @@ void TestContainer::saveFailsMidway() {
     FillSample(t);
     for (int k = 0; k < 50000; ++k)
         t.GetFile(0)->AddData(std::uint16_t(k));
-    ScriptedResponder answers;
-    answers.Expect(mtError, QStringLiteral("Error writing file ") + name);
+    ScriptedResponder answers; // the writer shows nothing: the caller gets the message
+    QString error;
     {
         FileSizeLimit limit(16 * 1024); // the disk "fills up" in the middle of the samples
-        QCOMPARE(t.SaveToFile(0, true, name), frIoError);
+        QCOMPARE(SaveToFile(t, 0, true, name, &error), frIoError);
     }
     // The file's name, then the system's reason on a line of its own.
-    QCOMPARE(answers.Texts().size(), 1);
-    const QStringList lines = answers.Texts().first().split(u'\n');
+    const QStringList lines = error.split(u'\n');
     QCOMPARE(lines.first(), QStringLiteral("Error writing file ") + name);
     QCOMPARE(lines.size(), 2);
     QVERIFY(!lines.last().isEmpty() && lines.last() != QLatin1String("Unknown error"));
@@ -659,7 +658,7 @@ void TestContainer::saveFailsMidway() {
     for (int i = 0; i < 3; ++i)
         QVERIFY(t.GetFile(i)->Changed());
     // With room again, the same save goes through.
-    QCOMPARE(t.SaveToFile(0, true, name), frOk);
+    QCOMPARE(SaveToFile(t, 0, true, name), frOk);
     QVERIFY(!t.Changed());
 }
 

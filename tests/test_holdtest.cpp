@@ -2,9 +2,9 @@
 // The pressure hold test and the excursions beyond limits, on small logfiles worked out by hand.
 #include "logdata/Excursions.h"
 #include "logdata/HoldTest.h"
-#include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 
 #include <QLocale>
 #include <QTest>

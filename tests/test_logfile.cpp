@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Logfile and zoom records, and the instrument record's ownership and unsaved marks.
-#include "logdata/Logfile.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 #include "protocol/Tarvo.h"
 
 #include <QTest>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Statistics over a range of points and the points of a time range.
 #include "logdata/LogStats.h"
-#include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 
 #include <QTest>
 #include <cmath>

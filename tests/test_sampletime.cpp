@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Sample times: exact in whole milliseconds for any sample, total for any stored start time.
-#include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 
 #include <QTest>
 #include <limits>

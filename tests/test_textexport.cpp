@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The delimited text export: lines, options, bytes on disk and write failures.
-#include "logdata/Logfile.h"
 #include "logdata/TextExport.h"
+#include "messages/Messages.h"
 #include "protocol/DateTime.h"
-#include "protocol/Messages.h"
+#include "protocol/Logfile.h"
 #include "protocol/Units.h"
 #include "support/ScriptedResponder.h"
 #include "support/TestLocale.h"
@@ -95,7 +95,7 @@ private slots:
     void failedWriteKeepsOldFile();
     void failingDeviceReportsFailure();
     void exportIntoFifoKeepsIt();
-    void logfileMethod();
+    void optionsInOrder();
 };
 
 void TestTextExport::bytes_data() {
@@ -454,20 +454,20 @@ void TestTextExport::failedWriteKeepsOldFile() {
     // The folder may not take the save file's temporary sibling: the old file stays.
     QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
     const bool writable = QFileInfo(dir.path()).isWritable(); // root ignores the bits
+    // The export shows nothing itself (the responder fails the test on any message): the
+    // caller gets the message.
     ScriptedResponder responder;
     const QString bad = dir.filePath(QStringLiteral("missing/out.csv"));
-    responder.Expect(mtError, QStringLiteral("Error writing file ") + bad);
-    QVERIFY(!ExportDataAsText(*f, CsvExportOptions(true, true), bad));
-    QCOMPARE(responder.Messages().size(), 1);
+    QString error;
+    QVERIFY(!ExportDataAsText(*f, CsvExportOptions(true, true), bad, &error));
     // The file's name, then the reason.
     const QString prefix = QStringLiteral("Error writing file ") + bad + QStringLiteral(": ");
-    QVERIFY2(responder.Messages()[0].Text.startsWith(prefix) &&
-                 responder.Messages()[0].Text.size() > prefix.size(),
-             qPrintable(responder.Messages()[0].Text));
+    QVERIFY2(error.startsWith(prefix) && error.size() > prefix.size(), qPrintable(error));
     QVERIFY(!QFile::exists(bad));
     if (!writable) {
-        responder.Expect(mtError, QStringLiteral("Error writing file ") + good);
-        QVERIFY(!ExportDataAsText(*f, CsvExportOptions(true, true), good));
+        error.clear();
+        QVERIFY(!ExportDataAsText(*f, CsvExportOptions(true, true), good, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Error writing file ") + good), qPrintable(error));
         QFile old(good);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old"));
@@ -477,8 +477,10 @@ void TestTextExport::failedWriteKeepsOldFile() {
     if (proc.open(QIODevice::ReadOnly)) {
         const QByteArray before = proc.readAll();
         proc.close();
-        responder.Expect(mtError, QStringLiteral("Error writing file /proc/version"));
-        QVERIFY(!ExportDataAsText(*f, CsvExportOptions(true, true), proc.fileName()));
+        error.clear();
+        QVERIFY(!ExportDataAsText(*f, CsvExportOptions(true, true), proc.fileName(), &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Error writing file /proc/version")),
+                 qPrintable(error));
         QVERIFY(proc.open(QIODevice::ReadOnly));
         QCOMPARE(proc.readAll(), before);
     }
@@ -522,11 +524,12 @@ void TestTextExport::exportIntoFifoKeepsIt() {
     QCOMPARE(QByteArray(got, n > 0 ? int(n) : 0), QByteArray("0,000\r\n10,000\r\n"));
 }
 
-void TestTextExport::logfileMethod() {
+// The options in their order: delimiter, qualifier, header, date and time.
+void TestTextExport::optionsInOrder() {
     LocaleScope scope("de_DE");
     const auto f = MakeFile(0, {6554});
-    QStringList lines = {QStringLiteral("stale")};
-    f->GetDataAsText(QStringLiteral(","), QStringLiteral("\""), true, false, lines);
+    const QStringList lines =
+        GetDataAsText(*f, {QStringLiteral(","), QStringLiteral("\""), true, false});
     QCOMPARE(lines,
              QStringList({QStringLiteral("\"Pressure [bar]\""), QStringLiteral("\"0,000\"")}));
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Units, conversions, number and date formatting.
-#include "logdata/Logfile.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 #include "protocol/Units.h"
 #include "support/TestLocale.h"
 

@@ -2,8 +2,8 @@
 #include "app/AboutBox.h"
 
 #include "app/DialogSeam.h"
+#include "messages/Messages.h"
 #include "protocol/DateTime.h"
-#include "protocol/Messages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -4,8 +4,8 @@
 #include "app/ControlState.h"
 
 #include "app/Controls.h"
+#include "messages/Messages.h"
 #include "protocol/DateTime.h"
-#include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 #include "protocol/Units.h"
 #include "serial/PortList.h"

@@ -4,9 +4,10 @@
 #include "app/AppSettings.h"
 #include "app/DialogSeam.h"
 #include "device/DeviceOps.h"
+#include "logdata/Container.h"
 #include "logdata/StreamIO.h"
+#include "messages/Messages.h"
 #include "protocol/DateTime.h"
-#include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 
 #include <QDebug>
@@ -124,9 +125,9 @@ bool TFileCommands::SaveLogdata(bool All) {
                                       fTarvo.GetFile(index), writes);
     if (file.isEmpty()) return false;
     QString error;
-    const TFileResult result = fTarvo.SaveToFile(index, All, file, &error);
-    // A write that failed once the file was open has been reported by the writer.
+    const TFileResult result = SaveToFile(fTarvo, index, All, file, &error);
     if (result == frOpenError) ReportSaveError(file, error);
+    if (result == frIoError) ShowError(error);
     if (result != frOk) return false;
     if (!All) MarkUnwritten(index);
     fSettings.LastDir = FolderOf(file);
@@ -148,9 +149,9 @@ bool TFileCommands::SaveLiveData() {
         SaveFileName(QStringLiteral("Save Live Data as TarvoView File"), &fTarvo.LiveData(), 1);
     if (file.isEmpty()) return false;
     QString error;
-    const TFileResult result = fTarvo.SaveToFile(LiveFileIndex, false, file, &error);
-    // A write that failed once the file was open has been reported by the writer.
+    const TFileResult result = SaveToFile(fTarvo, LiveFileIndex, false, file, &error);
     if (result == frOpenError) ReportSaveError(file, error);
+    if (result == frIoError) ShowError(error);
     if (result != frOk) return false;
     MarkUnwritten(LiveFileIndex);
     fSettings.LastDir = FolderOf(file);
@@ -244,13 +245,14 @@ bool TFileCommands::OpenReplacing(const QString& File) {
     fHost.CloseConnection();
     fHost.Clear();
     QString error;
-    const TFileResult result = fTarvo.ReadFromFile(File, &error);
+    const TFileResult result = ReadFromFile(fTarvo, File, &error);
     if (result == frOpenError) {
         ShowError(error);
         return false;
     }
     fSettings.LastDir = FolderOf(File);
-    // A refused file has been reported by the reader and leaves nothing loaded.
+    // A refused file leaves nothing loaded.
+    if (result == frIoError) ShowError(error);
     if (result != frOk) return false;
     fHost.FileShown(File);
     ShowOpenedFile();
@@ -280,12 +282,13 @@ void TFileCommands::OpenArgument(const QStringList& Arguments) {
 
 bool TFileCommands::OpenArgumentFile(const QString& File) {
     QString error;
-    const TFileResult result = fTarvo.ReadFromFile(File, &error);
+    const TFileResult result = ReadFromFile(fTarvo, File, &error);
     if (result == frOpenError) {
         ShowError(QStringLiteral("Error opening file ") + File);
         fHost.Clear();
         return false;
     }
+    if (result == frIoError) ShowError(error);
     if (result != frOk) return false;
     fHost.FileShown(File);
     ShowOpenedFile();
@@ -297,12 +300,13 @@ bool TFileCommands::AddFile(const QString& File) {
     // Read on its own first: a damaged file or one without room leaves the list as it is.
     TTarvo staged;
     QString error;
-    const TFileResult result = staged.ReadFromFile(File, &error);
+    const TFileResult result = ReadFromFile(staged, File, &error);
     if (result == frOpenError) {
         ShowError(QStringLiteral("Error opening file ") + File + u'\n' + error);
         return false;
     }
-    if (result != frOk) return false; // reported by the reader
+    if (result == frIoError) ShowError(error);
+    if (result != frOk) return false;
     // The list's file keeps one instrument record (saved, printed, naming the files): the
     // logfiles of another instrument would be stored under the wrong serial number.
     if (staged.Serial() != fTarvo.Serial() || staged.DeviceId() != fTarvo.DeviceId()) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "device/AppState.h"
+#include "app/AppState.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,8 +2,8 @@
 #include "app/LogfileList.h"
 
 #include "logdata/LogfileText.h"
+#include "messages/Messages.h"
 #include "protocol/DateTime.h"
-#include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 
 #include <QEvent>

@@ -57,6 +57,10 @@ public:
     // ---- IDeviceHost, IFileHost ----
     TAppState& State() override { return fState; }
     std::uint8_t AppState() const { return fState.Flags(); }
+    std::uint8_t StateFlags() const override { return fState.Flags(); }
+    void ChangeState(std::uint8_t Set, std::uint8_t Clear = 0) override {
+        fState.Change(Set, Clear);
+    }
     // Derives every control's enabled state, visibility and caption from the flags; runs on
     // every change of State().
     void SwitchAppState();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "protocol/Messages.h"
+#include "messages/Messages.h"
 
 class QWidget;
 

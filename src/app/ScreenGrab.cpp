@@ -10,7 +10,7 @@
 #include "logdata/LogStats.h"
 #include "logdata/SampleTime.h"
 
-#include "protocol/Messages.h"
+#include "messages/Messages.h"
 #include "view/ChartCursors.h"
 #include "view/ChartPage.h"
 #include "view/DataSet.h"

@@ -3,8 +3,8 @@
 
 #include "app/Controls.h"
 #include "app/DialogSeam.h"
+#include "messages/Messages.h"
 #include "protocol/DateTime.h"
-#include "protocol/Messages.h"
 #include "serial/ComLog.h"
 #include "view/FilePropForm.h"
 #include "view/ModalDialog.h"

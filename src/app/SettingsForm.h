@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/AppSettings.h"
-#include "logdata/Logfile.h"
+#include "protocol/Logfile.h"
 #include "view/ChartSettings.h"
 
 #include <QDialog>

@@ -2,9 +2,9 @@
 #include "device/DeviceOps.h"
 
 #include "device/OnceGuard.h"
+#include "messages/Messages.h"
 #include "protocol/DateTime.h"
 #include "protocol/HexText.h"
-#include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 
 #include <QCoreApplication>
@@ -52,7 +52,7 @@ TDeviceOps::~TDeviceOps() {
 TConnectionPhase TDeviceOps::Phase() const {
     if (!fLink.IsOpen()) return TConnectionPhase::Idle;
     if (fLink.DeviceLost()) return TConnectionPhase::Lost;
-    const std::uint8_t flags = fHost.State().Flags();
+    const std::uint8_t flags = fHost.StateFlags();
     if (flags & asMeasuring) return TConnectionPhase::Measuring;
     if (flags & asBusy) return TConnectionPhase::Busy;
     return TConnectionPhase::Connected;
@@ -64,7 +64,7 @@ void TDeviceOps::WriteCommand(const QString& Command) {
 }
 
 void TDeviceOps::BeginExchange(const QString& Title, const QString& Action) {
-    fHost.State().Change(asBusy);
+    fHost.ChangeState(asBusy);
     fHost.ShowProgress(Title, Action);
     fLink.StopReceiver();
 }
@@ -77,7 +77,7 @@ bool TDeviceOps::Abandoned(int Ends) {
 }
 
 void TDeviceOps::EndExchange() {
-    fHost.State().Change(0, asBusy);
+    fHost.ChangeState(0, asBusy);
     fHost.HideProgress();
 }
 
@@ -186,7 +186,7 @@ TSerialError TDeviceOps::Identify(std::uint8_t Port, const std::int32_t* Require
     fTarvo.AssignDevice(*candidate);
     fClockReadAt = clockRead;
     const std::uint8_t logger = fTarvo.HasLogger() ? asHasLogger : 0;
-    fHost.State().Change(asConnected | logger, std::uint8_t(asBusy | (asHasLogger & ~logger)));
+    fHost.ChangeState(asConnected | logger, std::uint8_t(asBusy | (asHasLogger & ~logger)));
     if (Abandoned(ends)) return seNoCom;
     fHost.DeviceEvent(TDeviceEvent::Connected);
     if (Abandoned(ends)) return seNoCom;
@@ -240,7 +240,7 @@ void TDeviceOps::End(TConnectionEnd How, TSerialError Error, const QString& Mess
     ++fEndCount;
     // Known from the first step on: the host may ask while a step lets events run.
     fLastEnd = How;
-    auto clearFlags = [this] { fHost.State().Change(0, DisconnectMask); };
+    auto clearFlags = [this] { fHost.ChangeState(0, DisconnectMask); };
     auto sendEsc = [this] {
         if (fLink.IsOpen()) WriteCommand(QStringLiteral("ESC\r"));
     };
@@ -392,19 +392,19 @@ TDownloadResult TDeviceOps::ReadLoggerMemory() {
         if (Error == seNone) { // cancelled: the connection stays
             KeepLogfiles(staged, result);
             fHost.HideProgress();
-            fHost.State().Change(result.Complete > 0 ? asLogData : 0, asBusy);
+            fHost.ChangeState(result.Complete > 0 ? asLogData : 0, asBusy);
             if (result.Complete > 0) fHost.DeviceEvent(TDeviceEvent::LogfilesLoaded);
             fLink.ClearBuffers();
             StartReceiver();
         } else {
             KeepLogfiles(staged, result);
             if (result.Complete > 0) {
-                fHost.State().Change(asLogData);
+                fHost.ChangeState(asLogData);
                 fHost.DeviceEvent(TDeviceEvent::LogfilesLoaded);
             }
             // A removal seen between blocks has ended the connection and told the user.
             if (!LinkLost()) RaiseComError(Error);
-            fHost.State().Change(0);
+            fHost.ChangeState(0);
         }
         TellKept(result);
         return result;
@@ -450,7 +450,7 @@ TDownloadResult TDeviceOps::ReadLoggerMemory() {
 
     KeepLogfiles(staged, result);
     fHost.HideProgress();
-    fHost.State().Change(asLogData, asBusy);
+    fHost.ChangeState(asLogData, asBusy);
     fHost.DeviceEvent(TDeviceEvent::LogfilesLoaded);
     fLink.ClearBuffers();
     StartReceiver();
@@ -544,7 +544,7 @@ TSerialError TDeviceOps::ClearLoggerMemory() {
     if (Abandoned(ends)) return seNoCom;
     if (cleared) {
         fHost.DeviceEvent(TDeviceEvent::MemoryCountsChanged);
-        fHost.State().Change(0); // the logger commands follow the counts
+        fHost.ChangeState(0); // the logger commands follow the counts
         if (Abandoned(ends)) return seNoCom;
         // Firmware 0.x has always been silent about a success.
         if (fTarvo.MainVersion() > 0)

@@ -4,9 +4,9 @@
 #include <QList>
 #include <QStringList>
 
-#include "device/AppState.h"
 #include "device/DownloadProgress.h"
-#include "protocol/Messages.h"
+#include "device/StateFlags.h"
+#include "messages/Messages.h"
 #include "protocol/SerialError.h"
 #include "protocol/TarvoTypes.h"
 #include "serial/ComLog.h"
@@ -56,8 +56,11 @@ enum class TConnectionPhase { Idle, Connected, Busy, Measuring, Lost };
 class IDeviceHost {
 public:
     virtual ~IDeviceHost() = default;
-    // The application state; each change applies it to the controls.
-    virtual TAppState& State() = 0;
+    // The state flags (device/StateFlags.h) the host keeps. A change sets the flags of Set
+    // and clears those of Clear (Set wins) in one step; ChangeState(0, 0) tells the host that
+    // data beside the flags changed. The host applies each change to whatever shows it.
+    virtual std::uint8_t StateFlags() const = 0;
+    virtual void ChangeState(std::uint8_t Set, std::uint8_t Clear = 0) = 0;
     // The progress window: shown and painted at once, before the first blocking exchange.
     virtual void ShowProgress(const QString& Title, const QString& Action) = 0;
     virtual void SetProgressTitle(const QString& Title) = 0;
@@ -76,8 +79,12 @@ public:
 // A host without a window, for the command-line tool: it keeps the flags and nothing else.
 class TConsoleHost : public IDeviceHost {
 public:
-    TAppState& State() override { return fState; }
-    std::uint8_t AppState() const { return fState.Flags(); }
+    std::uint8_t StateFlags() const override { return fFlags; }
+    void ChangeState(std::uint8_t Set, std::uint8_t Clear = 0) override {
+        fFlags = std::uint8_t((fFlags & ~Clear) | Set);
+        StateChanged();
+    }
+    std::uint8_t AppState() const { return fFlags; }
     // Runs on every change of the state (a window would apply it to its controls).
     virtual void StateChanged() {}
     void ShowProgress(const QString&, const QString&) override {}
@@ -90,7 +97,7 @@ public:
     void DeviceEvent(TDeviceEvent) override {}
 
 private:
-    TAppState fState{[this] { StateChanged(); }};
+    std::uint8_t fFlags = 0;
 };
 
 // How a logger download ended. The slots change only at its end: a failed or cancelled

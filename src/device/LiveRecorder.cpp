@@ -3,8 +3,8 @@
 
 #include "device/DeviceOps.h"
 #include "logdata/SampleTime.h"
+#include "messages/Messages.h"
 #include "protocol/DateTime.h"
-#include "protocol/Messages.h"
 #include "protocol/Tarvo.h"
 #include "protocol/Units.h"
 #include "serial/Connection.h"
@@ -92,7 +92,7 @@ bool TLiveRecorder::Start() {
     fLastSlot = -1;
     fNextTick = 0;
     fLastError = seNone;
-    fHost.State().Change(asMeasuring);
+    fHost.ChangeState(asMeasuring);
     // The polling exchanges own the port for the whole recording.
     fLink.StopReceiver();
     fRunning = true;
@@ -230,9 +230,9 @@ TLiveEnd TLiveRecorder::Stop() {
         ZoomWhole(live);
     }
     if (end == TLiveEnd::TooFew)
-        fHost.State().Change(0, asMeasuring | asLiveData);
+        fHost.ChangeState(0, asMeasuring | asLiveData);
     else
-        fHost.State().Change(asLiveData, asMeasuring);
+        fHost.ChangeState(asLiveData, asMeasuring);
     // A connection that ended meanwhile has no receiver to restart.
     if (fLink.IsOpen()) fOps.StartReceiver();
     emit Finished(end);

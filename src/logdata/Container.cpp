@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The .tvl log file container: version 2 written and read, version 1 read.
-#include "logdata/Logfile.h"
+#include "logdata/Container.h"
+
 #include "logdata/OutputFile.h"
 #include "logdata/StreamIO.h"
 #include "protocol/DateTime.h"
-#include "protocol/Messages.h"
+#include "protocol/Logfile.h"
 #include "protocol/Tarvo.h"
 
 #include <QFile>
 #include <limits>
+#include <memory>
 
 namespace {
 const QString kMagic1 = QStringLiteral("TVL_1.00.00.00");
@@ -16,30 +18,41 @@ const QString kMagic2 = QStringLiteral("TVL_2.00.00.00");
 constexpr int kReservedBytes = 40;
 constexpr int kReservedStrings = 5;
 constexpr int kZoomBoundSize = 10; // a double and two filler bytes
+
+// Replaces the samples of File by Count samples read from Reader, into the array's own
+// memory; Changed true. A failed read leaves no samples.
+bool ReadSamples(TLogfile& File, TStreamReader& Reader, std::int32_t Count) {
+    std::vector<std::uint16_t> samples;
+    const bool ok = Reader.Samples(Count, samples);
+    if (!ok) samples.clear();
+    File.TakeSamples(samples);
+    File.SetChanged(true);
+    return ok;
+}
 } // namespace
 
 // ---- logfile record ----
 
-bool TLogfile::WriteToStream(QIODevice& Stream) const {
+bool WriteLogfile(const TLogfile& File, QIODevice& Stream) {
     TStreamWriter w(Stream);
-    w.U8(fSource);
-    w.I32(fSensorSerialNo);
-    w.String(fName);
-    for (const QString& info : fFileInfo)
-        w.String(info);
-    w.F64(fStart);
-    w.U8(fSamplerate);
-    w.U8(fPresstype);
-    w.U8(fPressunit);
-    w.U8(fTempunit);
-    w.U8(fMeasurands);
-    w.Ext(fUserUnitFactor);
-    w.String(fUserUnitString);
-    w.Ext(fPMIN);
-    w.Ext(fPMAX);
-    w.Ext(fTMIN);
-    w.Ext(fTMAX);
-    const TZoom& z = fCustomZoom;
+    w.U8(File.Source());
+    w.I32(File.SensorSerialNo());
+    w.String(File.Name());
+    for (int i = 0; i < FileInfoCount; ++i)
+        w.String(File.GetFileInfo(i));
+    w.F64(File.StartTime());
+    w.U8(File.Samplerate());
+    w.U8(File.Presstype());
+    w.U8(File.Pressunit());
+    w.U8(File.Tempunit());
+    w.U8(File.Measurands());
+    w.Ext(File.UserUnitFactor());
+    w.String(File.UserUnitString());
+    w.Ext(File.StoredPMIN());
+    w.Ext(File.StoredPMAX());
+    w.Ext(File.TMIN());
+    w.Ext(File.TMAX());
+    const TZoom& z = File.CustomZoom();
     for (double bound :
          {z.PressMin(), z.PressMax(), z.TempMin(), z.TempMax(), z.TimeMin(), z.TimeMax()}) {
         w.F64(bound);
@@ -48,78 +61,89 @@ bool TLogfile::WriteToStream(QIODevice& Stream) const {
     w.Zeros(kReservedBytes);
     for (int i = 0; i < kReservedStrings; ++i)
         w.String(QStringLiteral(" "));
-    w.I32(Count());
-    w.Samples(fData);
+    w.I32(File.Count());
+    w.Samples(File.Data());
     return w.Flush();
 }
 
-bool TLogfile::ReadFromStream(QIODevice& Stream) {
+bool ReadLogfile(TLogfile& File, QIODevice& Stream) {
     TStreamReader r(Stream);
-    std::uint8_t source = 0;
-    Extended pmin = 0, pmax = 0, tmin = 0, tmax = 0;
-    std::int32_t n = 0;
-    bool ok = r.U8(source) && r.I32(fSensorSerialNo) && r.String(fName);
-    for (QString& info : fFileInfo)
+    std::uint8_t source = 0, samplerate = 0, presstype = 0, pressunit = 0, tempunit = 0,
+                 measurands = 0;
+    std::int32_t sensorSerial = 0, n = 0;
+    QString name, userUnit;
+    std::array<QString, FileInfoCount> infos;
+    TDateTime start = 0;
+    Extended userFactor = 0, pmin = 0, pmax = 0, tmin = 0, tmax = 0;
+    bool ok = r.U8(source) && r.I32(sensorSerial) && r.String(name);
+    for (QString& info : infos)
         ok = ok && r.String(info);
-    ok = ok && r.F64(fStart) && r.U8(fSamplerate) && r.U8(fPresstype) && r.U8(fPressunit) &&
-         r.U8(fTempunit) && r.U8(fMeasurands) && r.Ext(fUserUnitFactor) &&
-         r.String(fUserUnitString) && r.Ext(pmin) && r.Ext(pmax) && r.Ext(tmin) && r.Ext(tmax);
+    ok = ok && r.F64(start) && r.U8(samplerate) && r.U8(presstype) && r.U8(pressunit) &&
+         r.U8(tempunit) && r.U8(measurands) && r.Ext(userFactor) && r.String(userUnit) &&
+         r.Ext(pmin) && r.Ext(pmax) && r.Ext(tmin) && r.Ext(tmax);
     // The custom zoom, the reserved bytes and the reserved strings are not taken over.
     ok = ok && r.Skip(6 * kZoomBoundSize + kReservedBytes);
     QString reserved;
     for (int i = 0; ok && i < kReservedStrings; ++i)
         ok = r.String(reserved);
-    ok = ok && r.I32(n) && ReadSamples(r, n);
+    ok = ok && r.I32(n) && ReadSamples(File, r, n);
     // A start time beyond the calendar's years 1 to 9999 marks a damaged file.
-    if (!ok || !IsValidDateTime(fStart)) {
-        Clear();
+    if (!ok || !IsValidDateTime(start)) {
+        File.Clear();
         return false;
     }
-    fSource = source == fsLiveMeasurement ? fsLiveMeasurement : fsDevice;
-    SetPMIN(pmin);
-    SetPMAX(pmax);
-    SetTMIN(tmin);
-    SetTMAX(tmax);
-    SetStartTime(fStart); // the time range now covers the final sample count
+    // Units and measurands before the ranges, which also set the zoom in the file's unit.
+    File.SetSensorSerialNo(sensorSerial);
+    File.SetName(name);
+    for (int i = 0; i < FileInfoCount; ++i)
+        File.SetFileInfo(i, infos[std::size_t(i)]);
+    File.SetSamplerate(samplerate);
+    File.SetPresstype(presstype);
+    File.SetPressunit(pressunit);
+    File.SetTempunit(tempunit);
+    File.SetMeasurands(measurands);
+    File.SetUserUnitFactor(userFactor);
+    File.SetUserUnitString(userUnit);
+    File.SetSource(source == fsLiveMeasurement ? fsLiveMeasurement : fsDevice);
+    File.SetPMIN(pmin);
+    File.SetPMAX(pmax);
+    File.SetTMIN(tmin);
+    File.SetTMAX(tmax);
+    File.SetStartTime(start); // the time range now covers the final sample count
     return true;
 }
 
 // ---- file ----
 
-bool TLogfile::ReadSamples(TStreamReader& Reader, std::int32_t Count) {
-    fChanged = true;
-    return Reader.Samples(Count, fData);
-}
-
-bool TTarvo::WriteToDevice(QIODevice& Device, int FileIndex, bool AllFiles) const {
+bool WriteToDevice(const TTarvo& Tarvo, QIODevice& Device, int FileIndex, bool AllFiles) {
     TStreamWriter w(Device);
     w.String(kMagic2);
-    w.I32(fSerial);
-    w.String(fDeviceIdStr);
-    w.String(fSwRevStr);
+    w.I32(Tarvo.Serial());
+    w.String(Tarvo.DeviceId());
+    w.String(Tarvo.SoftwareRev());
     if (AllFiles) {
-        const int count = std::min<int>(fLoadedFileCount, MaxLogfiles);
+        const int count = std::min<int>(Tarvo.LoadedFileCount(), MaxLogfiles);
         w.U8(std::uint8_t(count));
         if (!w.Flush()) return false;
         for (int i = 0; i < count; ++i)
-            if (!fFiles[std::size_t(i)]->WriteToStream(Device)) return false;
+            if (!WriteLogfile(*Tarvo.GetFile(i), Device)) return false;
         return true;
     }
-    const TLogfile* file = GetFile(FileIndex);
+    const TLogfile* file = Tarvo.GetFile(FileIndex);
     if (!file) return false;
     w.U8(1);
-    return w.Flush() && file->WriteToStream(Device);
+    return w.Flush() && WriteLogfile(*file, Device);
 }
 
-TFileResult TTarvo::SaveToFile(int FileIndex, bool AllFiles, const QString& Filename,
-                               QString* OpenError) {
+TFileResult SaveToFile(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& Filename,
+                       QString* Error) {
     TOutputFile output(Filename);
     if (!output.Open()) {
-        if (OpenError) *OpenError = output.ErrorString();
+        if (Error) *Error = output.ErrorString();
         return frOpenError;
     }
     QFileDevice& file = output.Device();
-    if (!WriteToDevice(file, FileIndex, AllFiles) || !output.Commit()) {
+    if (!WriteToDevice(Tarvo, file, FileIndex, AllFiles) || !output.Commit()) {
         // The reason (a full disk, say) goes on its own line below the file's name. A short
         // write sets no error; one more byte then fails with the system's reason (only into a
         // save file, which is dropped: written in place, the byte would reach the reader).
@@ -130,58 +154,79 @@ TFileResult TTarvo::SaveToFile(int FileIndex, bool AllFiles, const QString& File
         const QString reason =
             file.error() != QFileDevice::NoError ? file.errorString() : QString();
         output.Cancel();
-        ShowError(QStringLiteral("Error writing file ") + Filename +
-                  (reason.isEmpty() ? QString() : u'\n' + reason));
+        if (Error)
+            *Error = QStringLiteral("Error writing file ") + Filename +
+                     (reason.isEmpty() ? QString() : u'\n' + reason);
         return frIoError;
     }
     if (AllFiles) {
-        for (int i = 0; i < std::min<int>(fLoadedFileCount, MaxLogfiles); ++i)
-            fFiles[std::size_t(i)]->SetChanged(false);
+        for (int i = 0; i < std::min<int>(Tarvo.LoadedFileCount(), MaxLogfiles); ++i)
+            Tarvo.GetFile(i)->SetChanged(false);
     } else {
-        GetFile(FileIndex)->SetChanged(false);
+        Tarvo.GetFile(FileIndex)->SetChanged(false);
     }
     // The live recording is no entry of the list: saving it leaves the list's state alone.
-    if (FileIndex != LiveFileIndex || AllFiles) fChanged = false;
+    if (FileIndex != LiveFileIndex || AllFiles) Tarvo.SetChanged(false);
     return frOk;
 }
 
-bool TTarvo::ReadVersion2(QIODevice& Device) {
+namespace {
+bool ReadVersion2(TTarvo& Tarvo, QIODevice& Device) {
     TStreamReader r(Device);
+    std::int32_t serial = 0;
+    QString deviceId, softwareRev;
     std::uint8_t count = 0;
-    if (!(r.I32(fSerial) && r.String(fDeviceIdStr) && r.String(fSwRevStr) && r.U8(count)))
+    if (!(r.I32(serial) && r.String(deviceId) && r.String(softwareRev) && r.U8(count)))
         return false;
+    Tarvo.SetSerial(serial);
+    Tarvo.SetDeviceId(deviceId);
+    Tarvo.SetSoftwareRevText(softwareRev);
     if (count > MaxLogfiles) return false; // only 16 slots exist
     for (int i = 0; i < count; ++i) {
-        if (!fFiles[std::size_t(i)]->ReadFromStream(Device)) return false;
-        fFiles[std::size_t(i)]->SetChanged(false);
-        fLoadedFileCount = std::uint8_t(i + 1);
+        if (!ReadLogfile(*Tarvo.GetFile(i), Device)) return false;
+        Tarvo.GetFile(i)->SetChanged(false);
+        Tarvo.SetLoadedFileCount(std::uint8_t(i + 1));
     }
-    fChanged = false;
+    Tarvo.SetChanged(false);
     return true;
 }
 
-bool TTarvo::ReadVersion1(QIODevice& Device) {
+bool ReadVersion1(TTarvo& Tarvo, QIODevice& Device) {
     TStreamReader r(Device);
-    QString ignored;
-    Extended x;
-    std::int32_t v;
-    bool ok = r.String(fDeviceIdStr) && r.String(fSwRevStr) && r.String(fUserUnitString);
+    QString ignored, deviceId, softwareRev, userUnit;
+    Extended x, pmin = 0, pmax = 0, userFactor = 0;
+    std::int32_t serial = 0, password = 0;
+    bool ok = r.String(deviceId) && r.String(softwareRev) && r.String(userUnit);
     for (int i = 0; ok && i < 7; ++i)
         ok = r.String(ignored);
-    ok = ok && r.Ext(fPMIN) && r.Ext(fPMAX) && r.Ext(fUserUnitFactor);
+    ok = ok && r.Ext(pmin) && r.Ext(pmax) && r.Ext(userFactor);
     for (int i = 0; ok && i < 7; ++i)
         ok = r.Ext(x);
-    ok = ok && r.I32(fSerial) && r.Skip(9 * 4);
-    std::uint8_t* bytes[7] = {&fDamping,   &fSamplerate, &fDecimalplace, &fTempunit,
-                              &fPressunit, &fSleeptimer, &fPresstype};
-    for (std::uint8_t* b : bytes) {
+    ok = ok && r.I32(serial) && r.Skip(9 * 4);
+    // Damping, sample rate, decimal places, temperature unit, pressure unit, sleep timer and
+    // pressure type, each in the low byte of a 32-bit field.
+    std::int32_t settings[7] = {};
+    for (std::int32_t& v : settings)
         ok = ok && r.I32(v);
-        if (ok) *b = std::uint8_t(v & 0xFF);
-    }
-    ok = ok && r.I32(fPassword) && r.Skip(12);
+    ok = ok && r.I32(password) && r.Skip(12);
+    if (!ok) return false;
+    Tarvo.SetDeviceId(deviceId);
+    Tarvo.SetSoftwareRevText(softwareRev);
+    Tarvo.SetUserUnitString(userUnit);
+    Tarvo.SetPMIN(pmin);
+    Tarvo.SetPMAX(pmax);
+    Tarvo.SetUserUnitFactor(userFactor);
+    Tarvo.SetSerial(serial);
+    Tarvo.SetDamping(std::uint8_t(settings[0] & 0xFF));
+    Tarvo.SetSamplerate(std::uint8_t(settings[1] & 0xFF));
+    Tarvo.SetDecimalplace(std::uint8_t(settings[2] & 0xFF));
+    Tarvo.SetTempunit(std::uint8_t(settings[3] & 0xFF));
+    Tarvo.SetPressunit(std::uint8_t(settings[4] & 0xFF));
+    Tarvo.SetSleeptimer(std::uint8_t(settings[5] & 0xFF));
+    Tarvo.SetPresstype(std::uint8_t(settings[6] & 0xFF));
+    Tarvo.SetPassword(password);
     std::uint8_t count = 0;
-    ok = ok && r.U8(count);
-    if (!ok || count > MaxLogfiles) return false;
+    if (!r.U8(count) || count > MaxLogfiles) return false;
 
     TLogfileInfo infos[MaxLogfiles];
     qint64 totalSamples = 0;
@@ -204,24 +249,26 @@ bool TTarvo::ReadVersion1(QIODevice& Device) {
     // The samples first, chunk by chunk on a pipe: nothing is sized from the headers before
     // the data has arrived. Setting the header afterwards keeps the count read.
     for (int k = 0; k < count; ++k)
-        if (!fFiles[std::size_t(k)]->ReadSamples(r, infos[k].Length)) return false;
-    fValueCount = 0;
+        if (!ReadSamples(*Tarvo.GetFile(k), r, infos[k].Length)) return false;
+    std::int32_t values = 0;
     for (int k = 0; k < count; ++k) {
-        TLogfile& file = *fFiles[std::size_t(k)];
+        TLogfile& file = *Tarvo.GetFile(k);
         // The file's one user unit is the logfiles' user unit as well.
-        file.SetUserUnitFactor(fUserUnitFactor);
-        file.SetUserUnitString(fUserUnitString);
-        SetLogfileRecord(std::uint8_t(k), infos[k]);
-        fValueCount += infos[k].Length;
+        file.SetUserUnitFactor(userFactor);
+        file.SetUserUnitString(userUnit);
+        SetLogfileRecord(Tarvo, std::uint8_t(k), infos[k]);
+        values += infos[k].Length;
         for (int i = 0; i < FileInfoCount; ++i)
             file.SetFileInfo(i, QStringLiteral("0;Name;Value"));
     }
-    fLoadedFileCount = count;
+    Tarvo.SetValueCount(values);
+    Tarvo.SetLoadedFileCount(count);
     return true;
 }
+} // namespace
 
-void TTarvo::SetLogfileRecord(std::uint8_t Fileindex, const TLogfileInfo& LogfileRecord) {
-    TLogfile* file = GetFile(Fileindex);
+void SetLogfileRecord(TTarvo& Tarvo, std::uint8_t Fileindex, const TLogfileInfo& LogfileRecord) {
+    TLogfile* file = Tarvo.GetFile(Fileindex);
     if (!file || Fileindex >= MaxLogfiles) return;
     // Units and measurands first, so that the zoom receives the range in the file's unit.
     file->SetSamplerate(LogfileRecord.Samplerate);
@@ -235,76 +282,37 @@ void TTarvo::SetLogfileRecord(std::uint8_t Fileindex, const TLogfileInfo& Logfil
     file->SetPMAX(LogfileRecord.PMAX);
 }
 
-bool TTarvo::ReadFromDevice(QIODevice& Device) {
-    Clear();
+bool ReadFromDevice(TTarvo& Tarvo, QIODevice& Device) {
+    Tarvo.Clear();
     QString magic;
     if (!ReadStreamString(Device, magic)) return false;
-    return magic == kMagic1 ? ReadVersion1(Device) : ReadVersion2(Device);
+    return magic == kMagic1 ? ReadVersion1(Tarvo, Device) : ReadVersion2(Tarvo, Device);
 }
 
-void TTarvo::CopyDeviceFields(const TTarvo& s) {
-    AssignUnits(s);
-    fSerial = s.fSerial;
-    fSensorSerial = s.fSensorSerial;
-    fPassword = s.fPassword;
-    fValueCount = s.fValueCount;
-    fDamping = s.fDamping;
-    fSamplerate = s.fSamplerate;
-    fDecimalplace = s.fDecimalplace;
-    fSleeptimer = s.fSleeptimer;
-    fSensorCount = s.fSensorCount;
-    fMainVersion = s.fMainVersion;
-    fMinorVersion = s.fMinorVersion;
-    fDatetime = s.fDatetime;
-    fDeviceIdStr = s.fDeviceIdStr;
-    fSwRevStr = s.fSwRevStr;
-    fHasLogger = s.fHasLogger;
-    fMemoryFileCount = s.fMemoryFileCount;
-}
-
-void TTarvo::AssignDevice(const TTarvo& Source) {
-    CopyDeviceFields(Source);
-    for (int i = 0; i < MaxSensors; ++i)
-        *fSensors[std::size_t(i)] = *Source.fSensors[std::size_t(i)];
-}
-
-void TTarvo::AssignSettings(const TTarvo& s) {
-    fSamplerate = s.fSamplerate;
-    fDamping = s.fDamping;
-    fTempunit = s.fTempunit;
-    fPressunit = s.fPressunit;
-    fDecimalplace = s.fDecimalplace;
-    fSleeptimer = s.fSleeptimer;
-    fPassword = s.fPassword;
-    fUserUnitFactor = s.fUserUnitFactor;
-    fUserUnitString = s.fUserUnitString;
-    fSerial = s.fSerial;
-}
-
-TFileResult TTarvo::ReadFromFile(const QString& Filename, QString* OpenError) {
+TFileResult ReadFromFile(TTarvo& Tarvo, const QString& Filename, QString* Error) {
     QFile file(Filename);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (OpenError) *OpenError = file.errorString();
+        if (Error) *Error = file.errorString();
         return frOpenError;
     }
     // Read into a staging record, so that a damaged file leaves no half-read logfiles and
     // no foreign instrument fields behind.
     auto staged = std::make_unique<TTarvo>();
-    staged->CopyDeviceFields(*this);
-    const bool ok = staged->ReadFromDevice(file);
-    Clear();
+    staged->AssignDevice(Tarvo);
+    const bool ok = ReadFromDevice(*staged, file);
+    Tarvo.Clear();
     if (!ok) {
-        ShowError(QStringLiteral("Error reading file ") + Filename);
+        if (Error) *Error = QStringLiteral("Error reading file ") + Filename;
         return frIoError;
     }
-    CopyDeviceFields(*staged);
-    fLoadedFileCount = staged->fLoadedFileCount;
-    for (int i = 0; i < fLoadedFileCount; ++i) {
-        TLogfile& slot = *fFiles[std::size_t(i)];
-        TLogfile& from = *staged->fFiles[std::size_t(i)];
+    Tarvo.AssignDevice(*staged);
+    Tarvo.SetLoadedFileCount(staged->LoadedFileCount());
+    for (int i = 0; i < Tarvo.LoadedFileCount(); ++i) {
+        TLogfile& slot = *Tarvo.GetFile(i);
+        TLogfile& from = *staged->GetFile(i);
         slot.AssignMove(from);
         slot.SetChanged(from.Changed());
     }
-    fChanged = staged->fChanged;
+    Tarvo.SetChanged(staged->RecordChanged());
     return frOk;
 }

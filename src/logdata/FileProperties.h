@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "logdata/Logfile.h"
+#include "protocol/Logfile.h"
 #include <QList>
 #include <QPair>
 #include <QString>

@@ -2,8 +2,8 @@
 #include "logdata/HoldTest.h"
 
 #include "logdata/LogStats.h"
-#include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
+#include "protocol/Logfile.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logdata/LogStats.h"
 
-#include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
+#include "protocol/Logfile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logdata/SampleTime.h"
 
-#include "logdata/Logfile.h"
+#include "protocol/Logfile.h"
 
 #include <QDate>
 #include <QRegularExpression>

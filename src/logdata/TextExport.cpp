@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logdata/TextExport.h"
 
-#include "logdata/Logfile.h"
 #include "logdata/OutputFile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
-#include "protocol/Messages.h"
+#include "protocol/Logfile.h"
 
 #include <QIODevice>
 #include <QLocale>
@@ -552,14 +551,16 @@ bool WriteDataAsText(const TLogfile& File, const TTextExportOptions& Options, QI
 }
 
 bool ExportDataAsText(const TLogfile& File, const TTextExportOptions& Options,
-                      const QString& FileName) {
+                      const QString& FileName, QString* Error) {
     // A FIFO or a device is written in place, any other file whole or not at all.
     TOutputFile out(FileName);
     const bool ok = out.Open() && WriteDataAsText(File, Options, out.Device()) && out.Commit();
     if (!ok) {
         const QString reason = out.ErrorString();
         out.Cancel();
-        ShowError(QStringLiteral("Error writing file ") + FileName + QStringLiteral(": ") + reason);
+        if (Error)
+            *Error =
+                QStringLiteral("Error writing file ") + FileName + QStringLiteral(": ") + reason;
     }
     return ok;
 }

@@ -111,7 +111,8 @@ QStringList GetDataAsText(const TLogfile& File, const TTextExportOptions& Option
 bool WriteDataAsText(const TLogfile& File, const TTextExportOptions& Options, QIODevice& Out);
 
 // Writes the text to FileName as a TOutputFile: an old file is replaced only when the whole
-// text was written; an existing FIFO or device is written in place. On failure "Error writing file
-// " + FileName + ": " + the reason goes to the message seam and the result is false.
+// text was written; an existing FIFO or device is written in place. On failure the result is
+// false and *Error holds the message for the caller to show: "Error writing file " + FileName +
+// ": " + the reason.
 bool ExportDataAsText(const TLogfile& File, const TTextExportOptions& Options,
-                      const QString& FileName);
+                      const QString& FileName, QString* Error = nullptr);

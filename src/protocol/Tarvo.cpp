@@ -2,7 +2,6 @@
 #include "protocol/Tarvo.h"
 
 #include "protocol/HexText.h"
-#include "protocol/Messages.h"
 
 TTarvo::TTarvo() {
     fTMIN = -40.0L;
@@ -135,10 +134,10 @@ QString TTarvo::InvalidCharMessage(const QString& aString, int Position, const Q
            msgString;
 }
 
-bool TTarvo::CheckString(const QString& aString, const QString& msgString) {
+bool TTarvo::CheckString(const QString& aString, const QString& msgString, QString* Message) {
     const int bad = InvalidSymbolChar(aString);
     if (bad < 0) return true;
-    ShowError(InvalidCharMessage(aString, bad, msgString));
+    if (Message) *Message = InvalidCharMessage(aString, bad, msgString);
     return false;
 }
 
@@ -161,4 +160,45 @@ void TTarvo::DecodeFileInfo(const QString& InfoStr, QString& Name, QString& Valu
         }
     }
     Value = collected;
+}
+
+// ---- record copies ----
+
+void TTarvo::CopyDeviceFields(const TTarvo& s) {
+    AssignUnits(s);
+    fSerial = s.fSerial;
+    fSensorSerial = s.fSensorSerial;
+    fPassword = s.fPassword;
+    fValueCount = s.fValueCount;
+    fDamping = s.fDamping;
+    fSamplerate = s.fSamplerate;
+    fDecimalplace = s.fDecimalplace;
+    fSleeptimer = s.fSleeptimer;
+    fSensorCount = s.fSensorCount;
+    fMainVersion = s.fMainVersion;
+    fMinorVersion = s.fMinorVersion;
+    fDatetime = s.fDatetime;
+    fDeviceIdStr = s.fDeviceIdStr;
+    fSwRevStr = s.fSwRevStr;
+    fHasLogger = s.fHasLogger;
+    fMemoryFileCount = s.fMemoryFileCount;
+}
+
+void TTarvo::AssignDevice(const TTarvo& Source) {
+    CopyDeviceFields(Source);
+    for (int i = 0; i < MaxSensors; ++i)
+        *fSensors[std::size_t(i)] = *Source.fSensors[std::size_t(i)];
+}
+
+void TTarvo::AssignSettings(const TTarvo& s) {
+    fSamplerate = s.fSamplerate;
+    fDamping = s.fDamping;
+    fTempunit = s.fTempunit;
+    fPressunit = s.fPressunit;
+    fDecimalplace = s.fDecimalplace;
+    fSleeptimer = s.fSleeptimer;
+    fPassword = s.fPassword;
+    fUserUnitFactor = s.fUserUnitFactor;
+    fUserUnitString = s.fUserUnitString;
+    fSerial = s.fSerial;
 }

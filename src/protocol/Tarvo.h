@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "logdata/Logfile.h"
+#include "protocol/Logfile.h"
 #include "protocol/SerialError.h"
 #include "protocol/UnitRecord.h"
 
@@ -44,26 +44,12 @@ struct TLogStats {
     Extended PMin, PMax, PMean, TMin, TMax, TMean;
 };
 
-// Header of a logfile in a version 1 file (56 bytes on disk).
-struct TLogfileInfo {
-    TDateTime Start = 0;
-    std::uint8_t Samplerate = 0;
-    std::int32_t Length = 0;
-    std::uint8_t Presstype = 0;
-    Extended PMIN = 0;
-    Extended PMAX = 0;
-    std::uint8_t Pressunit = 0;
-};
-
-// How a container operation ended. frOpenError is left to the caller to report; frIoError
-// has already been reported through the message seam.
-enum TFileResult { frOk, frOpenError, frIoError };
-
 // The message of a failure of DecodeParamStr when it has one of its own ("Error reading
 // device info block" for seSomeError); empty: the code's own message (SerialErrorMessage).
 QString DecodeParamMessage(TSerialError Code);
 
-// The connected instrument: identification, settings, sensors, and the logfile slots.
+// The connected instrument: identification, settings, sensors, and the logfile slots. Its
+// file form is the container's (logdata/Container.h).
 class TTarvo : public TUnitRecord {
 public:
     TTarvo();
@@ -129,9 +115,10 @@ public:
     TSerialError DecodeParamStr(const QString& ParamStr);
     QString EncodeParamStr(bool EncodeSerial, bool EncodeDateTime, TDateTime aDateTime) const;
     TSerialError DecodeSensorInfo(const QString& InfoStr, std::uint8_t SensorIndex);
-    // Checks a user unit symbol; on the first invalid character shows the error message
-    // 'Invalid character "c" ' + msgString and returns false.
-    static bool CheckString(const QString& aString, const QString& msgString);
+    // Checks a user unit symbol; on the first invalid character returns false with the
+    // message 'Invalid character "c" ' + msgString in *Message, for the caller to show.
+    static bool CheckString(const QString& aString, const QString& msgString,
+                            QString* Message = nullptr);
     // The position of the first character of aString that the instrument cannot show (after
     // the character encoding), -1 when there is none; and the message CheckString shows.
     static int InvalidSymbolChar(const QString& aString);
@@ -161,23 +148,7 @@ public:
     // Firmware of 0.8 or older: decimal live values, DLM without acknowledgement.
     bool OldFirmware() const { return fMainVersion == 0 && fMinorVersion <= 8; }
 
-    // ---- .tvl container ----
-    // Writes a version 2 file through a temporary file: the old file stays intact on any
-    // failure, and the Changed flags are reset only when the file was saved. On frOpenError
-    // the system's reason is put into *OpenError for the caller to show.
-    TFileResult SaveToFile(int FileIndex, bool AllFiles, const QString& Filename,
-                           QString* OpenError = nullptr);
-    // Reads a version 1 or 2 file. A refused file leaves the record cleared (no logfiles,
-    // Changed false) with its instrument fields as they were before.
-    TFileResult ReadFromFile(const QString& Filename, QString* OpenError = nullptr);
-    // As the file operations, on an open device; no messages. Writing never resets flags.
-    bool WriteToDevice(QIODevice& Device, int FileIndex, bool AllFiles) const;
-    bool ReadFromDevice(QIODevice& Device);
-    void SetLogfileRecord(std::uint8_t Fileindex, const TLogfileInfo& LogfileRecord);
-
 private:
-    bool ReadVersion1(QIODevice& Device);
-    bool ReadVersion2(QIODevice& Device);
     void CopyDeviceFields(const TTarvo& Source);
 
     std::int32_t fSerial = 0;

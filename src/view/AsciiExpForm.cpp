@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/AsciiExpForm.h"
 
-#include "logdata/Logfile.h"
+#include "messages/Messages.h"
+#include "protocol/Logfile.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -192,7 +193,9 @@ void TAsciiExpForm::ExportButtonClick() {
     }
     if (fFile && !ExportConflict(*fFile, Options()).isEmpty()) return; // the note says why
     const QString name = AskFileName ? AskFileName(title, filter, ext) : QString();
-    if (!name.isEmpty() && fFile) ExportDataAsText(*fFile, Options(), name);
+    QString error;
+    if (!name.isEmpty() && fFile && !ExportDataAsText(*fFile, Options(), name, &error))
+        ShowError(error);
     accept();
 }
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/ChartPage.h"
 
-#include "logdata/Logfile.h"
 #include "logdata/LogfileText.h"
 #include "logdata/SampleTime.h"
+#include "messages/Messages.h"
 #include "protocol/DateTime.h"
-#include "protocol/Messages.h"
+#include "protocol/Logfile.h"
 #include "view/AsciiExpForm.h"
 #include "view/ChartCursors.h"
 #include "view/ChartHost.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/ChartPrinter.h"
 
-#include "logdata/Logfile.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 #include "protocol/Tarvo.h"
 #include "view/ChartCopy.h"
 #include "view/LogChart.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/DataTable.h"
 
-#include "logdata/Logfile.h"
 #include "logdata/LogfileText.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 
 #include <QPainter>
 #include <QResizeEvent>

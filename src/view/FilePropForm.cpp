@@ -2,7 +2,7 @@
 #include "view/FilePropForm.h"
 
 #include "logdata/FileProperties.h"
-#include "protocol/Messages.h"
+#include "messages/Messages.h"
 #include "protocol/Tarvo.h"
 #include "view/ModalDialog.h"
 

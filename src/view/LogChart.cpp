@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/LogChart.h"
 
-#include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 #include "protocol/Units.h"
 #include "view/ChartAxis.h"
 #include "view/SummaryGraph.h"

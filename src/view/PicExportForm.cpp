@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/PicExportForm.h"
 
-#include "protocol/Messages.h"
+#include "messages/Messages.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -4,6 +4,7 @@
 #include "app/FileCommands.h"
 #include "app/SettingsForm.h"
 #include "device/DeviceOps.h"
+#include "logdata/Container.h"
 #include "protocol/Tarvo.h"
 #include "support/ScriptedResponder.h"
 
@@ -74,7 +75,7 @@ class TestFileCommands : public QObject {
         }
         t.SetLoadedFileCount(std::uint8_t(Count));
         const QString path = fTemp.filePath(Name);
-        if (t.SaveToFile(0, true, path) != frOk) qFatal("cannot write the test file");
+        if (SaveToFile(t, 0, true, path) != frOk) qFatal("cannot write the test file");
         return path;
     }
 
@@ -217,7 +218,7 @@ private slots:
         TAppSettings settings;
         TFakeHost host(tarvo);
         TFileCommands files(host, tarvo, settings);
-        QCOMPARE(tarvo.ReadFromFile(MakeFile(QStringLiteral("held.tvl"), 1, 900)), frOk);
+        QCOMPARE(ReadFromFile(tarvo, MakeFile(QStringLiteral("held.tvl"), 1, 900)), frOk);
         tarvo.GetFile(0)->AddData(6554); // unsaved
         host.State().Change(asLogData | asHasLogger);
         const QStringList dropped{MakeFile(QStringLiteral("d1.tvl"), 1, 10),
@@ -285,7 +286,7 @@ private slots:
         TAppSettings settings;
         TFakeHost host(tarvo);
         TFileCommands files(host, tarvo, settings);
-        QCOMPARE(tarvo.ReadFromFile(MakeFile(QStringLiteral("two.tvl"), 2)), frOk);
+        QCOMPARE(ReadFromFile(tarvo, MakeFile(QStringLiteral("two.tvl"), 2)), frOk);
         host.State().Change(asLogData | asHasLogger);
         host.Calls.clear();
         ScriptedResponder messages;
@@ -331,7 +332,7 @@ private slots:
         dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), out);
         QVERIFY(files.SaveLogdata(false));
         TTarvo check;
-        QCOMPARE(check.ReadFromFile(out), frOk);
+        QCOMPARE(ReadFromFile(check, out), frOk);
         QCOMPARE(int(check.LoadedFileCount()), 1);
         QCOMPARE(check.GetFile(0)->Count(), 6);
         QCOMPARE(files.SaveName(), out);
@@ -345,7 +346,7 @@ private slots:
         TAppSettings settings;
         TFakeHost host(tarvo);
         TFileCommands files(host, tarvo, settings);
-        QCOMPARE(tarvo.ReadFromFile(MakeFile(QStringLiteral("four-src.tvl"), 4, 810)), frOk);
+        QCOMPARE(ReadFromFile(tarvo, MakeFile(QStringLiteral("four-src.tvl"), 4, 810)), frOk);
         host.State().Change(asLogData | asHasLogger);
         const QString memory = fTemp.filePath(QStringLiteral("memory.tvl"));
         ScriptedDialogs dialogs;
@@ -354,7 +355,7 @@ private slots:
         QVERIFY(files.SaveLogdata(true));
         const auto countIn = [](const QString& File) {
             TTarvo check;
-            return check.ReadFromFile(File) == frOk ? int(check.LoadedFileCount()) : -1;
+            return ReadFromFile(check, File) == frOk ? int(check.LoadedFileCount()) : -1;
         };
         QCOMPARE(countIn(memory), 4);
         // The first logfile: its data names the same proposal as the whole list did.

@@ -7,6 +7,7 @@
 #include "app/LogfileList.h"
 #include "app/MainForm.h"
 #include "app/SettingsForm.h"
+#include "logdata/Container.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "support/ScriptedModal.h"
@@ -86,7 +87,7 @@ class TestMainForm : public QObject {
         }
         t.SetLoadedFileCount(std::uint8_t(Count));
         const QString path = fTemp.filePath(Name);
-        if (t.SaveToFile(0, true, path) != frOk) qFatal("cannot write the test file");
+        if (SaveToFile(t, 0, true, path) != frOk) qFatal("cannot write the test file");
         return path;
     }
 
@@ -276,7 +277,7 @@ private slots:
         dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), out);
         f->LogfileList().SaveButton->trigger();
         TTarvo check;
-        QCOMPARE(check.ReadFromFile(out), frOk);
+        QCOMPARE(ReadFromFile(check, out), frOk);
         QCOMPARE(int(check.LoadedFileCount()), 1);
         QCOMPARE(check.GetFile(0)->SensorSerialNo(), 5001);
     }
@@ -510,7 +511,7 @@ private slots:
         dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), all);
         Named<QAction>(*f, "SaveAllMenuItem")->trigger();
         TTarvo check;
-        QCOMPARE(check.ReadFromFile(all), frOk);
+        QCOMPARE(ReadFromFile(check, all), frOk);
         QCOMPARE(int(check.LoadedFileCount()), 2);
         QVERIFY(!f->isWindowModified());
         Named<QAction>(*f, "DeleteMenuItem")
@@ -551,7 +552,7 @@ private slots:
             QTest::keySequence(target, keys);
             QCOMPARE(dialogs.Requests.size(), 1);
             TTarvo check;
-            QCOMPARE(check.ReadFromFile(out), frOk);
+            QCOMPARE(ReadFromFile(check, out), frOk);
             QList<int> saved;
             for (int i = 0; i < check.LoadedFileCount(); ++i)
                 saved << check.GetFile(i)->SensorSerialNo();
@@ -799,7 +800,7 @@ private slots:
         dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), all);
         Named<QToolButton>(*f, "MainSaveButton")->click();
         TTarvo check;
-        QCOMPARE(check.ReadFromFile(all), frOk);
+        QCOMPARE(ReadFromFile(check, all), frOk);
         QCOMPARE(int(check.LoadedFileCount()), 2);
     }
 

@@ -9,6 +9,7 @@
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
 #include "device/Reconnector.h"
+#include "logdata/Container.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "serial/Connection.h"
@@ -305,7 +306,7 @@ private slots:
             t.GetFile(0)->AddData(std::uint16_t(6554 + k));
         t.SetLoadedFileCount(1);
         const QString file = fTemp.filePath(QStringLiteral("opened.tvl"));
-        QCOMPARE(t.SaveToFile(0, true, file), frOk);
+        QCOMPARE(SaveToFile(t, 0, true, file), frOk);
         ConnectTo({}, {file});
         QCOMPARE(fForm->LogfileList().fileView->topLevelItemCount(), 1);
         QVERIFY(!fForm->Tarvo().Changed());
@@ -338,7 +339,7 @@ private slots:
 
         // Opening a file while connected disconnects first.
         const QString file = fTemp.filePath(QStringLiteral("dl.tvl"));
-        QCOMPARE(fForm->Tarvo().SaveToFile(0, true, file), frOk);
+        QCOMPARE(SaveToFile(fForm->Tarvo(), 0, true, file), frOk);
         ScriptedDialogs dialogs;
         dialogs.Expect(QStringLiteral("Open TarvoView file"), file);
         fForm->OpenMenuItemClick();

@@ -5,6 +5,7 @@
 #include "app/MainForm.h"
 #include "app/SettingsForm.h"
 #include "device/LiveRecorder.h"
+#include "logdata/Container.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
@@ -169,7 +170,7 @@ private slots:
         Named<QToolButton>(*fForm, "MainSaveButton")->click();
         QVERIFY(!Live().Changed());
         TTarvo check;
-        QCOMPARE(check.ReadFromFile(out), frOk);
+        QCOMPARE(ReadFromFile(check, out), frOk);
         QCOMPARE(check.GetFile(0)->Count(), Live().Count());
     }
 
@@ -226,7 +227,7 @@ private slots:
         responder.Expect(mtConfirmation, QStringLiteral("Save loaded Live Data?"), mbYes);
         QVERIFY(fForm->FormCloseQuery());
         TTarvo check;
-        QCOMPARE(check.ReadFromFile(out), frOk);
+        QCOMPARE(ReadFromFile(check, out), frOk);
         QCOMPARE(check.GetFile(0)->Count(), count);
     }
 

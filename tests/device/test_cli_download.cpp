@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tarvo-cli download against the simulated instrument: progress on stderr, and a failed
 // download that still saves the logfiles it read completely.
+#include "logdata/Container.h"
 #include "protocol/Tarvo.h"
 #include "sim/SimEngine.h"
 #include "support/CliRun.h"
@@ -107,7 +108,7 @@ private slots:
                  QStringLiteral("File 3 of 3 / Block 2, 100 %, 0 s left"));
         QCOMPARE(lines.last(), QStringLiteral("tarvo-cli: 3 logfile(s) written to ") + out);
         TTarvo t;
-        QCOMPARE(t.ReadFromFile(out), frOk);
+        QCOMPARE(ReadFromFile(t, out), frOk);
         QCOMPARE(int(t.LoadedFileCount()), 3);
     }
 
@@ -145,7 +146,7 @@ private slots:
                                 out),
                  qPrintable(r.err));
         TTarvo t;
-        QCOMPARE(t.ReadFromFile(out), frOk);
+        QCOMPARE(ReadFromFile(t, out), frOk);
         QCOMPARE(int(t.LoadedFileCount()), complete);
         QCOMPARE(t.GetFile(0)->Count(), 600);
         QCOMPARE(t.GetFile(1)->Count(), 100);
@@ -176,7 +177,7 @@ private slots:
         QVERIFY2(r.err.contains("the 3 logfiles read were written to " + out), qPrintable(r.err));
         QVERIFY(!r.out.contains("written to"));
         TTarvo t;
-        QCOMPARE(t.ReadFromFile(out), frOk);
+        QCOMPARE(ReadFromFile(t, out), frOk);
         QCOMPARE(int(t.LoadedFileCount()), 3);
         QCOMPARE(t.GetFile(0)->Count(), 599);
         QCOMPARE(t.GetFile(1)->Count(), 100);
@@ -227,7 +228,7 @@ private slots:
         QTRY_COMPARE(sim.Commands().last(), QByteArray("ESC"));
         QVERIFY(sim.Commands().size() < 10 + 40000 / 256);
         TTarvo t;
-        QCOMPARE(t.ReadFromFile(out), frOk);
+        QCOMPARE(ReadFromFile(t, out), frOk);
         QCOMPARE(int(t.LoadedFileCount()), 2);
         QCOMPARE(t.GetFile(0)->Count(), 600);
         QCOMPARE(t.GetFile(1)->Count(), 100);

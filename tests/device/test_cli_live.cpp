@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tarvo-cli live against the simulated instrument: the readings on stdout, the file it
 // writes, its exit codes, a stop by signal and a recording cut off by the link.
+#include "logdata/Container.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
@@ -41,7 +42,7 @@ class TestCliLive : public QObject {
     static QStringList Lines(const QString& Text) { return Text.split(u'\n', Qt::SkipEmptyParts); }
     // Reads a written recording; its one logfile lands in slot 0.
     static bool ReadBack(const QString& File, TTarvo& Tarvo) {
-        return Tarvo.ReadFromFile(File) == frOk && Tarvo.LoadedFileCount() == 1;
+        return ReadFromFile(Tarvo, File) == frOk && Tarvo.LoadedFileCount() == 1;
     }
 
 private slots:

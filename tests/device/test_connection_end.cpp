@@ -2,7 +2,7 @@
 // How a connection ends, on a fake link: each way runs its steps in its order, once, and the
 // operations never need a serial port to be driven.
 #include "device/DeviceOps.h"
-#include "protocol/Messages.h"
+#include "messages/Messages.h"
 #include "protocol/Tarvo.h"
 #include "serial/Connection.h"
 #include "sim/SimInstrument.h"
@@ -237,11 +237,11 @@ private slots:
             QVERIFY(link.HasLossHandler());
             QCOMPARE(ops.Connect(3), seNone);
             QVERIFY(link.Receiver); // idle: watching for the instrument's own lines
-            host.State().Change(asBusy);
+            host.ChangeState(asBusy);
             QCOMPARE(ops.Phase(), TConnectionPhase::Busy);
-            host.State().Change(asMeasuring, asBusy);
+            host.ChangeState(asMeasuring, asBusy);
             QCOMPARE(ops.Phase(), TConnectionPhase::Measuring);
-            host.State().Change(0, asMeasuring);
+            host.ChangeState(0, asMeasuring);
             QCOMPARE(ops.Phase(), TConnectionPhase::Connected);
         }
         QVERIFY(!link.HasLossHandler());

@@ -392,7 +392,7 @@ private slots:
                 fSim->Unplug();
                 QVERIFY(QTest::qWaitFor([this] { return !fOps->PortOpen(); }, 5000));
             } else {
-                fHost->State().Change(0, asConnected);
+                fHost->ChangeState(0, asConnected);
             }
         };
         fStopAfter = 1;
@@ -611,7 +611,7 @@ private slots:
         c.Faults << f;
         QVERIFY(Connect(c, 0));
         const int errorsBefore = Link().ErrorReports();
-        fHost->State().Change(asLiveData); // an earlier recording is held
+        fHost->ChangeState(asLiveData); // an earlier recording is held
         QVERIFY(fRecorder->Start());
         QVERIFY(QTest::qWaitFor([this] { return !fEnds.isEmpty(); }, 5000));
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The text export dialog offscreen: defaults, enabling, preview and the save request.
-#include "logdata/Logfile.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 #include "support/ChartHostFixture.h"
 #include "support/ScriptedModal.h"
 #include "support/ScriptedResponder.h"

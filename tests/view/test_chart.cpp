@@ -2,10 +2,10 @@
 // The log chart: series and sample times by measurands code, axis steps, legend check boxes,
 // point markers, zoom records, the measuring read-out and the settings dialog's chart part.
 #include "app/SettingsForm.h"
-#include "logdata/Logfile.h"
 #include "logdata/LogfileText.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 #include "support/ChartFixture.h"
 #include "view/ChartAxis.h"
 #include "view/ChartCursors.h"

@@ -3,10 +3,10 @@
 // clicks, drags and Escape on the chart, the statistics of the visible range and "Copy".
 #include "app/SettingsForm.h"
 #include "logdata/LogStats.h"
-#include "logdata/Logfile.h"
 #include "logdata/LogfileText.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 #include "support/ChartHostFixture.h"
 #include "support/ScriptedModal.h"
 #include "view/ChartCursors.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file properties: the full list for each measurands code and pressure type, the five
 // custom entries shown and written back, Cancel and OK, and Properties on a tool bar.
+#include "logdata/Container.h"
 #include "logdata/FileProperties.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
@@ -412,7 +413,7 @@ void TestFileProps::mainWindowProperties() {
         second.SetSamplerate(5);
         second.AddData(32768);
         t->SetLoadedFileCount(2);
-        QCOMPARE(t->SaveToFile(0, true, file), frOk);
+        QCOMPARE(SaveToFile(*t, 0, true, file), frOk);
     }
     TMainForm main;
     main.FormShow({file});

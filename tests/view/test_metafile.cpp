@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Windows metafiles of the chart, read back by readers that are not ours: wmf2svg (libwmf)
 // for the plain metafile, emf2svg-conv for the enhanced one.
-#include "logdata/Logfile.h"
+#include "protocol/Logfile.h"
 #include "support/ChartFixture.h"
 #include "support/SvgReader.h"
 #include "view/ChartPicture.h"

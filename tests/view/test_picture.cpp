@@ -2,7 +2,8 @@
 // "Export Chart" and "Copy Chart": the proposed size, the dialog's rules, every picture
 // format read back by a reader that is not ours, the clipboard, failures, the chart on screen
 // untouched, and tarvo-cli picture.
-#include "logdata/Logfile.h"
+#include "logdata/Container.h"
+#include "protocol/Logfile.h"
 #include "protocol/Tarvo.h"
 #include "support/ChartFixture.h"
 #include "support/ChartHostFixture.h"
@@ -603,7 +604,7 @@ void TestPicture::cliSeveralLogfiles() {
     QVERIFY2(r.code == 0, qPrintable(r.err));
 
     TTarvo tarvo;
-    QCOMPARE(tarvo.ReadFromFile(demo), frOk);
+    QCOMPARE(ReadFromFile(tarvo, demo), frOk);
     TLogChart chart;
     chart.resize(900, 500);
     chart.LoadLogCharts({tarvo.GetFile(0), tarvo.GetFile(2)}, false, false);

@@ -2,8 +2,9 @@
 // The printed page: its metrics, the header read back from a PDF by poppler's pdftotext, the
 // chart as vector drawing, and "Print Chart" with its print dialog, failure and the chart
 // on screen left as it was.
-#include "logdata/Logfile.h"
+#include "logdata/Container.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 #include "protocol/Tarvo.h"
 #include "support/ChartHostFixture.h"
 #include "support/CliRun.h"
@@ -385,7 +386,7 @@ void TestPrint::failedPrintKeepsOldFile() {
     Fill(*device.GetFile(0), 2, 4000);
     device.SetLoadedFileCount(1);
     const QString tvl = fDir.filePath(QStringLiteral("keep.tvl"));
-    QCOMPARE(device.SaveToFile(0, true, tvl), frOk);
+    QCOMPARE(SaveToFile(device, 0, true, tvl), frOk);
     QTemporaryDir dir;
     QByteArray before;
     QString old = OldFileFor(TFailure(how), dir.path(), before);
@@ -446,7 +447,7 @@ void TestPrint::cliPrint() {
         3, TTarvo::EncodeFileInfo(QStringLiteral("Site"), QStringLiteral("Well 7"), true));
     device.SetLoadedFileCount(2);
     const QString tvl = fDir.filePath(QStringLiteral("cli.tvl"));
-    QCOMPARE(device.SaveToFile(0, true, tvl), frOk);
+    QCOMPARE(SaveToFile(device, 0, true, tvl), frOk);
 
     const auto cli = [](const QStringList& Args, QString* Err = nullptr) {
         QProcess p;

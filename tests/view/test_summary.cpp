@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The min/max summary of a curve and the chart curve drawn through it: the summary against a
 // walk over every point, the drawing against a graph that holds a copy of every point.
-#include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
+#include "protocol/Logfile.h"
 #include "view/SampleSummary.h"
 #include "view/SummaryGraph.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The data table: cell texts per measurands code, row counts, the empty logfile, the wheel and
 // keyboard bounds, row times from the shared sample clock, and a read-only fixed look.
-#include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 #include "support/ScriptedResponder.h"
 #include "support/TestLocale.h"
 #include "view/DataSet.h"

@@ -97,8 +97,8 @@ int Export(const QStringList& Args) {
         }
         return ExitOk;
     }
-    // The message seam has said why when this fails.
-    return ExportDataAsText(f, options, out) ? ExitOk : ExitUsage;
+    QString error;
+    return ExportDataAsText(f, options, out, &error) ? ExitOk : CliFail(ExitUsage, error);
 }
 
 const CliRegistrar kExport(

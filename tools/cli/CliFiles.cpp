@@ -2,6 +2,7 @@
 // File commands of tarvo-cli: info, dump and make-demo.
 #include "CliCommands.h"
 
+#include "logdata/Container.h"
 #include "logdata/FileProperties.h"
 #include "logdata/LogStats.h"
 #include "logdata/LogfileText.h"
@@ -44,13 +45,13 @@ int ReadFile(TTarvo& Tarvo, const QString& Name) {
     if (HoldsNoRecording(Name))
         return CliFail(ExitUsage, QStringLiteral("%1 is not a recording (.tvl)").arg(Name));
     QString reason;
-    switch (Tarvo.ReadFromFile(Name, &reason)) {
+    switch (ReadFromFile(Tarvo, Name, &reason)) {
     case frOk:
         return ExitOk;
     case frOpenError:
         return CliFail(ExitUsage, QStringLiteral("cannot open %1: %2").arg(Name, reason));
     case frIoError:
-        return ExitUsage; // the container has reported it already
+        return CliFail(ExitUsage, reason);
     }
     return ExitUsage;
 }
@@ -330,16 +331,16 @@ int CheckCliOutput(const CliFileArgs& Files) {
 }
 
 int SaveCliFile(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& File) {
-    QString openError;
-    switch (Tarvo.SaveToFile(FileIndex, AllFiles, File, &openError)) {
+    QString error;
+    switch (SaveToFile(Tarvo, FileIndex, AllFiles, File, &error)) {
     case frOk:
         return ExitOk;
     case frOpenError:
-        return CliFail(ExitUsage, QStringLiteral("cannot write %1: %2").arg(File, openError));
+        return CliFail(ExitUsage, QStringLiteral("cannot write %1: %2").arg(File, error));
     case frIoError:
         break;
     }
-    return ExitUsage; // reported by the save
+    return CliFail(ExitUsage, error);
 }
 
 int ReadCliLogfile(TTarvo& Tarvo, const QString& File, int Index) {

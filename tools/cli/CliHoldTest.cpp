@@ -3,8 +3,8 @@
 #include "CliCommands.h"
 
 #include "logdata/HoldTest.h"
-#include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
+#include "protocol/Logfile.h"
 #include "protocol/Tarvo.h"
 #include "view/HoldTestReport.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "protocol/Messages.h"
+#include "messages/Messages.h"
 
 #include <QLocale>
 #include <cstdio>

@@ -3,8 +3,9 @@
 
 #include <QString>
 
-// The one seam for modal messages. Library code asks a question here; the GUI installs a
-// QMessageBox responder, the command-line tool a console one, tests a scripted one.
+// The one seam for modal messages. The operations, views and window ask here (the model
+// returns its errors and shows none); the GUI installs a QMessageBox responder, the
+// command-line tool a console one, tests a scripted one.
 
 enum TMsgDlgType { mtError, mtWarning, mtConfirmation, mtInformation };
 

@@ -4,7 +4,6 @@
 #include "protocol/UnitRecord.h"
 
 #include <QString>
-#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -12,8 +11,6 @@
 #include <limits>
 #include <vector>
 
-class QIODevice;
-class TStreamReader;
 class TLogfile;
 class TTarvo;
 
@@ -110,16 +107,9 @@ public:
     // As Assign, but takes the samples over instead of copying them.
     void AssignMove(TLogfile& Source);
 
-    // The version 2 logfile record of the .tvl container. Both return false on an I/O
-    // failure or damaged input; a refused read leaves the logfile cleared.
-    bool WriteToStream(QIODevice& Stream) const;
-    bool ReadFromStream(QIODevice& Stream);
-    // Replaces the samples by Count samples read from Reader, into the array's own memory;
-    // Changed true. A failed read leaves no samples.
-    bool ReadSamples(TStreamReader& Reader, std::int32_t Count);
-    // Empties Strings and fills it with the lines of the text export (logdata/TextExport.h).
-    bool GetDataAsText(const QString& Delimiter, const QString& TextQualifier, bool IncludeHeader,
-                       bool IncludeDateTime, QStringList& Strings) const;
+    // Takes Samples over as the logfile's samples (a reader fills them in their own memory);
+    // Samples is left empty.
+    void TakeSamples(std::vector<std::uint16_t>& Samples);
 
 private:
     void CopyHeader(const TLogfile& Source);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "logdata/Logfile.h"
+#include "protocol/Logfile.h"
 
-#include "logdata/TextExport.h"
 #include "protocol/DateTime.h"
 #include "protocol/Units.h"
 
@@ -155,8 +154,7 @@ void TLogfile::AssignMove(TLogfile& Source) {
     Source.fData.clear();
 }
 
-bool TLogfile::GetDataAsText(const QString& Delimiter, const QString& TextQualifier,
-                             bool IncludeHeader, bool IncludeDateTime, QStringList& Strings) const {
-    Strings = ::GetDataAsText(*this, {Delimiter, TextQualifier, IncludeHeader, IncludeDateTime});
-    return true;
+void TLogfile::TakeSamples(std::vector<std::uint16_t>& Samples) {
+    fData.swap(Samples);
+    Samples.clear();
 }

@@ -1,22 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "device/StateFlags.h"
+
 #include <cstdint>
 #include <functional>
 #include <utility>
-
-// Flags of the main window's state; bits 0x01 and 0x80 are unused.
-enum TAppStateFlag : std::uint8_t {
-    asConnected = 0x02,
-    asHasLogger = 0x04,
-    asBusy = 0x08,
-    asMeasuring = 0x10,
-    asLogData = 0x20,
-    asLiveData = 0x40,
-};
-
-// Every way of losing the connection clears these together.
-constexpr std::uint8_t DisconnectMask = asConnected | asBusy | asMeasuring;
 
 // The one application state. Flags are changed only by setting and clearing them in one step,
 // never by writing back a copy: a copy taken before a nested event loop (a message box, an
