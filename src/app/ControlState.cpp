@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ControlState.h"
 
-#include "device/AppState.h"
+#include "app/AppState.h"
 
 TControls DeriveControls(const TControlInput& In) {
     const bool C = In.Flags & asConnected;

@@ -2,7 +2,7 @@
 #include "view/HoldTestReport.h"
 
 #include "logdata/LogStats.h"
-#include "logdata/Logfile.h"
+#include "protocol/Logfile.h"
 #include "logdata/OutputFile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"

@@ -4,7 +4,7 @@
 #include "app/ControlState.h"
 #include "app/Controls.h"
 #include "app/DevicePage.h"
-#include "device/AppState.h"
+#include "app/AppState.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "support/ScriptedResponder.h"

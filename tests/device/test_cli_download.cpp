@@ -282,7 +282,7 @@ private slots:
                 QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(line)));
             QCOMPARE(lines.size(), 1);
             TTarvo t;
-            QCOMPARE(t.ReadFromFile(lines.first().mid(line.size())), frOk);
+            QCOMPARE(ReadFromFile(t, lines.first().mid(line.size())), frOk);
             QCOMPARE(t.Serial(), serials[i]);
             QCOMPARE(t.GetFile(1)->Count(), sizes[i]);
         }

@@ -3,7 +3,7 @@
 // a write that fails, and printing through the print dialog.
 #include "logdata/Excursions.h"
 #include "logdata/HoldTest.h"
-#include "logdata/Logfile.h"
+#include "protocol/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"

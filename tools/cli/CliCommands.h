@@ -132,3 +132,5 @@ class TTarvo;
 int ReadCliLogfile(TTarvo& Tarvo, const QString& File, int Index);
 // Saves as TTarvo::SaveToFile does: ExitOk, or ExitUsage after the message on stderr.
 int SaveCliFile(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& File);
+// As SaveCliFile, but tells nothing: the failure as one line, empty when the file was written.
+QString SaveCliFileText(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& File);

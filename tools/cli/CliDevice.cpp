@@ -351,11 +351,8 @@ TPortOutcome DownloadPort(const QString& Port, int Number, const QString& Folder
     if (!result.Ok() && result.Complete == 0)
         return done(QStringLiteral("failed: nothing written"));
     const QString file = Names.Take(Folder, tarvo, started);
-    QString openError;
-    if (tarvo.SaveToFile(0, true, file, &openError) != frOk)
-        return done(
-            QStringLiteral("failed: cannot write %1%2")
-                .arg(file, openError.isEmpty() ? QString() : QStringLiteral(": ") + openError));
+    if (const QString failure = SaveCliFileText(tarvo, 0, true, file); !failure.isEmpty())
+        return done(QStringLiteral("failed: ") + failure);
     const QString failure = DownloadFailure(tarvo, result, file);
     if (!failure.isEmpty()) return done(QStringLiteral("failed: ") + failure);
     out.Ok = true;

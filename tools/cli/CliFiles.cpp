@@ -330,6 +330,19 @@ int CheckCliOutput(const CliFileArgs& Files) {
                                   .arg(Files.Out, Files.File));
 }
 
+QString SaveCliFileText(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& File) {
+    QString error;
+    switch (SaveToFile(Tarvo, FileIndex, AllFiles, File, &error)) {
+    case frOk:
+        return QString();
+    case frOpenError:
+        return QStringLiteral("cannot write %1: %2").arg(File, error);
+    case frIoError:
+        break;
+    }
+    return error.replace(u'\n', u' ');
+}
+
 int SaveCliFile(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& File) {
     QString error;
     switch (SaveToFile(Tarvo, FileIndex, AllFiles, File, &error)) {

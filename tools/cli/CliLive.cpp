@@ -413,9 +413,9 @@ protected:
                 .arg(SafeName(tarvo.DeviceId()))
                 .arg(tarvo.Serial())
                 .arg(DateTimeToQt(live.StartTime()).toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-        QString openError;
-        if (UniqueSave(tarvo, file, openError).isEmpty())
-            return Finish(QStringLiteral("failed: cannot write %1 %2").arg(file, openError));
+        QString failure;
+        if (UniqueSave(tarvo, file, failure).isEmpty())
+            return Finish(QStringLiteral("failed: ") + failure);
         Ok = end == TLiveEnd::Stopped;
         QString summary = QStringLiteral("%1 samples at %2 ms written to %3")
                               .arg(samples)
@@ -435,13 +435,14 @@ private:
         return Device.isEmpty() ? QStringLiteral("instrument") : Device;
     }
     // Saves under File, or File with _2, _3 ... when another instrument alike took it.
-    QString UniqueSave(TTarvo& Tarvo, const QString& File, QString& OpenError) {
+    QString UniqueSave(TTarvo& Tarvo, const QString& File, QString& Failure) {
         static std::mutex names;
         const std::lock_guard<std::mutex> lock(names);
         QString name = File;
         for (int n = 2; QFileInfo::exists(name); ++n)
             name = File.chopped(4) + QStringLiteral("_%1.tvl").arg(n);
-        if (Tarvo.SaveToFile(LiveFileIndex, false, name, &OpenError) != frOk) return QString();
+        Failure = SaveCliFileText(Tarvo, LiveFileIndex, false, name);
+        if (!Failure.isEmpty()) return QString();
         return fSaved = name;
     }
     void Finish(const QString& Text) {
