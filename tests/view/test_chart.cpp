@@ -768,7 +768,7 @@ private slots:
         for (QToolButton* b :
              {f.Page.ZoomButton, f.Page.ShowAllButton, f.Page.CopyButton, f.Page.CrossButton,
               f.Page.PrintButton, f.Page.ExpBmpButton, f.Page.ToolButton1, f.Page.PointsButton,
-              f.Page.ChartSettingsButton}) {
+              f.Page.ChartSettingsButton, f.Page.HoldTestButton}) {
             if (b->isVisible())
                 QVERIFY2(inside(b), qPrintable(b->objectName()));
             else
