@@ -264,8 +264,7 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     connect(HoldTestButton, &QToolButton::toggled, this, [this](bool On) {
         // The remembered entries each time it opens: the settings are read after the start.
         if (On && fSettings)
-            fHoldTestPanel->SetEntries(
-                THoldTestEntries::FromText(fSettings->HoldTestEntries()));
+            fHoldTestPanel->SetEntries(THoldTestEntries::FromText(fSettings->HoldTestEntries()));
         fHoldTestPanel->setVisible(On);
         UpdateHoldTestPanel();
     });

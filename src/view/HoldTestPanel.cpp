@@ -107,8 +107,7 @@ void THoldTestController::SetWindow(std::int64_t From, std::int64_t To) {
     Evaluate();
 }
 
-void THoldTestController::SetCursors(std::optional<std::int64_t> A,
-                                     std::optional<std::int64_t> B) {
+void THoldTestController::SetCursors(std::optional<std::int64_t> A, std::optional<std::int64_t> B) {
     fA = A;
     fB = B;
 }
@@ -207,9 +206,9 @@ QList<QStringList> THoldTestController::ValueRows() const {
     rows << QStringList{QStringLiteral("Minimum"),
                         p(r.MinPressure) + QStringLiteral(" at ") + TimeText(f, r.MinMSecs)};
     if (r.HasTemperature)
-        rows << QStringList{QStringLiteral("Temperature"),
-                            f.TempToStr(r.MinTemperature) + QStringLiteral(" to ") +
-                                f.TempToStr(r.MaxTemperature) + tu};
+        rows << QStringList{QStringLiteral("Temperature"), f.TempToStr(r.MinTemperature) +
+                                                               QStringLiteral(" to ") +
+                                                               f.TempToStr(r.MaxTemperature) + tu};
     rows << QStringList{QStringLiteral("Duration"),
                         DurationText((r.LastMSecs - r.FirstMSecs) / 1000)};
     return rows;
@@ -221,7 +220,8 @@ QList<QStringList> THoldTestController::CheckpointRows() const {
     const TLogfile& f = *fFile;
     for (const THoldCheckpoint& c : fResult.Checkpoints) {
         QString delta;
-        if (c.HasDelta) delta = (c.Delta > 0 ? QStringLiteral("+") : QString()) + f.PressToStr(c.Delta);
+        if (c.HasDelta)
+            delta = (c.Delta > 0 ? QStringLiteral("+") : QString()) + f.PressToStr(c.Delta);
         rows << QStringList{TimeText(f, c.MSecs), f.PressToStr(c.Pressure), delta,
                             c.Faster ? QStringLiteral("faster") : QString()};
     }
@@ -276,8 +276,7 @@ namespace {
 constexpr int ValueDecimals = 4;
 }
 
-THoldTestPanel::THoldTestPanel(TLogChart& Chart, QWidget* Parent)
-    : QFrame(Parent), fMarks(Chart) {
+THoldTestPanel::THoldTestPanel(TLogChart& Chart, QWidget* Parent) : QFrame(Parent), fMarks(Chart) {
     setObjectName(QStringLiteral("HoldTestPanel"));
     setFrameShape(QFrame::StyledPanel);
     auto* outer = new QVBoxLayout(this);
@@ -534,9 +533,9 @@ void THoldTestPanel::ShowState() {
     VerdictLabel->setText(fController.Verdict());
     // Colour helps on screen; the words carry the result on their own.
     VerdictLabel->setStyleSheet(
-        !r.Ok       ? QString()
-        : r.Passed  ? QStringLiteral("QLabel { color: #006400; border: 2px solid #006400; }")
-                    : QStringLiteral("QLabel { color: #b00000; border: 2px solid #b00000; }"));
+        !r.Ok      ? QString()
+        : r.Passed ? QStringLiteral("QLabel { color: #006400; border: 2px solid #006400; }")
+                   : QStringLiteral("QLabel { color: #b00000; border: 2px solid #b00000; }"));
     const QStringList reasons = fController.Reasons();
     ReasonsLabel->setText(reasons.join(u'\n'));
     ReasonsLabel->setVisible(!reasons.isEmpty());
@@ -544,9 +543,9 @@ void THoldTestPanel::ShowState() {
     for (const QStringList& row : fController.ValueRows())
         values += QStringLiteral("<tr><td>%1&nbsp;&nbsp;</td><td>%2</td></tr>")
                       .arg(row[0].toHtmlEscaped(), row[1].toHtmlEscaped());
-    ValuesLabel->setText(values.isEmpty() ? QString()
-                                          : QStringLiteral("<table>") + values +
-                                                QStringLiteral("</table>"));
+    ValuesLabel->setText(values.isEmpty()
+                             ? QString()
+                             : QStringLiteral("<table>") + values + QStringLiteral("</table>"));
     ValuesLabel->setVisible(!values.isEmpty());
 
     const QList<QStringList> rows = fController.CheckpointRows();

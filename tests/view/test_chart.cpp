@@ -765,11 +765,11 @@ private slots:
         auto* more = f.View.ChartToolBar()->findChild<QToolButton*>(QStringLiteral("MoreButton"));
         QVERIFY(more);
         QStringList hidden;
-        const QList<QToolButton*> buttons{
-            f.Page.ZoomButton,  f.Page.ShowAllButton, f.Page.CopyButton,
-            f.Page.CrossButton, f.Page.PrintButton,   f.Page.ExpBmpButton,
-            f.Page.ToolButton1, f.Page.PointsButton,  f.Page.ChartSettingsButton,
-            f.Page.HoldTestButton};
+        const QList<QToolButton*> buttons{f.Page.ZoomButton,          f.Page.ShowAllButton,
+                                          f.Page.CopyButton,          f.Page.CrossButton,
+                                          f.Page.PrintButton,         f.Page.ExpBmpButton,
+                                          f.Page.ToolButton1,         f.Page.PointsButton,
+                                          f.Page.ChartSettingsButton, f.Page.HoldTestButton};
         for (QToolButton* b : buttons) {
             if (b->isVisible())
                 QVERIFY2(inside(b), qPrintable(b->objectName()));
