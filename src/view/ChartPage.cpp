@@ -107,9 +107,13 @@ TMeasurePanel::TMeasurePanel(QWidget* Parent) : QFrame(Parent) {
 
 TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     setObjectName(QStringLiteral("ChartSheet"));
-    auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
+    // The pressure test panel, while open, stands right of the chart and its read-outs.
+    auto* side = new QHBoxLayout(this);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(0);
+    auto* l = new QVBoxLayout;
     l->setSpacing(0);
+    side->addLayout(l, 1);
     AlignPanel = new QWidget(this);
     AlignPanel->setObjectName(QStringLiteral("AlignPanel"));
     auto* al = new QHBoxLayout(AlignPanel);
@@ -125,13 +129,9 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     AlignPanel->hide();
     l->addWidget(AlignPanel);
     fLogChart = new TLogChart(this);
-    // The pressure test panel, while open, stands right of the chart.
-    auto* row = new QHBoxLayout;
-    row->setSpacing(0);
-    row->addWidget(fLogChart, 1);
+    l->addWidget(fLogChart, 1);
     fHoldTestPanel = new THoldTestPanel(*fLogChart, this);
-    row->addWidget(fHoldTestPanel);
-    l->addLayout(row, 1);
+    side->addWidget(fHoldTestPanel);
     fCursorPanel = new TCursorPanel(this);
     l->addWidget(fCursorPanel);
     fStatsLine = new QLabel(this);

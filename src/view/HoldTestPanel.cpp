@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 // ---------------------------------------------------------------- entries
@@ -175,6 +176,14 @@ QString TimeText(const TLogfile& F, std::int64_t MSecs) {
     const TDateTime t = MSecsToDateTime(MSecs);
     return F.IntervalMs() % 1000 != 0 ? DateTimeToStrMs(t) : DateTimeToStr(t);
 }
+
+// Within a window of one day the time of day is enough: the date stands in the window's fields.
+QString TimeInWindow(const TLogfile& F, const THoldTestResult& R, std::int64_t MSecs) {
+    const QString full = TimeText(F, MSecs);
+    const QString date = DateToStr(MSecsToDateTime(MSecs)) + u' ';
+    const bool oneDay = IsoDateText(R.FirstMSecs) == IsoDateText(R.LastMSecs);
+    return oneDay && full.startsWith(date) ? full.mid(date.size()) : full;
+}
 } // namespace
 
 QList<QStringList> THoldTestController::ValueRows() const {
@@ -204,7 +213,7 @@ QList<QStringList> THoldTestController::ValueRows() const {
     rows << QStringList{QStringLiteral("Allowed drop"), p(r.AllowedDrop)};
     if (r.HasNominal) rows << QStringList{QStringLiteral("Nominal pressure"), p(r.Nominal)};
     rows << QStringList{QStringLiteral("Minimum"),
-                        p(r.MinPressure) + QStringLiteral(" at ") + TimeText(f, r.MinMSecs)};
+                        p(r.MinPressure) + QStringLiteral(" at ") + TimeInWindow(f, r, r.MinMSecs)};
     if (r.HasTemperature)
         rows << QStringList{QStringLiteral("Temperature"), f.TempToStr(r.MinTemperature) +
                                                                QStringLiteral(" to ") +
@@ -222,7 +231,7 @@ QList<QStringList> THoldTestController::CheckpointRows() const {
         QString delta;
         if (c.HasDelta)
             delta = (c.Delta > 0 ? QStringLiteral("+") : QString()) + f.PressToStr(c.Delta);
-        rows << QStringList{TimeText(f, c.MSecs), f.PressToStr(c.Pressure), delta,
+        rows << QStringList{TimeInWindow(f, fResult, c.MSecs), f.PressToStr(c.Pressure), delta,
                             c.Faster ? QStringLiteral("faster") : QString()};
     }
     return rows;
@@ -298,8 +307,26 @@ THoldTestPanel::THoldTestPanel(TLogChart& Chart, QWidget* Parent) : QFrame(Paren
     bold.setBold(true);
     title->setFont(bold);
     l->addWidget(title);
+    // The result first: it stays in sight while the fields below are edited.
+    VerdictLabel = new QLabel(body);
+    VerdictLabel->setObjectName(QStringLiteral("HoldVerdictLabel"));
+    QFont big = VerdictLabel->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 2);
+    VerdictLabel->setFont(big);
+    VerdictLabel->setAlignment(Qt::AlignCenter);
+    VerdictLabel->setFrameShape(QFrame::Box);
+    VerdictLabel->setContentsMargins(4, 4, 4, 4);
+    l->addWidget(VerdictLabel);
+    ReasonsLabel = new QLabel(body);
+    ReasonsLabel->setObjectName(QStringLiteral("HoldReasonsLabel"));
+    ReasonsLabel->setWordWrap(true);
+    ReasonsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->addWidget(ReasonsLabel);
+    l->addSpacing(4);
 
     auto* g = new QGridLayout;
+    fGrid = g;
     g->setHorizontalSpacing(6);
     g->setVerticalSpacing(3);
     g->setColumnStretch(1, 1);
@@ -384,22 +411,6 @@ THoldTestPanel::THoldTestPanel(TLogChart& Chart, QWidget* Parent) : QFrame(Paren
     fCoefficientUnit = new QLabel(body);
     g->addWidget(fCoefficientUnit, row++, 2);
 
-    VerdictLabel = new QLabel(body);
-    VerdictLabel->setObjectName(QStringLiteral("HoldVerdictLabel"));
-    QFont big = VerdictLabel->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 2);
-    VerdictLabel->setFont(big);
-    VerdictLabel->setAlignment(Qt::AlignCenter);
-    VerdictLabel->setFrameShape(QFrame::Box);
-    VerdictLabel->setContentsMargins(4, 4, 4, 4);
-    l->addSpacing(4);
-    l->addWidget(VerdictLabel);
-    ReasonsLabel = new QLabel(body);
-    ReasonsLabel->setObjectName(QStringLiteral("HoldReasonsLabel"));
-    ReasonsLabel->setWordWrap(true);
-    ReasonsLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->addWidget(ReasonsLabel);
     ValuesLabel = new QLabel(body);
     ValuesLabel->setObjectName(QStringLiteral("HoldValuesLabel"));
     ValuesLabel->setTextFormat(Qt::RichText);
@@ -416,11 +427,11 @@ THoldTestPanel::THoldTestPanel(TLogChart& Chart, QWidget* Parent) : QFrame(Paren
     CheckpointTable->setSelectionMode(QAbstractItemView::NoSelection);
     CheckpointTable->setFocusPolicy(Qt::NoFocus);
     CheckpointTable->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    CheckpointTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    CheckpointTable->horizontalHeader()->setStretchLastSection(true);
+    CheckpointTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     l->addWidget(CheckpointTable);
 
     auto* buttons = new QHBoxLayout;
+    fButtons = buttons;
     PrintButton = new QPushButton(QStringLiteral("Print Test Report"), body);
     PrintButton->setObjectName(QStringLiteral("HoldPrintButton"));
     SaveButton = new QPushButton(QStringLiteral("Save Test Report (PDF)"), body);
@@ -430,9 +441,10 @@ THoldTestPanel::THoldTestPanel(TLogChart& Chart, QWidget* Parent) : QFrame(Paren
     l->addLayout(buttons);
     l->addStretch(1);
 
-    // Wide enough for the fields and the table's times, never squeezed by the chart.
-    body->setMinimumWidth(body->sizeHint().width());
-    setMinimumWidth(body->minimumWidth() + scroll->verticalScrollBar()->sizeHint().width() + 4);
+    fScroll = scroll;
+    fBody = body;
+    CheckpointTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DropUnitBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 
     connect(PrintButton, &QPushButton::clicked, this, &THoldTestPanel::PrintReportRequested);
@@ -568,6 +580,7 @@ void THoldTestPanel::ShowState() {
     for (int i = 0; i < CheckpointTable->rowCount(); ++i)
         height += CheckpointTable->rowHeight(i);
     CheckpointTable->setFixedHeight(height);
+    FitWidth();
     PrintButton->setEnabled(r.Ok);
     SaveButton->setEnabled(r.Ok);
     fShowing = false;
@@ -575,6 +588,19 @@ void THoldTestPanel::ShowState() {
         fMarks.Show(r);
     else
         fMarks.Clear();
+}
+
+void THoldTestPanel::FitWidth() {
+    // As wide as the fields, the buttons and the table's columns need (they change with the
+    // unit and the time format), never squeezed by the chart; the texts below wrap.
+    int table = 2 * CheckpointTable->frameWidth();
+    CheckpointTable->resizeColumnsToContents();
+    for (int c = 0; c < CheckpointTable->columnCount(); ++c)
+        table += CheckpointTable->columnWidth(c);
+    const QMargins m = fBody->layout()->contentsMargins();
+    const int inner = std::max({fGrid->sizeHint().width(), fButtons->sizeHint().width(), table});
+    setFixedWidth(inner + m.left() + m.right() + fScroll->verticalScrollBar()->sizeHint().width() +
+                  2 * frameWidth());
 }
 
 void THoldTestPanel::showEvent(QShowEvent* Event) {

@@ -16,8 +16,11 @@ class QComboBox;
 class QCPAbstractItem;
 class QDateTimeEdit;
 class QDoubleSpinBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTableWidget;
 class TLogChart;
@@ -181,9 +184,14 @@ private:
     void WindowEdited();
     // The window, the units and the result into the fields, without echoing as an edit.
     void ShowState();
+    void FitWidth();
 
     THoldTestController fController;
     THoldTestMarks fMarks;
+    QScrollArea* fScroll;
+    QWidget* fBody;
+    QGridLayout* fGrid;
+    QHBoxLayout* fButtons;
     QLabel* fNominalUnit;
     QLabel* fCoefficientUnit;
     bool fShowing = false;
