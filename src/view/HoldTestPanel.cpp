@@ -283,7 +283,9 @@ void THoldTestMarks::Show(const THoldTestResult& Result) {
 
 namespace {
 constexpr int ValueDecimals = 4;
-}
+// 1000 bar in pascal, with room.
+constexpr double MaxValue = 1e8;
+} // namespace
 
 THoldTestPanel::THoldTestPanel(TLogChart& Chart, QWidget* Parent) : QFrame(Parent), fMarks(Chart) {
     setObjectName(QStringLiteral("HoldTestPanel"));
@@ -343,6 +345,7 @@ THoldTestPanel::THoldTestPanel(TLogChart& Chart, QWidget* Parent) : QFrame(Paren
         // The instrument's wall clock: no zone, so no hour is skipped or doubled.
         e->setTimeSpec(Qt::UTC);
         e->setCalendarPopup(true);
+        e->setKeyboardTracking(false); // a window only once the time is typed whole
         return e;
     };
     label("From");
@@ -366,7 +369,7 @@ THoldTestPanel::THoldTestPanel(TLogChart& Chart, QWidget* Parent) : QFrame(Paren
         return e;
     };
     label("Allowed drop");
-    DropEdit = spin("HoldDropEdit", 0, 1e6, ValueDecimals);
+    DropEdit = spin("HoldDropEdit", 0, MaxValue, ValueDecimals);
     g->addWidget(DropEdit, row, 1);
     DropUnitBox = new QComboBox(body);
     DropUnitBox->setObjectName(QStringLiteral("HoldDropUnitBox"));
@@ -380,7 +383,7 @@ THoldTestPanel::THoldTestPanel(TLogChart& Chart, QWidget* Parent) : QFrame(Paren
     NominalCheck->setToolTip(QStringLiteral("The minimum must not lie below the nominal test "
                                             "pressure"));
     g->addWidget(NominalCheck, row, 0);
-    NominalEdit = spin("HoldNominalEdit", -1e6, 1e6, ValueDecimals);
+    NominalEdit = spin("HoldNominalEdit", -MaxValue, MaxValue, ValueDecimals);
     g->addWidget(NominalEdit, row, 1);
     fNominalUnit = new QLabel(body);
     g->addWidget(fNominalUnit, row++, 2);
@@ -479,6 +482,12 @@ void THoldTestPanel::SetCursors(std::optional<std::int64_t> A, std::optional<std
 void THoldTestPanel::SetEntries(const THoldTestEntries& E) {
     fController.SetEntries(E);
     ShowState();
+    // The test uses what the fields show: a stored value beyond a field's range or decimals
+    // is taken as the field holds it.
+    if (const THoldTestEntries shown = FieldEntries(); !(shown == fController.Entries())) {
+        fController.SetEntries(shown);
+        ShowState();
+    }
 }
 
 THoldTestEntries THoldTestPanel::FieldEntries() const {

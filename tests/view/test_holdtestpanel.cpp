@@ -409,6 +409,21 @@ private slots:
         QCOMPARE(p.Panel.Result().Checkpoints.size(), std::size_t(7));
     }
 
+    // A stored value the fields cannot show (beyond a range, more decimals) is used as the
+    // field shows it: the test never decides on a number the user cannot see.
+    void storedValueAsShown() {
+        TStoreSettings s;
+        s.Entries = QStringLiteral("drop=0.123456;average=1000000;checkpoints=3");
+        TPage p(fTarvo, s, 1);
+        p.Open();
+        QCOMPARE(p.Panel.AverageEdit->value(), 86400.0);
+        QCOMPARE(p.Panel.Input().AverageSeconds, 86400.0);
+        QCOMPARE(p.Panel.Input().MaxDrop, p.Panel.DropEdit->value());
+        QCOMPARE(p.Panel.DropEdit->value(), 0.1235);
+        QCOMPARE(p.Panel.Input().Checkpoints, 3);
+        QCOMPARE(s.Writes, 0); // only opened: the store is left as it was
+    }
+
     // The stored line read back; a damaged part gives its default, never a value the panel
     // could not take.
     void entriesText_data() {
