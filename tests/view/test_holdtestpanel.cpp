@@ -2,6 +2,10 @@
 // The pressure test panel of the chart page: hidden until opened, its result on a logfile
 // worked out by hand, the same numbers as tarvo-cli holdtest, the checkpoints on the chart and
 // the entries kept over a new chart page.
+#ifdef TARVO_WITH_APP
+#include "app/SettingsForm.h"
+#include <QSettings>
+#endif
 #include "logdata/LogStats.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
@@ -408,6 +412,32 @@ private slots:
         QCOMPARE(p.Panel.Input().Checkpoints, 6);
         QCOMPARE(p.Panel.Result().Checkpoints.size(), std::size_t(7));
     }
+
+#ifdef TARVO_WITH_APP
+    // Through the program's settings and their store: the entries of one run are there in the
+    // next, which reads the store afresh.
+    void entriesThroughStore() {
+        const QString store = fTemp.filePath(QStringLiteral("store.ini"));
+        {
+            TSettingsForm settings;
+            TPage p(fTarvo, settings, 0);
+            p.Open();
+            Enter(p.Panel, TFields{2.5, false, 12, 0, 8});
+            QSettings out(store, QSettings::IniFormat);
+            QVERIFY(settings.Settings().Save(out));
+        }
+        TSettingsForm settings;
+        QSettings in(store, QSettings::IniFormat);
+        QVERIFY(settings.Settings().Load(in));
+        TPage p(fTarvo, settings, 0);
+        p.Open();
+        QCOMPARE(p.Panel.DropEdit->value(), 2.5);
+        QVERIFY(p.Panel.NominalCheck->isChecked());
+        QCOMPARE(p.Panel.NominalEdit->value(), 12.0);
+        QCOMPARE(p.Panel.CheckpointsEdit->value(), 8);
+        QCOMPARE(p.Panel.Result().Checkpoints.size(), std::size_t(9));
+    }
+#endif
 
     // A stored value the fields cannot show (beyond a range, more decimals) is used as the
     // field shows it: the test never decides on a number the user cannot see.
