@@ -77,6 +77,7 @@ bool TAppSettings::Load(const QSettings& Store) {
     StatsLine = ReadBool(from, QStringLiteral("ChartStatsLine"), false);
     RememberDir = ReadBool(from, QStringLiteral("RememberDir"), true);
     AddUserInfo = ReadBool(from, QStringLiteral("AddUserInfo"), false);
+    HoldTestEntries = ReadString(from, QStringLiteral("HoldTestEntries"), QString());
     RecentFiles.clear();
     for (int i = 0; i < MaxRecentFiles; ++i) {
         const QString file = ReadString(from, RecentKey(i), QString());
@@ -125,6 +126,9 @@ bool TAppSettings::Save(QSettings& Store) const {
         else
             Store.remove(RecentKey(i));
     }
+    // Like the statistics line: a store of a user who never opened the panel stays as it was.
+    if (!HoldTestEntries.isEmpty())
+        Store.setValue(QStringLiteral("HoldTestEntries"), HoldTestEntries);
     if (AddUserInfo) {
         for (int i = 0; i < UserInfoRows; ++i) {
             const TUserInfoRow& row = UserInfo[std::size_t(i)];
@@ -180,5 +184,6 @@ bool TAppSettings::operator==(const TAppSettings& Other) const {
            PrintResolution == Other.PrintResolution && DoComLog == Other.DoComLog &&
            AutoReconnect == Other.AutoReconnect && RememberDir == Other.RememberDir &&
            AddUserInfo == Other.AddUserInfo && ClipboardFormat == Other.ClipboardFormat &&
-           UserInfo == Other.UserInfo && RecentFiles == Other.RecentFiles;
+           UserInfo == Other.UserInfo && RecentFiles == Other.RecentFiles &&
+           HoldTestEntries == Other.HoldTestEntries;
 }

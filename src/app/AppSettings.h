@@ -48,6 +48,8 @@ struct TAppSettings {
     // Files opened or saved, the latest first, each once (absolute paths).
     static constexpr int MaxRecentFiles = 8;
     QStringList RecentFiles;
+    // The pressure test panel's entries in its own line; empty until it is used.
+    QString HoldTestEntries;
     // File goes to the front of RecentFiles; an entry of the same file moves there, and the
     // oldest beyond MaxRecentFiles drop out.
     void AddRecentFile(const QString& File);

@@ -14,6 +14,7 @@
 #include "view/ChartCursors.h"
 #include "view/ChartPage.h"
 #include "view/DataSet.h"
+#include "view/HoldTestPanel.h"
 #include "view/ModalDialog.h"
 #include "view/PicExportForm.h"
 
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -81,6 +83,20 @@ void GrabScreens(TMainForm& Form, const QString& Folder) {
             chart.Cursors()->Set(1, SampleMSecs(*file, points * 3 / 4));
             QApplication::processEvents();
             Save(&Form, Folder, QStringLiteral("main-page1-cursors"));
+            // The pressure test over the cursors' window, in the window and filling the screen.
+            // (Set, not clicked: in a low window the button waits in the menu of "More".)
+            chart.HoldTestButton->setChecked(true);
+            chart.HoldTestPanel()->CursorsButton->click();
+            Save(&Form, Folder, QStringLiteral("main-page1-holdtest"));
+            // The panel whole, also what lies below its scrolled view.
+            if (auto* area = chart.HoldTestPanel()->findChild<QScrollArea*>())
+                Save(area->widget(), Folder, QStringLiteral("holdtest-panel"));
+            SaveMinimum(&Form, Folder, QStringLiteral("main-page1-holdtest-minimum"));
+            const QSize size = Form.size();
+            if (Form.screen()) Form.resize(Form.screen()->availableGeometry().size());
+            Save(&Form, Folder, QStringLiteral("main-page1-holdtest-full"));
+            Form.resize(size);
+            chart.HoldTestButton->setChecked(false);
             chart.Cursors()->Clear();
             chart.CrossButton->click();
         }

@@ -60,6 +60,8 @@ public:
     int PressColor() const override { return fSettings.PressColor; }
     bool SmoothScales() const override { return fSettings.SmoothScales; }
     bool StatsLine() const override { return fSettings.StatsLine; }
+    QString HoldTestEntries() const override { return fSettings.HoldTestEntries; }
+    void SetHoldTestEntries(const QString& Value) override { fSettings.HoldTestEntries = Value; }
     int PrintResolution() const override { return fSettings.PrintResolution; }
     TPictureType ClipboardFormat() const override { return fSettings.ClipboardFormat; }
     const TZoom& Zoom() const override { return fZoom; }

@@ -13,6 +13,7 @@
 #include "view/ChartPrinter.h"
 #include "view/ChartSettings.h"
 #include "view/CursorReadout.h"
+#include "view/HoldTestPanel.h"
 #include "view/LogChart.h"
 #include "view/ModalDialog.h"
 #include "view/PicExportForm.h"
@@ -106,9 +107,13 @@ TMeasurePanel::TMeasurePanel(QWidget* Parent) : QFrame(Parent) {
 
 TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     setObjectName(QStringLiteral("ChartSheet"));
-    auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(0, 0, 0, 0);
+    // The pressure test panel, while open, stands right of the chart and its read-outs.
+    auto* side = new QHBoxLayout(this);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(0);
+    auto* l = new QVBoxLayout;
     l->setSpacing(0);
+    side->addLayout(l, 1);
     AlignPanel = new QWidget(this);
     AlignPanel->setObjectName(QStringLiteral("AlignPanel"));
     auto* al = new QHBoxLayout(AlignPanel);
@@ -125,6 +130,8 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     l->addWidget(AlignPanel);
     fLogChart = new TLogChart(this);
     l->addWidget(fLogChart, 1);
+    fHoldTestPanel = new THoldTestPanel(*fLogChart, this);
+    side->addWidget(fHoldTestPanel);
     fCursorPanel = new TCursorPanel(this);
     l->addWidget(fCursorPanel);
     fStatsLine = new QLabel(this);
@@ -173,6 +180,8 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     PointsButton = button("PointsButton", "Show Points", "Show measuring points", true);
     ChartSettingsButton =
         button("ChartSettingsButton", "Chart Settings", "Open Chart Setting Dialogue", false);
+    HoldTestButton = button("HoldTestButton", "Pressure test",
+                            "Pressure hold test over a window of the logfile", true);
     // Below the others when the chart is too low for all: a menu of those that found no room.
     fMoreButton = new QToolButton(fChartToolBar);
     fMoreButton->setObjectName(QStringLiteral("MoreButton"));
@@ -250,6 +259,19 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
         if (!fSeveral.isEmpty()) LoadLogChart(fSeveral.first());
     });
     connect(fCursors, &TChartCursors::Changed, this, &TChartPage::UpdateCursorReadout);
+    connect(fCursors, &TChartCursors::Changed, this,
+            [this] { fHoldTestPanel->SetCursors(fCursors->A(), fCursors->B()); });
+    connect(HoldTestButton, &QToolButton::toggled, this, [this](bool On) {
+        // The remembered entries each time it opens: the settings are read after the start.
+        if (On && fSettings)
+            fHoldTestPanel->SetEntries(THoldTestEntries::FromText(fSettings->HoldTestEntries()));
+        fHoldTestPanel->setVisible(On);
+        UpdateHoldTestPanel();
+    });
+    connect(fHoldTestPanel, &THoldTestPanel::EntriesChanged, this,
+            [this](const THoldTestEntries& E) {
+                if (fSettings) fSettings->SetHoldTestEntries(E.ToText());
+            });
     connect(fLogChart->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &TChartPage::ScheduleStatsLine);
 }
@@ -468,6 +490,17 @@ void TChartPage::resizeEvent(QResizeEvent* Event) {
     PlaceToolBtnPanel(fLogChart->LegendRect());
 }
 
+void TChartPage::UpdateHoldTestPanel() {
+    // Closed, it holds no logfile and costs nothing.
+    if (fHoldTestPanel->isHidden()) {
+        fHoldTestPanel->SetLogfile(nullptr, -1);
+        return;
+    }
+    const TLogfile* shown = Shown();
+    fHoldTestPanel->SetLogfile(shown, shown && fHost ? fHost->CurrentIndex() : -1);
+    fHoldTestPanel->SetCursors(fCursors->A(), fCursors->B());
+}
+
 void TChartPage::LoadLogChart(int Index) {
     TakeSettingsLook();
     fCursors->Clear();
@@ -482,18 +515,21 @@ void TChartPage::LoadLogChart(int Index) {
         AlignPanel->show();
         fLogChart->LoadLogCharts(files, PointsButton->isChecked(), FromStartButton->isChecked());
         UpdateCursorReadout();
+        UpdateHoldTestPanel();
         return;
     }
     AlignPanel->hide();
     TLogfile* L = Index >= 0 && fHost ? fHost->File(Index) : nullptr;
     fLogChart->LoadLogChart(L, PointsButton->isChecked());
     UpdateCursorReadout();
+    UpdateHoldTestPanel();
 }
 
 void TChartPage::StartLiveChart(const TLogfile& Live, std::int64_t StartMSecs) {
     TakeSettingsLook();
     fCursors->Clear();
     fLogChart->SetupLiveChart(Live, PointsButton->isChecked());
+    UpdateHoldTestPanel();
     fLogChart->xAxis->setRange(MSecsToChartKey(StartMSecs), MSecsToChartKey(StartMSecs + 1000));
 }
 

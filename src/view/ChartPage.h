@@ -16,6 +16,7 @@ class IChartSettings;
 class TAsciiExpForm;
 class TChartCursors;
 class TCursorPanel;
+class THoldTestPanel;
 class TPicExportForm;
 class QLabel;
 class QRadioButton;
@@ -66,6 +67,9 @@ public:
     TChartCursors* Cursors() const { return fCursors; }
     TCursorPanel* CursorPanel() const { return fCursorPanel; }
     QLabel* StatsLine() const { return fStatsLine; }
+    // The "Pressure test" panel beside the chart, opened and closed by HoldTestButton.
+    THoldTestPanel* HoldTestPanel() const { return fHoldTestPanel; }
+    QToolButton* HoldTestButton;
 
     // The chart for logfile Index (-1: empty), in the colours of the settings. When the host
     // has several logfiles selected, Index first, they are shown side by side.
@@ -138,6 +142,9 @@ private:
     QPointer<TMeasurePanel> fMeasurePanel;
     TChartCursors* fCursors;
     TCursorPanel* fCursorPanel;
+    THoldTestPanel* fHoldTestPanel;
+    // The panel follows the logfile on show and the cursors.
+    void UpdateHoldTestPanel();
     std::vector<std::unique_ptr<TRangeStatsIndex>> fDragIndex;
     QLabel* fStatsLine;
     bool fStatsOn = false;

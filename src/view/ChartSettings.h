@@ -26,6 +26,9 @@ public:
     virtual TPictureType ClipboardFormat() const = 0;
     // The line of statistics of the visible range below the chart; off unless asked for.
     virtual bool StatsLine() const { return false; }
+    // The pressure test panel's entries as one line (THoldTestEntries::ToText); none at first.
+    virtual QString HoldTestEntries() const { return QString(); }
+    virtual void SetHoldTestEntries(const QString& Entries) { (void)Entries; }
     // The manual zoom fields show Zoom (and it becomes the snapshot for Cancel).
     virtual void SetZoom(const TZoom& Zoom) = 0;
     virtual void DisableZoom() = 0;

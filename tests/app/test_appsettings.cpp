@@ -55,8 +55,9 @@ private slots:
         for (const auto& [key, text] : DefaultTexts)
             QVERIFY2(out.value(key).toString() == text, qPrintable(key));
         QCOMPARE(out.value("LastSaveDir").toString(), DocumentsFolder());
-        QVERIFY(!out.contains("UserEnabled0"));   // no entries without AddUserInfo
-        QVERIFY(!out.contains("ChartStatsLine")); // the store of a user who never turned it on
+        QVERIFY(!out.contains("UserEnabled0"));    // no entries without AddUserInfo
+        QVERIFY(!out.contains("ChartStatsLine"));  // the store of a user who never turned it on
+        QVERIFY(!out.contains("HoldTestEntries")); // nor of one who never opened the test
         const QStringList names = {"Serial No.", "Batch No.", "Job No.", "Inspector", "Comments"};
         for (int i = 0; i < TAppSettings::UserInfoRows; ++i) {
             QCOMPARE(loaded.UserInfo[std::size_t(i)].Name, names[i]);
@@ -125,6 +126,10 @@ private slots:
         QTest::newRow("statistics line on") << "ChartStatsLine"
                                             << "1"
                                             << "1";
+        QTest::newRow("pressure test entries")
+            << "HoldTestEntries"
+            << "drop=0.5;percent=1;nominal=;average=0;checkpoints=6;coefficient="
+            << "drop=0.5;percent=1;nominal=;average=0;checkpoints=6;coefficient=";
     }
     void keys() {
         QFETCH(QString, key);

@@ -765,10 +765,12 @@ private slots:
         auto* more = f.View.ChartToolBar()->findChild<QToolButton*>(QStringLiteral("MoreButton"));
         QVERIFY(more);
         QStringList hidden;
-        for (QToolButton* b :
-             {f.Page.ZoomButton, f.Page.ShowAllButton, f.Page.CopyButton, f.Page.CrossButton,
-              f.Page.PrintButton, f.Page.ExpBmpButton, f.Page.ToolButton1, f.Page.PointsButton,
-              f.Page.ChartSettingsButton}) {
+        const QList<QToolButton*> buttons{f.Page.ZoomButton,          f.Page.ShowAllButton,
+                                          f.Page.CopyButton,          f.Page.CrossButton,
+                                          f.Page.PrintButton,         f.Page.ExpBmpButton,
+                                          f.Page.ToolButton1,         f.Page.PointsButton,
+                                          f.Page.ChartSettingsButton, f.Page.HoldTestButton};
+        for (QToolButton* b : buttons) {
             if (b->isVisible())
                 QVERIFY2(inside(b), qPrintable(b->objectName()));
             else
@@ -776,7 +778,7 @@ private slots:
         }
         QCOMPARE(hidden.isEmpty(), all);
         QCOMPARE(more->isVisible(), !all);
-        QVERIFY(hidden.size() < 9);
+        QVERIFY(hidden.size() < buttons.size()); // at least one button stays in the bar
         if (all) return;
         QVERIFY(inside(more));
         // The menu holds the others, in their order; "Show Points" from it shows the points.
