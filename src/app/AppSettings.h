@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "logdata/Excursions.h"
 #include "view/ChartPicture.h"
 
 #include <QString>
@@ -37,6 +38,8 @@ struct TAppSettings {
     bool SmoothScales = true;
     // The line of statistics of the visible range below the chart.
     bool StatsLine = false;
+    // The chart's limits, in the unit of the logfile on show; none unless the user sets them.
+    TLimits PressLimits, TempLimits;
     int PrintResolution = 25; // 0 (finest) .. 50 (coarsest)
     bool DoComLog = false;
     // After an instrument was unplugged, connect to it again when it comes back.

@@ -31,13 +31,22 @@ public:
                      std::int64_t Seconds, std::int64_t Answers, std::int64_t Repeated);
     // A new recording: duration and count at 0.
     void ResetCounters();
+    // The read-out of a measurand outside its limits in red while measuring, and Status (what
+    // lies outside since when, or what a recording found) below the count.
+    void ShowLimits(bool PressOutside, bool TempOutside, const QString& Status);
     // The rate list entry that the text typed or chosen names, -1 for none.
     int SelectedRate() const;
     // Chooses the entry of IntervalMs, or Fallback when no entry has it.
     void SelectRateForMs(std::int32_t IntervalMs, int Fallback);
 
     QGroupBox *PressPanel, *TempPanel, *StatusGroup;
-    QLabel *PressLabel, *TempLabel, *DurationLabel, *MeasCountLabel;
+    QLabel *PressLabel, *TempLabel, *DurationLabel, *MeasCountLabel, *LimitLabel;
     QComboBox* FrequencySelect;
     QPushButton* MeasureButton;
+
+private:
+    void ColorReadouts();
+
+    bool fMeasuring = false;
+    bool fPressOutside = false, fTempOutside = false;
 };

@@ -60,6 +60,8 @@ public:
     int PressColor() const override { return fSettings.PressColor; }
     bool SmoothScales() const override { return fSettings.SmoothScales; }
     bool StatsLine() const override { return fSettings.StatsLine; }
+    TLimits PressLimits() const override { return fSettings.PressLimits; }
+    TLimits TempLimits() const override { return fSettings.TempLimits; }
     int PrintResolution() const override { return fSettings.PrintResolution; }
     TPictureType ClipboardFormat() const override { return fSettings.ClipboardFormat; }
     const TZoom& Zoom() const override { return fZoom; }
@@ -83,7 +85,14 @@ public:
     // "Apply" of the manual zoom.
     void ApplyClick();
 
+    // OK takes the limit fields over, and stays open after saying what is wrong with them.
+    void done(int Result) override;
+
 private:
+    // The limit fields into the settings; false (nothing taken) when a field does not hold a
+    // number or a high limit lies below its low one, which the dialog says when Tell is set.
+    bool TakeLimits(bool Tell);
+    void ShowLimits();
     void AddInfoCheckClick();
     void UpdateRowStates();
     void RememberDirCheckClick();
@@ -122,6 +131,8 @@ private:
     QSlider* PrintDetailBar;
     QGroupBox* ZoomBox;
     QLineEdit *PressMin, *PressMax, *TempMin, *TempMax;
+    QGroupBox* LimitsBox;
+    QLineEdit *PressLowLimit, *PressHighLimit, *TempLowLimit, *TempHighLimit;
     QTimeEdit *TimeMin, *TimeMax;
     QDateEdit *DateMin, *DateMax;
     QPushButton* Button1;

@@ -9,10 +9,12 @@
 #include "view/AsciiExpForm.h"
 #include "view/ChartCursors.h"
 #include "view/ChartHost.h"
+#include "view/ChartLimits.h"
 #include "view/ChartPicture.h"
 #include "view/ChartPrinter.h"
 #include "view/ChartSettings.h"
 #include "view/CursorReadout.h"
+#include "view/ExcursionPanel.h"
 #include "view/LogChart.h"
 #include "view/ModalDialog.h"
 #include "view/PicExportForm.h"
@@ -134,6 +136,8 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     fStatsLine->setWordWrap(true); // a long line must not widen the window
     fStatsLine->hide();
     l->addWidget(fStatsLine);
+    fExcursions = new TExcursionPanel(this);
+    l->addWidget(fExcursions);
     fCursors = new TChartCursors(*fLogChart, [this] { return Shown(); });
 
     fToolBtnPanel = new QWidget(fLogChart);
@@ -325,6 +329,7 @@ void TChartPage::TakeSettingsLook() {
     fLogChart->SetColors(ColorFromSetting(fSettings->PressColor()),
                          ColorFromSetting(fSettings->TempColor()));
     fLogChart->SetSmoothScales(fSettings->SmoothScales());
+    TChartLimits::Of(*fLogChart).Set(fSettings->PressLimits(), fSettings->TempLimits());
     if (fStatsOn != fSettings->StatsLine()) {
         fStatsOn = fSettings->StatsLine();
         ScheduleStatsLine();
@@ -482,17 +487,36 @@ void TChartPage::LoadLogChart(int Index) {
         AlignPanel->show();
         fLogChart->LoadLogCharts(files, PointsButton->isChecked(), FromStartButton->isChecked());
         UpdateCursorReadout();
+        UpdateExcursions();
         return;
     }
     AlignPanel->hide();
     TLogfile* L = Index >= 0 && fHost ? fHost->File(Index) : nullptr;
     fLogChart->LoadLogChart(L, PointsButton->isChecked());
     UpdateCursorReadout();
+    UpdateExcursions();
+}
+
+void TChartPage::UpdateExcursions() {
+    // Beside other logfiles the limits have no unit to go by.
+    const TLogfile* L = fLogChart->Several() ? nullptr : Shown();
+    if (!L || !fSettings) {
+        fExcursions->hide();
+        return;
+    }
+    fExcursions->ShowFile(*L, fSettings->PressLimits(), fSettings->TempLimits());
+}
+
+void TChartPage::ShowExcursions(const TLogfile& File, const TExcursionList& Press,
+                                const TExcursionList& Temp) {
+    if (!fSettings) return;
+    fExcursions->ShowLists(File, fSettings->PressLimits(), Press, fSettings->TempLimits(), Temp);
 }
 
 void TChartPage::StartLiveChart(const TLogfile& Live, std::int64_t StartMSecs) {
     TakeSettingsLook();
     fCursors->Clear();
+    fExcursions->hide(); // until the recording stops
     fLogChart->SetupLiveChart(Live, PointsButton->isChecked());
     fLogChart->xAxis->setRange(MSecsToChartKey(StartMSecs), MSecsToChartKey(StartMSecs + 1000));
 }
@@ -634,6 +658,8 @@ void TChartPage::SettingsClick(bool FromChartButton) {
     // Colours and smoothing as the settings now hold them (after Cancel: as they were).
     TakeSettingsLook();
     if (L) fLogChart->Recolor();
+    // The limits of a recording are listed once it stopped.
+    if (fHost && fHost->DataHeld()) UpdateExcursions();
     fLogChart->replot(QCustomPlot::rpQueuedReplot);
 }
 

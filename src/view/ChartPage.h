@@ -16,6 +16,8 @@ class IChartSettings;
 class TAsciiExpForm;
 class TChartCursors;
 class TCursorPanel;
+class TExcursionPanel;
+struct TExcursionList;
 class TPicExportForm;
 class QLabel;
 class QRadioButton;
@@ -66,6 +68,12 @@ public:
     TChartCursors* Cursors() const { return fCursors; }
     TCursorPanel* CursorPanel() const { return fCursorPanel; }
     QLabel* StatsLine() const { return fStatsLine; }
+    // The limits of the logfile on show and its excursions (hidden while no limit is set).
+    TExcursionPanel* Excursions() const { return fExcursions; }
+    // Lists excursions found elsewhere (a recording while it grew) for File, which the chart
+    // shows, against the limits of the settings.
+    void ShowExcursions(const TLogfile& File, const TExcursionList& Press,
+                        const TExcursionList& Temp);
 
     // The chart for logfile Index (-1: empty), in the colours of the settings. When the host
     // has several logfiles selected, Index first, they are shown side by side.
@@ -130,6 +138,7 @@ private:
     // reading changes the range many times in a row.
     void ScheduleStatsLine();
     void UpdateStatsLine();
+    void UpdateExcursions();
     void PlaceToolBtnPanel(const QRect& LegendRect);
 
     TLogChart* fLogChart;
@@ -140,6 +149,7 @@ private:
     TCursorPanel* fCursorPanel;
     std::vector<std::unique_ptr<TRangeStatsIndex>> fDragIndex;
     QLabel* fStatsLine;
+    TExcursionPanel* fExcursions;
     bool fStatsOn = false;
     bool fStatsPending = false;
     IChartHost* fHost = nullptr;

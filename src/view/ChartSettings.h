@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "logdata/Excursions.h"
 #include "logdata/Logfile.h"
 #include "view/ChartPicture.h"
 
@@ -26,6 +27,10 @@ public:
     virtual TPictureType ClipboardFormat() const = 0;
     // The line of statistics of the visible range below the chart; off unless asked for.
     virtual bool StatsLine() const { return false; }
+    // The limits drawn on the chart and listed beside it, in the unit of the logfile on show;
+    // none unless the user sets them.
+    virtual TLimits PressLimits() const { return {}; }
+    virtual TLimits TempLimits() const { return {}; }
     // The manual zoom fields show Zoom (and it becomes the snapshot for Cancel).
     virtual void SetZoom(const TZoom& Zoom) = 0;
     virtual void DisableZoom() = 0;

@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "view/ChartLimits.h"
+
+#include "view/LogChart.h"
+
+namespace {
+// A light tint of Color: opaque, so that every output draws it alike.
+QColor Tint(const QColor& Color) {
+    const auto mix = [](int C) { return 255 - (255 - C) * 16 / 100; };
+    return QColor(mix(Color.red()), mix(Color.green()), mix(Color.blue()));
+}
+} // namespace
+
+TChartLimits::TChartLimits(TLogChart& Chart) : QObject(&Chart), fChart(Chart) {
+    setObjectName(QStringLiteral("ChartLimits"));
+    // Before each drawing the items follow what the chart shows (a legend click moves the
+    // temperature curve to the left axis).
+    connect(&fChart, &QCustomPlot::beforeReplot, this, &TChartLimits::Update);
+}
+
+TChartLimits& TChartLimits::Of(TLogChart& Chart) {
+    if (auto* own = Chart.findChild<TChartLimits*>(QString(), Qt::FindDirectChildrenOnly))
+        return *own;
+    return *new TChartLimits(Chart);
+}
+
+const TChartLimits* TChartLimits::Find(const TLogChart& Chart) {
+    return Chart.findChild<TChartLimits*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TChartLimits::Set(const TLimits& Press, const TLimits& Temp) {
+    fPress = Press;
+    fTemp = Temp;
+    fState.clear();
+    Update();
+}
+
+const std::vector<QCPAbstractItem*>& TChartLimits::Items() {
+    Update();
+    return fItems;
+}
+
+void TChartLimits::Clear() {
+    for (QCPAbstractItem* item : fItems)
+        fChart.removeItem(item);
+    fItems.clear();
+}
+
+void TChartLimits::Add(QCPAxis* Axis, double Value, bool High, const QColor& Color,
+                       const QString& Name) {
+    // The line across the whole plot, whatever the time range.
+    auto* line = new QCPItemStraightLine(&fChart);
+    line->setObjectName(Name + QStringLiteral("Line"));
+    line->setClipAxisRect(fChart.axisRect());
+    for (QCPItemPosition* p : {line->point1, line->point2}) {
+        p->setAxes(fChart.xAxis, Axis);
+        p->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        p->setTypeY(QCPItemPosition::ptPlotCoords);
+    }
+    line->point1->setCoords(0, Value);
+    line->point2->setCoords(1, Value);
+    line->setPen(QPen(Color, 1.5, Qt::DashLine));
+    line->setSelectable(false);
+    // The outside: from the line to the plot's edge beyond it.
+    auto* shade = new QCPItemRect(&fChart);
+    shade->setObjectName(Name + QStringLiteral("Shade"));
+    shade->setClipAxisRect(fChart.axisRect());
+    shade->setLayer(QStringLiteral("background"));
+    for (QCPItemPosition* p : {shade->topLeft, shade->bottomRight}) {
+        p->setAxes(fChart.xAxis, Axis);
+        p->setAxisRect(fChart.axisRect());
+        p->setTypeX(QCPItemPosition::ptAxisRectRatio);
+    }
+    shade->topLeft->setTypeY(High ? QCPItemPosition::ptAxisRectRatio
+                                  : QCPItemPosition::ptPlotCoords);
+    shade->bottomRight->setTypeY(High ? QCPItemPosition::ptPlotCoords
+                                      : QCPItemPosition::ptAxisRectRatio);
+    shade->topLeft->setCoords(0, High ? 0 : Value);
+    shade->bottomRight->setCoords(1, High ? Value : 1);
+    shade->setPen(Qt::NoPen);
+    shade->setBrush(Tint(Color));
+    shade->setSelectable(false);
+    fItems.push_back(line);
+    fItems.push_back(shade);
+}
+
+void TChartLimits::Update() {
+    // The axis of each measurand on show: none beside other logfiles (their units differ) or
+    // for a hidden curve.
+    QCPAxis* press = nullptr;
+    QCPAxis* temp = nullptr;
+    const int code = fChart.Measurands();
+    if (code >= 0 && code <= 2) {
+        if (code != 1 && fChart.Series(0) && fChart.Series(0)->visible())
+            press = fChart.Series(0)->valueAxis();
+        QCPGraph* t = code == 1 ? fChart.Series(0) : code == 2 ? fChart.Series(1) : nullptr;
+        if (t && t->visible()) temp = t->valueAxis();
+    }
+    const auto key = [](const TLimits& L) {
+        return QStringLiteral("%1%2%3%4")
+            .arg(L.HasHigh)
+            .arg(L.High, 0, 'g', 17)
+            .arg(L.HasLow)
+            .arg(L.Low, 0, 'g', 17);
+    };
+    const QString state =
+        QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+            .arg(quintptr(press))
+            .arg(quintptr(temp))
+            .arg(fChart.PressColor().name(), fChart.TempColor().name(), key(fPress), key(fTemp))
+            .arg(code);
+    if (state == fState) return;
+    fState = state;
+    Clear();
+    const auto add = [this](QCPAxis* Axis, const TLimits& L, const QColor& Color,
+                            const QString& Name) {
+        if (!Axis) return;
+        if (L.HasHigh) Add(Axis, L.High, true, Color, Name + QStringLiteral("High"));
+        if (L.HasLow) Add(Axis, L.Low, false, Color, Name + QStringLiteral("Low"));
+    };
+    add(press, fPress, fChart.PressColor(), QStringLiteral("PressLimit"));
+    add(temp, fTemp, fChart.TempColor(), QStringLiteral("TempLimit"));
+}
+
+void CopyLimits(const TLogChart& From, TLogChart& To) {
+    const TChartLimits* limits = TChartLimits::Find(From);
+    if (limits) TChartLimits::Of(To).Set(limits->Press(), limits->Temp());
+}

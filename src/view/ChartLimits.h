@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "logdata/Excursions.h"
+
+#include <QObject>
+#include <QPointer>
+#include <vector>
+
+class QCPAbstractItem;
+class QCPAxis;
+class TLogChart;
+
+// The limits of a log chart: each a dashed line across the plot on its measurand's axis, the
+// outside beyond it shaded in a light tint of the curve's colour, under the grid and the
+// curves (opaque, so that prints and metafiles without transparency show it the same). A child
+// of its chart; the items follow the series on show at each drawing, and a copy of the chart
+// for a picture or a print takes them along.
+class TChartLimits : public QObject {
+    Q_OBJECT
+public:
+    // The limits of Chart, made on first use.
+    static TChartLimits& Of(TLogChart& Chart);
+    // The limits of Chart, or null when none were ever set.
+    static const TChartLimits* Find(const TLogChart& Chart);
+
+    void Set(const TLimits& Press, const TLimits& Temp);
+    const TLimits& Press() const { return fPress; }
+    const TLimits& Temp() const { return fTemp; }
+    // The items as they stand now (for each limit its line, then its shade), made anew when
+    // the series, their axes or colours changed.
+    const std::vector<QCPAbstractItem*>& Items();
+
+private:
+    explicit TChartLimits(TLogChart& Chart);
+    void Update();
+    void Clear();
+    void Add(QCPAxis* Axis, double Value, bool High, const QColor& Color, const QString& Name);
+
+    TLogChart& fChart;
+    TLimits fPress, fTemp;
+    std::vector<QCPAbstractItem*> fItems;
+    QString fState; // what the items were made for
+};
+
+// The copy of a chart for a picture or a print shows the limits of From.
+void CopyLimits(const TLogChart& From, TLogChart& To);
