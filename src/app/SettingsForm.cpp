@@ -527,5 +527,10 @@ bool TSettingsForm::TakeLimits(bool Tell) {
 
 void TSettingsForm::done(int Result) {
     if (Result == QDialog::Accepted && !TakeLimits(true)) return;
+    // The fields take their limits at once: Cancel takes them back, with or without a zoom.
+    if (Result != QDialog::Accepted) {
+        fSettings.PressLimits = fOld.PressLimits;
+        fSettings.TempLimits = fOld.TempLimits;
+    }
     QDialog::done(Result);
 }

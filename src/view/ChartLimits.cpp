@@ -84,18 +84,35 @@ void TChartLimits::Add(QCPAxis* Axis, double Value, bool High, const QColor& Col
     fItems.push_back(shade);
 }
 
+void TChartLimits::Axes(QCPAxis*& Press, QCPAxis*& Temp) const {
+    Press = Temp = nullptr;
+    if (fFixed) {
+        Press = fFixedPress;
+        Temp = fFixedTemp;
+        return;
+    }
+    // None beside other logfiles (their units differ) or for a hidden curve.
+    const int code = fChart.Measurands();
+    if (code < 0 || code > 2) return;
+    if (code != 1 && fChart.Series(0) && fChart.Series(0)->visible())
+        Press = fChart.Series(0)->valueAxis();
+    QCPGraph* t = code == 1 ? fChart.Series(0) : code == 2 ? fChart.Series(1) : nullptr;
+    if (t && t->visible()) Temp = t->valueAxis();
+}
+
+void TChartLimits::FixAxes(QCPAxis* Press, QCPAxis* Temp) {
+    fFixed = true;
+    fFixedPress = Press;
+    fFixedTemp = Temp;
+    fState.clear();
+    Update();
+}
+
 void TChartLimits::Update() {
-    // The axis of each measurand on show: none beside other logfiles (their units differ) or
-    // for a hidden curve.
     QCPAxis* press = nullptr;
     QCPAxis* temp = nullptr;
+    Axes(press, temp);
     const int code = fChart.Measurands();
-    if (code >= 0 && code <= 2) {
-        if (code != 1 && fChart.Series(0) && fChart.Series(0)->visible())
-            press = fChart.Series(0)->valueAxis();
-        QCPGraph* t = code == 1 ? fChart.Series(0) : code == 2 ? fChart.Series(1) : nullptr;
-        if (t && t->visible()) temp = t->valueAxis();
-    }
     const auto key = [](const TLimits& L) {
         return QStringLiteral("%1%2%3%4")
             .arg(L.HasHigh)
@@ -124,5 +141,15 @@ void TChartLimits::Update() {
 
 void CopyLimits(const TLogChart& From, TLogChart& To) {
     const TChartLimits* limits = TChartLimits::Find(From);
-    if (limits) TChartLimits::Of(To).Set(limits->Press(), limits->Temp());
+    if (!limits) return;
+    QCPAxis* press = nullptr;
+    QCPAxis* temp = nullptr;
+    limits->Axes(press, temp);
+    const auto same = [&From, &To](QCPAxis* A) -> QCPAxis* {
+        if (!A) return nullptr;
+        return A == From.yAxis2 ? To.yAxis2 : To.yAxis;
+    };
+    TChartLimits& copy = TChartLimits::Of(To);
+    copy.Set(limits->Press(), limits->Temp());
+    copy.FixAxes(same(press), same(temp));
 }

@@ -25,6 +25,10 @@ public:
     static const TChartLimits* Find(const TLogChart& Chart);
 
     void Set(const TLimits& Press, const TLimits& Temp);
+    // The axes of pressure and temperature that the chart shows now (null: none or hidden).
+    void Axes(QCPAxis*& Press, QCPAxis*& Temp) const;
+    // A copy of a chart has series without a logfile: its limits take the axes given.
+    void FixAxes(QCPAxis* Press, QCPAxis* Temp);
     const TLimits& Press() const { return fPress; }
     const TLimits& Temp() const { return fTemp; }
     // The items as they stand now (for each limit its line, then its shade), made anew when
@@ -39,6 +43,9 @@ private:
 
     TLogChart& fChart;
     TLimits fPress, fTemp;
+    bool fFixed = false;
+    QCPAxis* fFixedPress = nullptr;
+    QCPAxis* fFixedTemp = nullptr;
     std::vector<QCPAbstractItem*> fItems;
     QString fState; // what the items were made for
 };
