@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppSettings.h"
 
+#include "protocol/Units.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -108,6 +110,10 @@ bool TAppSettings::Load(const QSettings& Store) {
     StatsLine = ReadBool(from, QStringLiteral("ChartStatsLine"), false);
     ReadLimits(from, QStringLiteral("ChartPressLimit"), PressLimits);
     ReadLimits(from, QStringLiteral("ChartTempLimit"), TempLimits);
+    PressLimitUnit = ReadInt(from, QStringLiteral("ChartPressLimitUnit"), 0);
+    if (PressLimitUnit < 0 || PressLimitUnit >= PressUnitCount) PressLimitUnit = 0;
+    TempLimitUnit = ReadInt(from, QStringLiteral("ChartTempLimitUnit"), 0);
+    if (TempLimitUnit < 0 || TempLimitUnit > 2) TempLimitUnit = 0;
     RememberDir = ReadBool(from, QStringLiteral("RememberDir"), true);
     AddUserInfo = ReadBool(from, QStringLiteral("AddUserInfo"), false);
     RecentFiles.clear();
@@ -152,6 +158,14 @@ bool TAppSettings::Save(QSettings& Store) const {
         Store.remove(QStringLiteral("ChartStatsLine"));
     WriteLimits(Store, QStringLiteral("ChartPressLimit"), PressLimits);
     WriteLimits(Store, QStringLiteral("ChartTempLimit"), TempLimits);
+    const auto unit = [&Store](const QString& Key, const TLimits& L, int Code) {
+        if (L.HasHigh || L.HasLow)
+            Store.setValue(Key, QString::number(Code));
+        else
+            Store.remove(Key);
+    };
+    unit(QStringLiteral("ChartPressLimitUnit"), PressLimits, PressLimitUnit);
+    unit(QStringLiteral("ChartTempLimitUnit"), TempLimits, TempLimitUnit);
     Store.setValue(QStringLiteral("RememberDir"), BoolStr(RememberDir));
     Store.setValue(QStringLiteral("AddUserInfo"), BoolStr(AddUserInfo));
     for (int i = 0; i < MaxRecentFiles; ++i) {
@@ -202,6 +216,8 @@ void TAppSettings::RestoreFrom(const TAppSettings& Snapshot) {
     StatsLine = Snapshot.StatsLine;
     PressLimits = Snapshot.PressLimits;
     TempLimits = Snapshot.TempLimits;
+    PressLimitUnit = Snapshot.PressLimitUnit;
+    TempLimitUnit = Snapshot.TempLimitUnit;
     PrintResolution = Snapshot.PrintResolution;
     DoComLog = Snapshot.DoComLog;
     AutoReconnect = Snapshot.AutoReconnect;
@@ -215,6 +231,7 @@ bool TAppSettings::operator==(const TAppSettings& Other) const {
            TempColor == Other.TempColor && PressColor == Other.PressColor &&
            SmoothScales == Other.SmoothScales && StatsLine == Other.StatsLine &&
            SameLimits(PressLimits, Other.PressLimits) && SameLimits(TempLimits, Other.TempLimits) &&
+           PressLimitUnit == Other.PressLimitUnit && TempLimitUnit == Other.TempLimitUnit &&
            PrintResolution == Other.PrintResolution && DoComLog == Other.DoComLog &&
            AutoReconnect == Other.AutoReconnect && RememberDir == Other.RememberDir &&
            AddUserInfo == Other.AddUserInfo && ClipboardFormat == Other.ClipboardFormat &&

@@ -25,6 +25,7 @@
 #include "serial/DeviceWatcher.h"
 #include "serial/PortList.h"
 #include "view/AsciiExpForm.h"
+#include "view/ChartLimits.h"
 #include "view/ChartPrinter.h"
 #include "view/ChartSettings.h"
 #include "view/DataSet.h"
@@ -799,7 +800,10 @@ void TMainForm::ResetLivePanel() {
     // Typed text that names no entry keeps the previous rate.
     UpdateLiveFile(*fTarvo, fLive->SelectedRate());
     TLogfile& live = fTarvo->LiveData();
-    fLimitWatch.Start(live, fSettingsForm->PressLimits(), fSettingsForm->TempLimits());
+    // The limits in the units of the recording.
+    fLimitWatch.Start(
+        live, PressLimitsIn(live, fSettingsForm->PressLimits(), fSettingsForm->PressLimitUnit()),
+        TempLimitsIn(live, fSettingsForm->TempLimits(), fSettingsForm->TempLimitUnit()));
     const std::int64_t t0 = DateTimeToMSecs(DateTimeFromQt(QDateTime::currentDateTime()));
     live.CurrentZoom().SetTimeMin(MSecsToDateTime(t0));
     live.CurrentZoom().SetTimeMax(MSecsToDateTime(t0 + 1000));

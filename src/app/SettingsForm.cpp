@@ -5,11 +5,13 @@
 #include "app/DialogSeam.h"
 #include "protocol/DateTime.h"
 #include "protocol/Messages.h"
+#include "protocol/Units.h"
 #include "serial/ComLog.h"
 #include "view/FilePropForm.h"
 #include "view/ModalDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -217,11 +219,27 @@ TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr),
     zl->addWidget(Button1, 5, 2, Qt::AlignRight);
     cl->addWidget(ZoomBox, 3, 0, 1, 2);
     cl->addWidget(StatsLineCheck, 4, 0, 1, 2);
-    LimitsBox = new QGroupBox(QStringLiteral("Limits (in the unit of the logfile shown)"));
+    LimitsBox = new QGroupBox(QStringLiteral("Limits"));
     LimitsBox->setObjectName(QStringLiteral("LimitsBox"));
     auto* ll = new QGridLayout(LimitsBox);
     ll->addWidget(new QLabel(QStringLiteral("Low limit"), LimitsBox), 0, 1);
     ll->addWidget(new QLabel(QStringLiteral("High limit"), LimitsBox), 0, 2);
+    ll->addWidget(new QLabel(QStringLiteral("Unit"), LimitsBox), 0, 3);
+    // Each logfile shows them converted into its own unit.
+    PressUnitSelect = new QComboBox(LimitsBox);
+    PressUnitSelect->setObjectName(QStringLiteral("PressLimitUnit"));
+    for (int code = 0; code < PressUnitCount; ++code)
+        PressUnitSelect->addItem(PressUnitName(std::uint8_t(code)));
+    TempUnitSelect = new QComboBox(LimitsBox);
+    TempUnitSelect->setObjectName(QStringLiteral("TempLimitUnit"));
+    for (int code = 0; code < 3; ++code)
+        TempUnitSelect->addItem(TempUnitName(std::uint8_t(code)));
+    connect(PressUnitSelect, qOverload<int>(&QComboBox::activated), this,
+            [this](int i) { fSettings.PressLimitUnit = i; });
+    connect(TempUnitSelect, qOverload<int>(&QComboBox::activated), this,
+            [this](int i) { fSettings.TempLimitUnit = i; });
+    ll->addWidget(PressUnitSelect, 1, 3);
+    ll->addWidget(TempUnitSelect, 2, 3);
     const auto limitEdit = [this](const char* Name) {
         auto* e = new QLineEdit(LimitsBox);
         e->setObjectName(QString::fromLatin1(Name));
@@ -486,6 +504,8 @@ void TSettingsForm::ShowLimits() {
     show(PressHighLimit, fSettings.PressLimits.HasHigh, fSettings.PressLimits.High);
     show(TempLowLimit, fSettings.TempLimits.HasLow, fSettings.TempLimits.Low);
     show(TempHighLimit, fSettings.TempLimits.HasHigh, fSettings.TempLimits.High);
+    PressUnitSelect->setCurrentIndex(fSettings.PressLimitUnit);
+    TempUnitSelect->setCurrentIndex(fSettings.TempLimitUnit);
 }
 
 bool TSettingsForm::TakeLimits(bool Tell) {
@@ -531,6 +551,8 @@ void TSettingsForm::done(int Result) {
     if (Result != QDialog::Accepted) {
         fSettings.PressLimits = fOld.PressLimits;
         fSettings.TempLimits = fOld.TempLimits;
+        fSettings.PressLimitUnit = fOld.PressLimitUnit;
+        fSettings.TempLimitUnit = fOld.TempLimitUnit;
     }
     QDialog::done(Result);
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QGroupBox;
 class QLineEdit;
@@ -62,6 +63,8 @@ public:
     bool StatsLine() const override { return fSettings.StatsLine; }
     TLimits PressLimits() const override { return fSettings.PressLimits; }
     TLimits TempLimits() const override { return fSettings.TempLimits; }
+    int PressLimitUnit() const override { return fSettings.PressLimitUnit; }
+    int TempLimitUnit() const override { return fSettings.TempLimitUnit; }
     int PrintResolution() const override { return fSettings.PrintResolution; }
     TPictureType ClipboardFormat() const override { return fSettings.ClipboardFormat; }
     const TZoom& Zoom() const override { return fZoom; }
@@ -133,6 +136,7 @@ private:
     QLineEdit *PressMin, *PressMax, *TempMin, *TempMax;
     QGroupBox* LimitsBox;
     QLineEdit *PressLowLimit, *PressHighLimit, *TempLowLimit, *TempHighLimit;
+    QComboBox *PressUnitSelect, *TempUnitSelect;
     QTimeEdit *TimeMin, *TimeMax;
     QDateEdit *DateMin, *DateMax;
     QPushButton* Button1;

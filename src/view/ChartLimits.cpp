@@ -3,6 +3,11 @@
 
 #include "view/LogChart.h"
 
+#include "logdata/Logfile.h"
+#include "protocol/Units.h"
+
+#include <cmath>
+
 namespace {
 // A light tint of Color: opaque, so that every output draws it alike.
 QColor Tint(const QColor& Color) {
@@ -152,4 +157,34 @@ void CopyLimits(const TLogChart& From, TLogChart& To) {
     TChartLimits& copy = TChartLimits::Of(To);
     copy.Set(limits->Press(), limits->Temp());
     copy.FixAxes(same(press), same(temp));
+}
+
+namespace {
+TLimits Converted(const TLimits& L, double Scale, double Shift) {
+    if (!std::isfinite(Scale) || !std::isfinite(Shift) || Scale <= 0) return TLimits();
+    TLimits out = L;
+    out.High = L.High * Scale + Shift;
+    out.Low = L.Low * Scale + Shift;
+    return out;
+}
+} // namespace
+
+TLimits PressLimitsIn(const TLogfile& File, const TLimits& Limits, int UnitCode) {
+    if (File.Pressunit() == UnitCode) return Limits; // exactly as typed
+    const double from = double(PressToUnit(std::uint8_t(UnitCode), 1));
+    const double to = File.Pressunit() >= UserUnitCode ? double(File.UserUnitFactor())
+                                                       : double(PressToUnit(File.Pressunit(), 1));
+    return Converted(Limits, to / from, 0);
+}
+
+TLimits TempLimitsIn(const TLogfile& File, const TLimits& Limits, int UnitCode) {
+    if (File.Tempunit() == UnitCode) return Limits;
+    // Each unit as a * °C + b.
+    const auto line = [](int Code) {
+        const double b = double(TempToUnit(std::uint8_t(Code), 0));
+        return std::make_pair(double(TempToUnit(std::uint8_t(Code), 1)) - b, b);
+    };
+    const auto [a0, b0] = line(UnitCode);
+    const auto [a1, b1] = line(File.Tempunit());
+    return Converted(Limits, a1 / a0, b1 - b0 * a1 / a0);
 }

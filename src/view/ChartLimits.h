@@ -10,6 +10,7 @@
 class QCPAbstractItem;
 class QCPAxis;
 class TLogChart;
+class TLogfile;
 
 // The limits of a log chart: each a dashed line across the plot on its measurand's axis, the
 // outside beyond it shaded in a light tint of the curve's colour, under the grid and the
@@ -52,3 +53,8 @@ private:
 
 // The copy of a chart for a picture or a print shows the limits of From.
 void CopyLimits(const TLogChart& From, TLogChart& To);
+
+// Limits given in a pressure unit of the fixed table (UnitCode), or a temperature unit, in the
+// unit of File (a user unit through its factor); none when File's unit gives no conversion.
+TLimits PressLimitsIn(const TLogfile& File, const TLimits& Limits, int UnitCode);
+TLimits TempLimitsIn(const TLogfile& File, const TLimits& Limits, int UnitCode);

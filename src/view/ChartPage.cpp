@@ -329,7 +329,6 @@ void TChartPage::TakeSettingsLook() {
     fLogChart->SetColors(ColorFromSetting(fSettings->PressColor()),
                          ColorFromSetting(fSettings->TempColor()));
     fLogChart->SetSmoothScales(fSettings->SmoothScales());
-    TChartLimits::Of(*fLogChart).Set(fSettings->PressLimits(), fSettings->TempLimits());
     if (fStatsOn != fSettings->StatsLine()) {
         fStatsOn = fSettings->StatsLine();
         ScheduleStatsLine();
@@ -497,20 +496,37 @@ void TChartPage::LoadLogChart(int Index) {
     UpdateExcursions();
 }
 
+void TChartPage::LimitsFor(const TLogfile& File, TLimits& Press, TLimits& Temp) const {
+    Press = fSettings ? PressLimitsIn(File, fSettings->PressLimits(), fSettings->PressLimitUnit())
+                      : TLimits();
+    Temp = fSettings ? TempLimitsIn(File, fSettings->TempLimits(), fSettings->TempLimitUnit())
+                     : TLimits();
+}
+
+void TChartPage::ApplyLimits(const TLogfile* File) {
+    TLimits press, temp;
+    if (File) LimitsFor(*File, press, temp);
+    TChartLimits::Of(*fLogChart).Set(press, temp);
+}
+
 void TChartPage::UpdateExcursions() {
-    // Beside other logfiles the limits have no unit to go by.
+    // Beside other logfiles the limits are not drawn: each logfile has its own units.
     const TLogfile* L = fLogChart->Several() ? nullptr : Shown();
-    if (!L || !fSettings) {
+    ApplyLimits(L);
+    if (!L) {
         fExcursions->hide();
         return;
     }
-    fExcursions->ShowFile(*L, fSettings->PressLimits(), fSettings->TempLimits());
+    TLimits press, temp;
+    LimitsFor(*L, press, temp);
+    fExcursions->ShowFile(*L, press, temp);
 }
 
 void TChartPage::ShowExcursions(const TLogfile& File, const TExcursionList& Press,
                                 const TExcursionList& Temp) {
-    if (!fSettings) return;
-    fExcursions->ShowLists(File, fSettings->PressLimits(), Press, fSettings->TempLimits(), Temp);
+    TLimits press, temp;
+    LimitsFor(File, press, temp);
+    fExcursions->ShowLists(File, press, Press, temp, Temp);
 }
 
 void TChartPage::StartLiveChart(const TLogfile& Live, std::int64_t StartMSecs) {
@@ -518,6 +534,7 @@ void TChartPage::StartLiveChart(const TLogfile& Live, std::int64_t StartMSecs) {
     fCursors->Clear();
     fExcursions->hide(); // until the recording stops
     fLogChart->SetupLiveChart(Live, PointsButton->isChecked());
+    ApplyLimits(&Live);
     fLogChart->xAxis->setRange(MSecsToChartKey(StartMSecs), MSecsToChartKey(StartMSecs + 1000));
 }
 
@@ -659,7 +676,10 @@ void TChartPage::SettingsClick(bool FromChartButton) {
     TakeSettingsLook();
     if (L) fLogChart->Recolor();
     // The limits of a recording are listed once it stopped.
-    if (fHost && fHost->DataHeld()) UpdateExcursions();
+    if (fHost && fHost->DataHeld())
+        UpdateExcursions();
+    else
+        ApplyLimits(Shown());
     fLogChart->replot(QCustomPlot::rpQueuedReplot);
 }
 

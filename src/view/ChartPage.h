@@ -18,6 +18,7 @@ class TChartCursors;
 class TCursorPanel;
 class TExcursionPanel;
 struct TExcursionList;
+struct TLimits;
 class TPicExportForm;
 class QLabel;
 class QRadioButton;
@@ -71,7 +72,7 @@ public:
     // The limits of the logfile on show and its excursions (hidden while no limit is set).
     TExcursionPanel* Excursions() const { return fExcursions; }
     // Lists excursions found elsewhere (a recording while it grew) for File, which the chart
-    // shows, against the limits of the settings.
+    // shows, against the limits of the settings in File's units.
     void ShowExcursions(const TLogfile& File, const TExcursionList& Press,
                         const TExcursionList& Temp);
 
@@ -139,6 +140,9 @@ private:
     void ScheduleStatsLine();
     void UpdateStatsLine();
     void UpdateExcursions();
+    // The limits of the settings in the units of File; drawn for File (none: no lines).
+    void LimitsFor(const TLogfile& File, TLimits& Press, TLimits& Temp) const;
+    void ApplyLimits(const TLogfile* File);
     void PlaceToolBtnPanel(const QRect& LegendRect);
 
     TLogChart* fLogChart;

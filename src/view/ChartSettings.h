@@ -27,10 +27,13 @@ public:
     virtual TPictureType ClipboardFormat() const = 0;
     // The line of statistics of the visible range below the chart; off unless asked for.
     virtual bool StatsLine() const { return false; }
-    // The limits drawn on the chart and listed beside it, in the unit of the logfile on show;
-    // none unless the user sets them.
+    // The limits drawn on the chart and listed beside it; none unless the user sets them.
     virtual TLimits PressLimits() const { return {}; }
     virtual TLimits TempLimits() const { return {}; }
+    // Their units: a pressure unit code of the fixed table (0: bar), a temperature unit code
+    // (0: °C).
+    virtual int PressLimitUnit() const { return 0; }
+    virtual int TempLimitUnit() const { return 0; }
     // The manual zoom fields show Zoom (and it becomes the snapshot for Cancel).
     virtual void SetZoom(const TZoom& Zoom) = 0;
     virtual void DisableZoom() = 0;

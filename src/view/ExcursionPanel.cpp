@@ -23,6 +23,13 @@ QString Number(double Value) {
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(Value, 'g', QLocale::FloatingPointShortest);
 }
+
+// A limit converted from another unit, without the last digits' noise.
+QString LimitText(double Value) {
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(Value, 'g', 12);
+}
 } // namespace
 
 QString ExcursionDurationText(std::int64_t Ms) {
@@ -50,10 +57,10 @@ TExcursionPanel::TExcursionPanel(QWidget* Parent) : QFrame(Parent) {
     fTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     fTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    fTable->horizontalHeader()->setStretchLastSection(true);
-    // A few rows; the chart keeps the room.
-    const int row = fTable->verticalHeader()->defaultSectionSize();
-    fTable->setMaximumHeight(fTable->horizontalHeader()->sizeHint().height() + 4 * row + 4);
+    fTable->horizontalHeader()->setStretchLastSection(false);
+    // As high as its rows, at most a few: the chart keeps the room.
+    fTable->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fTable->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     l->addWidget(fTable);
     hide();
 }
@@ -93,8 +100,8 @@ void TExcursionPanel::ShowLists(const TLogfile& File, const TLimits& Press,
                                const QString& Unit, auto ToStr) {
         const QString u = QChar(0x00A0) + Unit;
         QStringList limits;
-        if (L.HasLow) limits << QStringLiteral("low ") + Number(L.Low) + u;
-        if (L.HasHigh) limits << QStringLiteral("high ") + Number(L.High) + u;
+        if (L.HasLow) limits << QStringLiteral("low ") + LimitText(L.Low) + u;
+        if (L.HasHigh) limits << QStringLiteral("high ") + LimitText(L.High) + u;
         QString line = Name + QStringLiteral(" limits ") + limits.join(QStringLiteral(", ")) +
                        QStringLiteral(": ");
         if (X.Events.empty()) {
@@ -144,6 +151,10 @@ void TExcursionPanel::ShowLists(const TLogfile& File, const TLimits& Press,
             fTable->setItem(int(r), c, item);
         }
     }
+    const int row = fTable->verticalHeader()->defaultSectionSize();
+    const int shown = std::min<int>(int(rows.size()), MaxVisibleRows);
+    fTable->setFixedHeight(fTable->horizontalHeader()->sizeHint().height() + shown * row +
+                           2 * fTable->frameWidth());
     fTable->setVisible(!rows.empty());
     show();
 }

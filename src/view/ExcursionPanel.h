@@ -25,6 +25,8 @@ public:
 
     // At most this many rows are listed; the summary still counts all.
     static constexpr int MaxRows = 1000;
+    // The table is as high as this many rows at most, and scrolls.
+    static constexpr int MaxVisibleRows = 3;
 
     QLabel* Summary() const { return fSummary; }
     QTableWidget* Table() const { return fTable; }

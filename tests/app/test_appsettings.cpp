@@ -345,7 +345,11 @@ private slots:
         TAppSettings loaded;
         QVERIFY(loaded.Load(QSettings(path, QSettings::IniFormat)));
         QCOMPARE(text(loaded), expected);
-        // Written and read again, the limits are the same; a limit not set leaves no key.
+        QCOMPARE(loaded.PressLimitUnit, 0); // bar unless stored
+        loaded.PressLimitUnit = 1;          // mbar
+        loaded.TempLimitUnit = 2;           // K
+        // Written and read again, the limits are the same; a limit not set leaves no key, nor
+        // does the unit of a measurand without limits.
         const QString again = NewStorePath();
         {
             QSettings out(again, QSettings::IniFormat);
@@ -354,9 +358,16 @@ private slots:
         QSettings back(again, QSettings::IniFormat);
         TAppSettings reloaded;
         QVERIFY(reloaded.Load(back));
-        QVERIFY(reloaded == loaded);
+        const bool press = loaded.PressLimits.HasHigh || loaded.PressLimits.HasLow;
+        const bool temp = loaded.TempLimits.HasHigh || loaded.TempLimits.HasLow;
+        QCOMPARE(text(reloaded), text(loaded));
+        if (press && temp) QVERIFY(reloaded == loaded);
         QCOMPARE(back.contains(keys[0]), loaded.PressLimits.HasHigh);
         QCOMPARE(back.contains(keys[3]), loaded.TempLimits.HasLow);
+        QCOMPARE(back.contains("ChartPressLimitUnit"), press);
+        QCOMPARE(back.contains("ChartTempLimitUnit"), temp);
+        QCOMPARE(reloaded.PressLimitUnit, press ? 1 : 0);
+        QCOMPARE(reloaded.TempLimitUnit, temp ? 2 : 0);
     }
 
     // Cancel takes back every value that the dialog edits but the folder; the last port,

@@ -7,6 +7,7 @@
 #include "logdata/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Units.h"
 #include "support/ScriptedResponder.h"
 #include "view/ChartCopy.h"
 #include "view/ChartHost.h"
@@ -196,6 +197,54 @@ private slots:
             temp.replaceInStrings(QStringLiteral(":R"), QStringLiteral(":L"));
             QCOMPARE(LimitItems(f.Chart), temp);
         }
+    }
+
+    // Limits are kept in a unit of their own; each logfile draws and lists them in its unit.
+    void limitUnits_data() {
+        QTest::addColumn<bool>("pressure");
+        QTest::addColumn<int>("fileUnit");
+        QTest::addColumn<int>("limitUnit");
+        QTest::addColumn<double>("limit");
+        QTest::addColumn<double>("expected");
+        QTest::newRow("bar in bar") << true << 0 << 0 << 6.25 << 6.25;
+        QTest::newRow("bar in mbar") << true << 1 << 0 << 6.0 << 6000.0;
+        QTest::newRow("mbar in bar") << true << 0 << 1 << 1500.0 << 1.5;
+        QTest::newRow("bar in a user unit") << true << int(UserUnitCode) << 0 << 3.0 << 6.0;
+        QTest::newRow("°C in °F") << false << 1 << 0 << 30.0 << 86.0;
+        QTest::newRow("K in °C") << false << 0 << 2 << 300.0 << 26.85;
+    }
+    void limitUnits() {
+        QFETCH(bool, pressure);
+        QFETCH(int, fileUnit);
+        QFETCH(int, limitUnit);
+        QFETCH(double, limit);
+        QFETCH(double, expected);
+        TFixture f;
+        TLogfile& L = f.Files[0];
+        Fill(L, 2, {1, 2, 3});
+        if (pressure) {
+            L.SetPressunit(std::uint8_t(fileUnit));
+            L.SetUserUnitFactor(2); // 2 units a bar
+            f.Form.Settings().PressLimits = Limits(limit, None);
+            f.Form.Settings().PressLimitUnit = limitUnit;
+        } else {
+            L.SetTempunit(std::uint8_t(fileUnit));
+            f.Form.Settings().TempLimits = Limits(limit, None);
+            f.Form.Settings().TempLimitUnit = limitUnit;
+        }
+        f.Show(0);
+        const std::vector<QCPAbstractItem*>& items = TChartLimits::Of(f.Chart).Items();
+        QCOMPARE(items.size(), std::size_t(2));
+        auto* line = qobject_cast<QCPItemStraightLine*>(items.front());
+        QVERIFY(line);
+        QCOMPARE(line->point1->coords().y(), expected);
+        // The list says the limit in the logfile's unit as well.
+        const QString unit = pressure ? L.PressUnitStr() : L.TempUnitStr();
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        QVERIFY2(f.Panel().Summary()->text().contains(
+                     QStringLiteral("high ") + locale.toString(expected) + QChar(0x00A0) + unit),
+                 qPrintable(f.Panel().Summary()->text()));
     }
 
     // Drawn, the outside beyond a limit is tinted and the inside stays as it was, in the
