@@ -9,9 +9,10 @@
 #include <cmath>
 
 namespace {
-// A light tint of Color: opaque, so that every output draws it alike.
+// A light tint of Color, opaque: an output that knows no hatching (a metafile) fills the
+// outside with it.
 QColor Tint(const QColor& Color) {
-    const auto mix = [](int C) { return 255 - (255 - C) * 16 / 100; };
+    const auto mix = [](int C) { return 255 - (255 - C) * 45 / 100; };
     return QColor(mix(Color.red()), mix(Color.green()), mix(Color.blue()));
 }
 } // namespace
@@ -51,7 +52,7 @@ void TChartLimits::Clear() {
     fItems.clear();
 }
 
-void TChartLimits::Add(QCPAxis* Axis, double Value, bool High, const QColor& Color,
+void TChartLimits::Add(QCPAxis* Axis, double Value, bool High, bool Pressure, const QColor& Color,
                        const QString& Name) {
     // The line across the whole plot, whatever the time range.
     auto* line = new QCPItemStraightLine(&fChart);
@@ -83,7 +84,9 @@ void TChartLimits::Add(QCPAxis* Axis, double Value, bool High, const QColor& Col
     shade->topLeft->setCoords(0, High ? 0 : Value);
     shade->bottomRight->setCoords(1, High ? Value : 1);
     shade->setPen(Qt::NoPen);
-    shade->setBrush(Tint(Color));
+    // Hatched, pressure one way and temperature the other: where both are outside both
+    // show, and a print in black and white tells the outside from the inside.
+    shade->setBrush(QBrush(Tint(Color), Pressure ? Qt::BDiagPattern : Qt::FDiagPattern));
     shade->setSelectable(false);
     fItems.push_back(line);
     fItems.push_back(shade);
@@ -134,14 +137,14 @@ void TChartLimits::Update() {
     if (state == fState) return;
     fState = state;
     Clear();
-    const auto add = [this](QCPAxis* Axis, const TLimits& L, const QColor& Color,
+    const auto add = [this](QCPAxis* Axis, const TLimits& L, bool Pressure, const QColor& Color,
                             const QString& Name) {
         if (!Axis) return;
-        if (L.HasHigh) Add(Axis, L.High, true, Color, Name + QStringLiteral("High"));
-        if (L.HasLow) Add(Axis, L.Low, false, Color, Name + QStringLiteral("Low"));
+        if (L.HasHigh) Add(Axis, L.High, true, Pressure, Color, Name + QStringLiteral("High"));
+        if (L.HasLow) Add(Axis, L.Low, false, Pressure, Color, Name + QStringLiteral("Low"));
     };
-    add(press, fPress, fChart.PressColor(), QStringLiteral("PressLimit"));
-    add(temp, fTemp, fChart.TempColor(), QStringLiteral("TempLimit"));
+    add(press, fPress, true, fChart.PressColor(), QStringLiteral("PressLimit"));
+    add(temp, fTemp, false, fChart.TempColor(), QStringLiteral("TempLimit"));
 }
 
 void CopyLimits(const TLogChart& From, TLogChart& To) {

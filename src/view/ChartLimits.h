@@ -13,10 +13,9 @@ class TLogChart;
 class TLogfile;
 
 // The limits of a log chart: each a dashed line across the plot on its measurand's axis, the
-// outside beyond it shaded in a light tint of the curve's colour, under the grid and the
-// curves (opaque, so that prints and metafiles without transparency show it the same). A child
-// of its chart; the items follow the series on show at each drawing, and a copy of the chart
-// for a picture or a print takes them along.
+// outside beyond it hatched in a light tint of the curve's colour, under the grid and the
+// curves. A child of its chart; the items follow the series on show at each drawing, and a
+// copy of the chart for a picture or a print takes them along.
 class TChartLimits : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +39,8 @@ private:
     explicit TChartLimits(TLogChart& Chart);
     void Update();
     void Clear();
-    void Add(QCPAxis* Axis, double Value, bool High, const QColor& Color, const QString& Name);
+    void Add(QCPAxis* Axis, double Value, bool High, bool Pressure, const QColor& Color,
+             const QString& Name);
 
     TLogChart& fChart;
     TLimits fPress, fTemp;

@@ -54,6 +54,10 @@ TExcursionPanel::TExcursionPanel(QWidget* Parent) : QFrame(Parent) {
                                        QStringLiteral("Points"), QStringLiteral("Duration"),
                                        QStringLiteral("Extreme")});
     fTable->verticalHeader()->hide();
+    // Rows of a line of text each, as in a list.
+    fTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    fTable->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    fTable->setWordWrap(false);
     fTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     fTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);

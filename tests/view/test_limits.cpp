@@ -264,13 +264,20 @@ private slots:
         QCPPainter painter(&image);
         copy.toPainter(&painter, size.width(), size.height());
         painter.end();
-        const int x = copy.axisRect()->center().x();
-        const QColor outside = image.pixelColor(x, int(copy.yAxis->coordToPixel(8.5)));
-        const QColor inside = image.pixelColor(x, int(copy.yAxis->coordToPixel(4.5)));
-        QCOMPARE(inside, QColor(Qt::white));
-        // A light tint of the pressure curve's blue.
-        QVERIFY2(outside != QColor(Qt::white) && outside.blue() == 255 && outside.red() > 180,
-                 qPrintable(outside.name()));
+        // Pixels of a light tint of the pressure curve's blue, in a block around Bar.
+        const auto tinted = [&](double Bar) {
+            const int x = copy.axisRect()->center().x();
+            const int y = int(copy.yAxis->coordToPixel(Bar));
+            int count = 0;
+            for (int dx = -8; dx < 8; ++dx)
+                for (int dy = -8; dy < 8; ++dy) {
+                    const QColor c = image.pixelColor(x + dx, y + dy);
+                    if (c != QColor(Qt::white) && c.blue() == 255 && c.red() > 100) ++count;
+                }
+            return count;
+        };
+        QVERIFY(tinted(8.5) > 10);
+        QCOMPARE(tinted(4.5), 0);
     }
 
     // The list below the chart: hand-worked excursions of a small logfile, the summary with
