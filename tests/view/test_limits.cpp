@@ -13,6 +13,7 @@
 #include "view/ChartHost.h"
 #include "view/ChartLimits.h"
 #include "view/ChartPage.h"
+#include "view/ChartPicture.h"
 #include "view/DataSet.h"
 #include "view/ExcursionPanel.h"
 #include "view/LogChart.h"
@@ -278,6 +279,35 @@ private slots:
         };
         QVERIFY(tinted(8.5) > 10);
         QCOMPARE(tinted(4.5), 0);
+    }
+
+    // An enhanced metafile hatches the outside as the screen does: a hatched brush for each
+    // shade, pressure one way and temperature the other.
+    void metafileHatches() {
+        TFixture f;
+        Fill(f.Files[0], 2, {1, 2, 3});
+        f.Form.Settings().PressLimits = Limits(6, None);
+        f.Form.Settings().TempLimits = Limits(None, 0);
+        f.Show(0);
+        const QByteArray emf = TChartPicture(f.Chart).Vector(QSize(600, 400), TPictureFormat::Emf);
+        QVERIFY(!emf.isEmpty());
+        // Every EMR_CREATEBRUSHINDIRECT: its style, colour and hatch.
+        QList<QList<quint32>> brushes;
+        const auto u32 = [&emf](qsizetype At) {
+            return quint32(quint8(emf[At])) | quint32(quint8(emf[At + 1])) << 8 |
+                   quint32(quint8(emf[At + 2])) << 16 | quint32(quint8(emf[At + 3])) << 24;
+        };
+        for (qsizetype at = 0; at + 8 <= emf.size();) {
+            const quint32 type = u32(at), size = u32(at + 4);
+            if (size < 8 || at + size > emf.size()) QFAIL("a broken record");
+            if (type == 39) brushes << QList<quint32>{u32(at + 12), u32(at + 16), u32(at + 20)};
+            at += size;
+        }
+        QList<quint32> hatches;
+        for (const QList<quint32>& b : brushes)
+            if (b[0] == 2) hatches << b[2];
+        std::sort(hatches.begin(), hatches.end());
+        QCOMPARE(hatches, (QList<quint32>{2, 3}));
     }
 
     // The list below the chart: hand-worked excursions of a small logfile, the summary with
