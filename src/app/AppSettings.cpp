@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppSettings.h"
 
+#include "protocol/Units.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cmath>
 
 QString DocumentsFolder() {
     return QDir::toNativeSeparators(
@@ -27,6 +31,35 @@ bool ReadBool(const QSettings& s, const QString& Name, bool Default) {
 QString ReadString(const QSettings& s, const QString& Name, const QString& Default) {
     const QVariant v = s.value(Name);
     return v.isValid() ? v.toString() : Default;
+}
+// A limit is a locale-free decimal; one that does not read as a finite number is unset.
+void ReadLimit(const QSettings& s, const QString& Name, bool& Has, double& Value) {
+    const QVariant v = s.value(Name);
+    bool ok = false;
+    const double d = v.isValid() ? v.toString().trimmed().toDouble(&ok) : 0.0;
+    Has = ok && std::isfinite(d);
+    Value = Has ? d : 0.0;
+}
+void ReadLimits(const QSettings& s, const QString& Prefix, TLimits& L) {
+    ReadLimit(s, Prefix + QStringLiteral("High"), L.HasHigh, L.High);
+    ReadLimit(s, Prefix + QStringLiteral("Low"), L.HasLow, L.Low);
+    // A high limit below the low one would put every value outside: neither holds.
+    if (L.HasHigh && L.HasLow && L.High < L.Low) L = TLimits();
+}
+// Stored only while set, so that the store of a user who never sets one stays as it was.
+void WriteLimit(QSettings& s, const QString& Name, bool Has, double Value) {
+    if (Has)
+        s.setValue(Name, QString::number(Value, 'g', QLocale::FloatingPointShortest));
+    else
+        s.remove(Name);
+}
+void WriteLimits(QSettings& s, const QString& Prefix, const TLimits& L) {
+    WriteLimit(s, Prefix + QStringLiteral("High"), L.HasHigh, L.High);
+    WriteLimit(s, Prefix + QStringLiteral("Low"), L.HasLow, L.Low);
+}
+bool SameLimits(const TLimits& A, const TLimits& B) {
+    return A.HasHigh == B.HasHigh && A.HasLow == B.HasLow && (!A.HasHigh || A.High == B.High) &&
+           (!A.HasLow || A.Low == B.Low);
 }
 QString BoolStr(bool Value) {
     return Value ? QStringLiteral("1") : QStringLiteral("0");
@@ -75,6 +108,12 @@ bool TAppSettings::Load(const QSettings& Store) {
     AutoReconnect = ReadBool(from, QStringLiteral("AutoReconnect"), true);
     SmoothScales = ReadBool(from, QStringLiteral("SmoothScales"), true);
     StatsLine = ReadBool(from, QStringLiteral("ChartStatsLine"), false);
+    ReadLimits(from, QStringLiteral("ChartPressLimit"), PressLimits);
+    ReadLimits(from, QStringLiteral("ChartTempLimit"), TempLimits);
+    PressLimitUnit = ReadInt(from, QStringLiteral("ChartPressLimitUnit"), 0);
+    if (PressLimitUnit < 0 || PressLimitUnit >= PressUnitCount) PressLimitUnit = 0;
+    TempLimitUnit = ReadInt(from, QStringLiteral("ChartTempLimitUnit"), 0);
+    if (TempLimitUnit < 0 || TempLimitUnit > 2) TempLimitUnit = 0;
     RememberDir = ReadBool(from, QStringLiteral("RememberDir"), true);
     AddUserInfo = ReadBool(from, QStringLiteral("AddUserInfo"), false);
     HoldTestEntries = ReadString(from, QStringLiteral("HoldTestEntries"), QString());
@@ -118,6 +157,16 @@ bool TAppSettings::Save(QSettings& Store) const {
         Store.setValue(QStringLiteral("ChartStatsLine"), BoolStr(StatsLine));
     else
         Store.remove(QStringLiteral("ChartStatsLine"));
+    WriteLimits(Store, QStringLiteral("ChartPressLimit"), PressLimits);
+    WriteLimits(Store, QStringLiteral("ChartTempLimit"), TempLimits);
+    const auto unit = [&Store](const QString& Key, const TLimits& L, int Code) {
+        if (L.HasHigh || L.HasLow)
+            Store.setValue(Key, QString::number(Code));
+        else
+            Store.remove(Key);
+    };
+    unit(QStringLiteral("ChartPressLimitUnit"), PressLimits, PressLimitUnit);
+    unit(QStringLiteral("ChartTempLimitUnit"), TempLimits, TempLimitUnit);
     Store.setValue(QStringLiteral("RememberDir"), BoolStr(RememberDir));
     Store.setValue(QStringLiteral("AddUserInfo"), BoolStr(AddUserInfo));
     for (int i = 0; i < MaxRecentFiles; ++i) {
@@ -169,6 +218,10 @@ void TAppSettings::RestoreFrom(const TAppSettings& Snapshot) {
     PressColor = Snapshot.PressColor;
     SmoothScales = Snapshot.SmoothScales;
     StatsLine = Snapshot.StatsLine;
+    PressLimits = Snapshot.PressLimits;
+    TempLimits = Snapshot.TempLimits;
+    PressLimitUnit = Snapshot.PressLimitUnit;
+    TempLimitUnit = Snapshot.TempLimitUnit;
     PrintResolution = Snapshot.PrintResolution;
     DoComLog = Snapshot.DoComLog;
     AutoReconnect = Snapshot.AutoReconnect;
@@ -181,6 +234,8 @@ bool TAppSettings::operator==(const TAppSettings& Other) const {
     return LastCom == Other.LastCom && LastDir == Other.LastDir && MeasFreq == Other.MeasFreq &&
            TempColor == Other.TempColor && PressColor == Other.PressColor &&
            SmoothScales == Other.SmoothScales && StatsLine == Other.StatsLine &&
+           SameLimits(PressLimits, Other.PressLimits) && SameLimits(TempLimits, Other.TempLimits) &&
+           PressLimitUnit == Other.PressLimitUnit && TempLimitUnit == Other.TempLimitUnit &&
            PrintResolution == Other.PrintResolution && DoComLog == Other.DoComLog &&
            AutoReconnect == Other.AutoReconnect && RememberDir == Other.RememberDir &&
            AddUserInfo == Other.AddUserInfo && ClipboardFormat == Other.ClipboardFormat &&

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "logdata/Excursions.h"
 #include "view/ChartPicture.h"
 
 #include <QString>
@@ -37,6 +38,10 @@ struct TAppSettings {
     bool SmoothScales = true;
     // The line of statistics of the visible range below the chart.
     bool StatsLine = false;
+    // The chart's limits; none unless the user sets them.
+    TLimits PressLimits, TempLimits;
+    // Their units: a pressure unit code of the fixed table, a temperature unit code.
+    int PressLimitUnit = 0, TempLimitUnit = 0;
     int PrintResolution = 25; // 0 (finest) .. 50 (coarsest)
     bool DoComLog = false;
     // After an instrument was unplugged, connect to it again when it comes back.

@@ -87,8 +87,11 @@ TLivePanel::TLivePanel(QWidget* Parent) : QGroupBox(Parent) {
         MakeLabel(QStringLiteral("Label20"), QStringLiteral("Measurements:"), StatusGroup), 1, 0);
     MeasCountLabel = MakeLabel(QStringLiteral("MeasCountLabel"), QString(), StatusGroup);
     sg->addWidget(MeasCountLabel, 1, 1);
+    LimitLabel = MakeLabel(QStringLiteral("LimitLabel"), QString(), StatusGroup);
+    LimitLabel->setWordWrap(true);
+    sg->addWidget(LimitLabel, 2, 0, 1, 2);
     sg->setColumnStretch(1, 1);
-    sg->setRowStretch(2, 1);
+    sg->setRowStretch(3, 1);
     ll->addWidget(StatusGroup, 1);
 }
 
@@ -111,9 +114,11 @@ void TLivePanel::ShowState(bool Connected, bool Measuring, const QString& PressU
         PressPanel->setTitle(QStringLiteral("Pressure [") + PressUnit + u']');
         TempPanel->setTitle(Fahrenheit ? QStringLiteral("Temperature [°F]")
                                        : QStringLiteral("Temperature [°C]"));
-        SetTextColor(PressLabel, Qt::black);
-        SetTextColor(TempLabel, Qt::black);
+        fMeasuring = true;
+        ColorReadouts();
     } else {
+        fMeasuring = false;
+        fPressOutside = fTempOutside = false;
         const QColor grey(128, 128, 128);
         MeasureButton->setText(QStringLiteral("Start measuring"));
         StatusGroup->setTitle(QStringLiteral("Status: Stopped"));
@@ -145,6 +150,21 @@ void TLivePanel::ShowReading(const TUnitRecord& Units, std::uint16_t PressData,
 void TLivePanel::ResetCounters() {
     DurationLabel->setText(QStringLiteral("0"));
     MeasCountLabel->setText(QStringLiteral("0"));
+    LimitLabel->clear();
+}
+
+void TLivePanel::ShowLimits(bool PressOutside, bool TempOutside, const QString& Status) {
+    fPressOutside = PressOutside;
+    fTempOutside = TempOutside;
+    if (fMeasuring) ColorReadouts();
+    LimitLabel->setText(Status);
+    SetTextColor(LimitLabel,
+                 PressOutside || TempOutside ? Qt::red : palette().color(QPalette::WindowText));
+}
+
+void TLivePanel::ColorReadouts() {
+    SetTextColor(PressLabel, fPressOutside ? Qt::red : Qt::black);
+    SetTextColor(TempLabel, fTempOutside ? Qt::red : Qt::black);
 }
 
 int TLivePanel::SelectedRate() const {

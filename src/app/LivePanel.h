@@ -31,13 +31,16 @@ public:
                      std::int64_t Seconds, std::int64_t Answers, std::int64_t Repeated);
     // A new recording: duration and count at 0.
     void ResetCounters();
+    // The read-out of a measurand outside its limits in red while measuring, and Status (what
+    // lies outside since when, or what a recording found) below the count.
+    void ShowLimits(bool PressOutside, bool TempOutside, const QString& Status);
     // The rate list entry that the text typed or chosen names, -1 for none.
     int SelectedRate() const;
     // Chooses the entry of IntervalMs, or Fallback when no entry has it.
     void SelectRateForMs(std::int32_t IntervalMs, int Fallback);
 
     QGroupBox *PressPanel, *TempPanel, *StatusGroup;
-    QLabel *PressLabel, *TempLabel, *DurationLabel, *MeasCountLabel;
+    QLabel *PressLabel, *TempLabel, *DurationLabel, *MeasCountLabel, *LimitLabel;
     QComboBox* FrequencySelect;
     QPushButton* MeasureButton;
 
@@ -45,4 +48,10 @@ protected:
     // A double click on the button is one click: its second half would undo what the first
     // did (start right after stop, or stop right after start).
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+private:
+    void ColorReadouts();
+
+    bool fMeasuring = false;
+    bool fPressOutside = false, fTempOutside = false;
 };

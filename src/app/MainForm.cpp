@@ -26,6 +26,7 @@
 #include "serial/DeviceWatcher.h"
 #include "serial/PortList.h"
 #include "view/AsciiExpForm.h"
+#include "view/ChartLimits.h"
 #include "view/ChartPrinter.h"
 #include "view/ChartSettings.h"
 #include "view/DataSet.h"
@@ -797,6 +798,10 @@ void TMainForm::ResetLivePanel() {
     // Typed text that names no entry keeps the previous rate.
     UpdateLiveFile(*fTarvo, fLive->SelectedRate());
     TLogfile& live = fTarvo->LiveData();
+    // The limits in the units of the recording.
+    fLimitWatch.Start(
+        live, PressLimitsIn(live, fSettingsForm->PressLimits(), fSettingsForm->PressLimitUnit()),
+        TempLimitsIn(live, fSettingsForm->TempLimits(), fSettingsForm->TempLimitUnit()));
     const std::int64_t t0 = DateTimeToMSecs(DateTimeFromQt(QDateTime::currentDateTime()));
     live.CurrentZoom().SetTimeMin(MSecsToDateTime(t0));
     live.CurrentZoom().SetTimeMax(MSecsToDateTime(t0 + 1000));
@@ -816,6 +821,27 @@ void TMainForm::AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs) {
                        fRecorder->HeldSamples());
     fDataSet->Chart().AppendLivePoint(MSecs, double(fTarvo->IncToFloatPress(PressData)),
                                       double(fTarvo->IncToFloatTemp(TempData)), start);
+    if (fLimitWatch.Limited()) {
+        fLimitWatch.Update(live);
+        fLive->ShowLimits(fLimitWatch.PressOutside(), fLimitWatch.TempOutside(),
+                          fLimitWatch.StatusText());
+    }
+}
+
+void TMainForm::ListLiveExcursions() {
+    const TLogfile& live = fTarvo->LiveData();
+    // The samples held after the last answer count as well.
+    fLimitWatch.Update(live);
+    const TExcursionList press = fLimitWatch.PressList(), temp = fLimitWatch.TempList();
+    fDataSet->Chart().ShowExcursions(live, press, temp);
+    const std::size_t events = press.Events.size() + temp.Events.size();
+    QString status;
+    if (fLimitWatch.Limited())
+        status = events == 0 ? QStringLiteral("All values within the limits")
+                             : QStringLiteral("%1 excursion(s) outside the limits, listed below "
+                                              "the chart")
+                                   .arg(events);
+    fLive->ShowLimits(false, false, status);
 }
 
 void TMainForm::LiveFinished(TLiveEnd End) {
@@ -823,10 +849,12 @@ void TMainForm::LiveFinished(TLiveEnd End) {
         ResetLivePanel();
     } else if (End == TLiveEnd::Stopped) {
         fDataSet->LoadStringGrid(&fTarvo->LiveData());
+        ListLiveExcursions();
     } else if (fTarvo->LiveData().Count() > 0 && !fClosingDown) {
         // Cut off with values: they are held as a stopped recording is, so that the live page
         // stays with the connection gone, shows them in chart and table and can save them.
         fDataSet->LoadStringGrid(&fTarvo->LiveData());
+        ListLiveExcursions();
         fState.Change(asLiveData);
         if (PageControl1->currentIndex() != 2) SetPage(2);
     }

@@ -3,6 +3,7 @@
 
 #include "app/FileCommands.h"
 #include "device/DeviceOps.h"
+#include "device/LiveLimits.h"
 
 #include <QLocale>
 #include <QMainWindow>
@@ -124,6 +125,8 @@ public:
     // Prepares the chart, the table and the counters of the live page for a new recording.
     void ResetLivePanel();
     TLiveRecorder& Recorder() { return *fRecorder; }
+    // The limits of the running (or last) recording.
+    const TLiveLimitWatch& LimitWatch() const { return fLimitWatch; }
     TReconnector& Reconnector() { return *fReconnector; }
 
     bool SaveLogdata(bool All) { return fFiles->SaveLogdata(All); }
@@ -166,6 +169,8 @@ private:
     // One answer of the running recording: read-outs, counters, chart.
     void AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs);
     void LiveFinished(TLiveEnd End);
+    // The excursions of the recording that ended, below the chart and in the live status.
+    void ListLiveExcursions();
 
     std::unique_ptr<TTarvo> fTarvo;
     std::unique_ptr<IDeviceLink> fLink;
@@ -190,6 +195,7 @@ private:
     std::unique_ptr<TFileCommands> fFiles;
     std::unique_ptr<TWindowChartHost> fChartHost;
     TLiveRecorder* fRecorder = nullptr;
+    TLiveLimitWatch fLimitWatch;
 
     // The window's own controls; the pieces hold theirs. Tests find them by their names.
     QMenu *FileMenu, *DeviceMenu, *HelpMenu;

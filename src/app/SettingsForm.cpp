@@ -5,11 +5,13 @@
 #include "app/DialogSeam.h"
 #include "messages/Messages.h"
 #include "protocol/DateTime.h"
+#include "protocol/Units.h"
 #include "serial/ComLog.h"
 #include "view/FilePropForm.h"
 #include "view/ModalDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -217,7 +219,49 @@ TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr),
     zl->addWidget(Button1, 5, 2, Qt::AlignRight);
     cl->addWidget(ZoomBox, 3, 0, 1, 2);
     cl->addWidget(StatsLineCheck, 4, 0, 1, 2);
-    cl->setRowStretch(5, 1);
+    LimitsBox = new QGroupBox(QStringLiteral("Limits"));
+    LimitsBox->setObjectName(QStringLiteral("LimitsBox"));
+    auto* ll = new QGridLayout(LimitsBox);
+    ll->addWidget(new QLabel(QStringLiteral("Low limit"), LimitsBox), 0, 1);
+    ll->addWidget(new QLabel(QStringLiteral("High limit"), LimitsBox), 0, 2);
+    ll->addWidget(new QLabel(QStringLiteral("Unit"), LimitsBox), 0, 3);
+    // Each logfile shows them converted into its own unit.
+    PressUnitSelect = new QComboBox(LimitsBox);
+    PressUnitSelect->setObjectName(QStringLiteral("PressLimitUnit"));
+    for (int code = 0; code < PressUnitCount; ++code)
+        PressUnitSelect->addItem(PressUnitName(std::uint8_t(code)));
+    TempUnitSelect = new QComboBox(LimitsBox);
+    TempUnitSelect->setObjectName(QStringLiteral("TempLimitUnit"));
+    for (int code = 0; code < 3; ++code)
+        TempUnitSelect->addItem(TempUnitName(std::uint8_t(code)));
+    connect(PressUnitSelect, qOverload<int>(&QComboBox::activated), this,
+            [this](int i) { fSettings.PressLimitUnit = i; });
+    connect(TempUnitSelect, qOverload<int>(&QComboBox::activated), this,
+            [this](int i) { fSettings.TempLimitUnit = i; });
+    ll->addWidget(PressUnitSelect, 1, 3);
+    ll->addWidget(TempUnitSelect, 2, 3);
+    const auto limitEdit = [this](const char* Name) {
+        auto* e = new QLineEdit(LimitsBox);
+        e->setObjectName(QString::fromLatin1(Name));
+        e->setPlaceholderText(QStringLiteral("none"));
+        e->setClearButtonEnabled(true);
+        return e;
+    };
+    PressLowLimit = limitEdit("PressLowLimit");
+    PressHighLimit = limitEdit("PressHighLimit");
+    TempLowLimit = limitEdit("TempLowLimit");
+    TempHighLimit = limitEdit("TempHighLimit");
+    ll->addWidget(new QLabel(QStringLiteral("Pressure"), LimitsBox), 1, 0);
+    ll->addWidget(PressLowLimit, 1, 1);
+    ll->addWidget(PressHighLimit, 1, 2);
+    ll->addWidget(new QLabel(QStringLiteral("Temperature"), LimitsBox), 2, 0);
+    ll->addWidget(TempLowLimit, 2, 1);
+    ll->addWidget(TempHighLimit, 2, 2);
+    // Like the other controls, a field that reads as a limit is taken at once.
+    for (QLineEdit* e : {PressLowLimit, PressHighLimit, TempLowLimit, TempHighLimit})
+        connect(e, &QLineEdit::textEdited, this, [this] { TakeLimits(false); });
+    cl->addWidget(LimitsBox, 5, 0, 1, 2);
+    cl->setRowStretch(6, 1);
     fPages->addTab(chart, QStringLiteral("Chart Settings"));
 
     auto* buttons = new QHBoxLayout;
@@ -232,7 +276,7 @@ TSettingsForm::TSettingsForm(QWidget* Parent) : QDialog(Parent), fZoom(nullptr),
     buttons->addWidget(OkBtn);
     buttons->addWidget(CancelBtn);
     main->addLayout(buttons);
-    resize(520, 430);
+    resize(520, 520);
     DisableZoom();
 }
 
@@ -326,6 +370,7 @@ void TSettingsForm::PrepareShow() {
     ChangeDirButton->setEnabled(!v.RememberDir);
     SmoothCheck->setChecked(v.SmoothScales);
     StatsLineCheck->setChecked(v.StatsLine);
+    ShowLimits();
     {
         const int res = v.PrintResolution;
         PrintDetailBar->setValue(50 - res);
@@ -449,4 +494,65 @@ bool TSettingsForm::CheckForm() {
         return false;
     }
     return true;
+}
+
+void TSettingsForm::ShowLimits() {
+    const auto show = [](QLineEdit* Edit, bool Has, double Value) {
+        Edit->setText(Has ? FloatToStrG(Value) : QString());
+    };
+    show(PressLowLimit, fSettings.PressLimits.HasLow, fSettings.PressLimits.Low);
+    show(PressHighLimit, fSettings.PressLimits.HasHigh, fSettings.PressLimits.High);
+    show(TempLowLimit, fSettings.TempLimits.HasLow, fSettings.TempLimits.Low);
+    show(TempHighLimit, fSettings.TempLimits.HasHigh, fSettings.TempLimits.High);
+    PressUnitSelect->setCurrentIndex(fSettings.PressLimitUnit);
+    TempUnitSelect->setCurrentIndex(fSettings.TempLimitUnit);
+}
+
+bool TSettingsForm::TakeLimits(bool Tell) {
+    // An empty field is no limit.
+    const auto read = [Tell](QLineEdit* Edit, bool& Has, double& Value) {
+        const QString text = Edit->text().trimmed();
+        Has = !text.isEmpty();
+        Value = 0;
+        if (!Has) return true;
+        if (TryStrToFloat(text, Value) && std::isfinite(Value)) return true;
+        if (Tell) {
+            ShowError(text + QStringLiteral(" is not a valid floating-point number"));
+            Edit->setFocus();
+        }
+        return false;
+    };
+    const auto pair = [&read, Tell](QLineEdit* Low, QLineEdit* High, const QString& What,
+                                    TLimits& Limits) {
+        if (!read(Low, Limits.HasLow, Limits.Low) || !read(High, Limits.HasHigh, Limits.High))
+            return false;
+        if (Limits.HasLow && Limits.HasHigh && Limits.High < Limits.Low) {
+            if (Tell) {
+                ShowError(QStringLiteral("The high limit of ") + What +
+                          QStringLiteral(" must not be below its low limit"));
+                High->setFocus();
+            }
+            return false;
+        }
+        return true;
+    };
+    TLimits press, temp;
+    if (!pair(PressLowLimit, PressHighLimit, QStringLiteral("pressure"), press) ||
+        !pair(TempLowLimit, TempHighLimit, QStringLiteral("temperature"), temp))
+        return false;
+    fSettings.PressLimits = press;
+    fSettings.TempLimits = temp;
+    return true;
+}
+
+void TSettingsForm::done(int Result) {
+    if (Result == QDialog::Accepted && !TakeLimits(true)) return;
+    // The fields take their limits at once: Cancel takes them back, with or without a zoom.
+    if (Result != QDialog::Accepted) {
+        fSettings.PressLimits = fOld.PressLimits;
+        fSettings.TempLimits = fOld.TempLimits;
+        fSettings.PressLimitUnit = fOld.PressLimitUnit;
+        fSettings.TempLimitUnit = fOld.TempLimitUnit;
+    }
+    QDialog::done(Result);
 }

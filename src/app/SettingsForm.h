@@ -10,6 +10,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QGroupBox;
 class QLineEdit;
@@ -62,6 +63,10 @@ public:
     bool StatsLine() const override { return fSettings.StatsLine; }
     QString HoldTestEntries() const override { return fSettings.HoldTestEntries; }
     void SetHoldTestEntries(const QString& Value) override { fSettings.HoldTestEntries = Value; }
+    TLimits PressLimits() const override { return fSettings.PressLimits; }
+    TLimits TempLimits() const override { return fSettings.TempLimits; }
+    int PressLimitUnit() const override { return fSettings.PressLimitUnit; }
+    int TempLimitUnit() const override { return fSettings.TempLimitUnit; }
     int PrintResolution() const override { return fSettings.PrintResolution; }
     TPictureType ClipboardFormat() const override { return fSettings.ClipboardFormat; }
     const TZoom& Zoom() const override { return fZoom; }
@@ -85,7 +90,14 @@ public:
     // "Apply" of the manual zoom.
     void ApplyClick();
 
+    // OK takes the limit fields over, and stays open after saying what is wrong with them.
+    void done(int Result) override;
+
 private:
+    // The limit fields into the settings; false (nothing taken) when a field does not hold a
+    // number or a high limit lies below its low one, which the dialog says when Tell is set.
+    bool TakeLimits(bool Tell);
+    void ShowLimits();
     void AddInfoCheckClick();
     void UpdateRowStates();
     void RememberDirCheckClick();
@@ -124,6 +136,9 @@ private:
     QSlider* PrintDetailBar;
     QGroupBox* ZoomBox;
     QLineEdit *PressMin, *PressMax, *TempMin, *TempMax;
+    QGroupBox* LimitsBox;
+    QLineEdit *PressLowLimit, *PressHighLimit, *TempLowLimit, *TempHighLimit;
+    QComboBox *PressUnitSelect, *TempUnitSelect;
     QTimeEdit *TimeMin, *TimeMax;
     QDateEdit *DateMin, *DateMax;
     QPushButton* Button1;

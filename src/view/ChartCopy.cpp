@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/ChartCopy.h"
 
+#include "view/ChartLimits.h"
 #include "view/LogChart.h"
 #include "view/SummaryGraph.h"
 
@@ -102,6 +103,7 @@ void CopyChart(const TLogChart& From, TLogChart& To) {
     axis(From.xAxis, To.xAxis);
     axis(From.yAxis, To.yAxis);
     axis(From.yAxis2, To.yAxis2);
+    CopyLimits(From, To);
     MoveLegendBelow(To);
 }
 

@@ -9,10 +9,12 @@
 #include "view/AsciiExpForm.h"
 #include "view/ChartCursors.h"
 #include "view/ChartHost.h"
+#include "view/ChartLimits.h"
 #include "view/ChartPicture.h"
 #include "view/ChartPrinter.h"
 #include "view/ChartSettings.h"
 #include "view/CursorReadout.h"
+#include "view/ExcursionPanel.h"
 #include "view/HoldTestPanel.h"
 #include "view/LogChart.h"
 #include "view/ModalDialog.h"
@@ -141,6 +143,8 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     fStatsLine->setWordWrap(true); // a long line must not widen the window
     fStatsLine->hide();
     l->addWidget(fStatsLine);
+    fExcursions = new TExcursionPanel(this);
+    l->addWidget(fExcursions);
     fCursors = new TChartCursors(*fLogChart, [this] { return Shown(); });
 
     fToolBtnPanel = new QWidget(fLogChart);
@@ -516,6 +520,7 @@ void TChartPage::LoadLogChart(int Index) {
         fLogChart->LoadLogCharts(files, PointsButton->isChecked(), FromStartButton->isChecked());
         UpdateCursorReadout();
         UpdateHoldTestPanel();
+        UpdateExcursions();
         return;
     }
     AlignPanel->hide();
@@ -523,13 +528,49 @@ void TChartPage::LoadLogChart(int Index) {
     fLogChart->LoadLogChart(L, PointsButton->isChecked());
     UpdateCursorReadout();
     UpdateHoldTestPanel();
+    UpdateExcursions();
+}
+
+void TChartPage::LimitsFor(const TLogfile& File, TLimits& Press, TLimits& Temp) const {
+    Press = fSettings ? PressLimitsIn(File, fSettings->PressLimits(), fSettings->PressLimitUnit())
+                      : TLimits();
+    Temp = fSettings ? TempLimitsIn(File, fSettings->TempLimits(), fSettings->TempLimitUnit())
+                     : TLimits();
+}
+
+void TChartPage::ApplyLimits(const TLogfile* File) {
+    TLimits press, temp;
+    if (File) LimitsFor(*File, press, temp);
+    TChartLimits::Of(*fLogChart).Set(press, temp);
+}
+
+void TChartPage::UpdateExcursions() {
+    // Beside other logfiles the limits are not drawn: each logfile has its own units.
+    const TLogfile* L = fLogChart->Several() ? nullptr : Shown();
+    ApplyLimits(L);
+    if (!L) {
+        fExcursions->hide();
+        return;
+    }
+    TLimits press, temp;
+    LimitsFor(*L, press, temp);
+    fExcursions->ShowFile(*L, press, temp);
+}
+
+void TChartPage::ShowExcursions(const TLogfile& File, const TExcursionList& Press,
+                                const TExcursionList& Temp) {
+    TLimits press, temp;
+    LimitsFor(File, press, temp);
+    fExcursions->ShowLists(File, press, Press, temp, Temp);
 }
 
 void TChartPage::StartLiveChart(const TLogfile& Live, std::int64_t StartMSecs) {
     TakeSettingsLook();
     fCursors->Clear();
+    fExcursions->hide(); // until the recording stops
     fLogChart->SetupLiveChart(Live, PointsButton->isChecked());
     UpdateHoldTestPanel();
+    ApplyLimits(&Live);
     fLogChart->xAxis->setRange(MSecsToChartKey(StartMSecs), MSecsToChartKey(StartMSecs + 1000));
 }
 
@@ -670,6 +711,11 @@ void TChartPage::SettingsClick(bool FromChartButton) {
     // Colours and smoothing as the settings now hold them (after Cancel: as they were).
     TakeSettingsLook();
     if (L) fLogChart->Recolor();
+    // The limits of a recording are listed once it stopped.
+    if (fHost && fHost->DataHeld())
+        UpdateExcursions();
+    else
+        ApplyLimits(Shown());
     fLogChart->replot(QCustomPlot::rpQueuedReplot);
 }
 

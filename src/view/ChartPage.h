@@ -17,6 +17,9 @@ class TAsciiExpForm;
 class TChartCursors;
 class TCursorPanel;
 class THoldTestPanel;
+class TExcursionPanel;
+struct TExcursionList;
+struct TLimits;
 class TPicExportForm;
 class QLabel;
 class QRadioButton;
@@ -70,6 +73,12 @@ public:
     // The "Pressure test" panel beside the chart, opened and closed by HoldTestButton.
     THoldTestPanel* HoldTestPanel() const { return fHoldTestPanel; }
     QToolButton* HoldTestButton;
+    // The limits of the logfile on show and its excursions (hidden while no limit is set).
+    TExcursionPanel* Excursions() const { return fExcursions; }
+    // Lists excursions found elsewhere (a recording while it grew) for File, which the chart
+    // shows, against the limits of the settings in File's units.
+    void ShowExcursions(const TLogfile& File, const TExcursionList& Press,
+                        const TExcursionList& Temp);
 
     // The chart for logfile Index (-1: empty), in the colours of the settings. When the host
     // has several logfiles selected, Index first, they are shown side by side.
@@ -134,6 +143,10 @@ private:
     // reading changes the range many times in a row.
     void ScheduleStatsLine();
     void UpdateStatsLine();
+    void UpdateExcursions();
+    // The limits of the settings in the units of File; drawn for File (none: no lines).
+    void LimitsFor(const TLogfile& File, TLimits& Press, TLimits& Temp) const;
+    void ApplyLimits(const TLogfile* File);
     void PlaceToolBtnPanel(const QRect& LegendRect);
 
     TLogChart* fLogChart;
@@ -147,6 +160,7 @@ private:
     void UpdateHoldTestPanel();
     std::vector<std::unique_ptr<TRangeStatsIndex>> fDragIndex;
     QLabel* fStatsLine;
+    TExcursionPanel* fExcursions;
     bool fStatsOn = false;
     bool fStatsPending = false;
     IChartHost* fHost = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "logdata/Excursions.h"
 #include "protocol/Logfile.h"
 #include "view/ChartPicture.h"
 
@@ -29,6 +30,13 @@ public:
     // The pressure test panel's entries as one line (THoldTestEntries::ToText); none at first.
     virtual QString HoldTestEntries() const { return QString(); }
     virtual void SetHoldTestEntries(const QString& Entries) { (void)Entries; }
+    // The limits drawn on the chart and listed beside it; none unless the user sets them.
+    virtual TLimits PressLimits() const { return {}; }
+    virtual TLimits TempLimits() const { return {}; }
+    // Their units: a pressure unit code of the fixed table (0: bar), a temperature unit code
+    // (0: °C).
+    virtual int PressLimitUnit() const { return 0; }
+    virtual int TempLimitUnit() const { return 0; }
     // The manual zoom fields show Zoom (and it becomes the snapshot for Cancel).
     virtual void SetZoom(const TZoom& Zoom) = 0;
     virtual void DisableZoom() = 0;

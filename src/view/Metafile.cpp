@@ -35,9 +35,12 @@ struct TLogPen {
     }
 };
 struct TLogBrush {
-    int Style = 0; // BS_SOLID, BS_NULL
+    int Style = 0; // BS_SOLID, BS_NULL, BS_HATCHED
     quint32 Color = 0;
-    bool operator==(const TLogBrush& O) const { return Style == O.Style && Color == O.Color; }
+    int Hatch = 0; // HS_FDIAGONAL, HS_BDIAGONAL with BS_HATCHED
+    bool operator==(const TLogBrush& O) const {
+        return Style == O.Style && Color == O.Color && Hatch == O.Hatch;
+    }
 };
 struct TLogFont {
     int Height = 0;     // negative: the em height
@@ -51,7 +54,8 @@ struct TLogFont {
                Face == O.Face;
     }
 };
-constexpr int PsNull = 5, BsSolid = 0, BsNull = 1;
+constexpr int PsNull = 5, BsSolid = 0, BsNull = 1, BsHatched = 2;
+constexpr int HsFDiagonal = 2, HsBDiagonal = 3;
 
 quint32 ColorRef(const QColor& C) {
     const QRgb c = C.rgb();
@@ -179,7 +183,7 @@ public:
         TBytes b;
         b.U16(B.Style);
         b.U32(B.Color);
-        b.U16(0);
+        b.U16(B.Hatch);
         Record(0x02FC, b.B);
         return NewSlot();
     }
@@ -323,7 +327,7 @@ public:
     }
     int CreateBrush(const TLogBrush& B) override {
         const int h = NewSlot();
-        Record(39, {h, B.Style, int(B.Color), 0});
+        Record(39, {h, B.Style, int(B.Color), B.Hatch});
         return h;
     }
     int CreateFont(const TLogFont& F) override {
@@ -781,6 +785,13 @@ private:
             c = fBrush.gradient()->stops().first().second;
         b.Style = fBrush.style() == Qt::NoBrush || c.alpha() == 0 ? BsNull : BsSolid;
         b.Color = b.Style == BsSolid ? ColorRef(c) : 0;
+        // The diagonal hatches (the limits' outside) have a brush of their own; other
+        // patterns fill solid.
+        if (b.Style == BsSolid &&
+            (fBrush.style() == Qt::BDiagPattern || fBrush.style() == Qt::FDiagPattern)) {
+            b.Style = BsHatched;
+            b.Hatch = fBrush.style() == Qt::BDiagPattern ? HsBDiagonal : HsFDiagonal;
+        }
         return b;
     }
     void SelectPen(const TLogPen& P) {

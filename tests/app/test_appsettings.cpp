@@ -314,6 +314,67 @@ private slots:
         QVERIFY(!QSettings(path, QSettings::IniFormat).contains("ChartStatsLine"));
     }
 
+    // The chart's limits as the store holds them: a locale-free number each, the key only
+    // while the limit is set; what does not read as a number, or a high limit below its low
+    // one, sets none.
+    void limits_data() {
+        QTest::addColumn<QStringList>("stored"); // PressHigh, PressLow, TempHigh, TempLow
+        QTest::addColumn<QString>("expected");   // as Text() below shows the loaded limits
+        QTest::newRow("none") << QStringList{"", "", "", ""} << "-/- -/-";
+        QTest::newRow("all") << QStringList{"6.25", "-0.5", "85", "-40"} << "6.25/-0.5 85/-40";
+        QTest::newRow("high only") << QStringList{"1e-3", "", "", "20"} << "0.001/- -/20";
+        QTest::newRow("equal") << QStringList{"3", "3", "", ""} << "3/3 -/-";
+        QTest::newRow("not a number") << QStringList{"6,5", "x", "inf", ""} << "-/- -/-";
+        QTest::newRow("high below low") << QStringList{"1", "2", "30", "10"} << "-/- 30/10";
+    }
+    void limits() {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, expected);
+        const QStringList keys = {"ChartPressLimitHigh", "ChartPressLimitLow", "ChartTempLimitHigh",
+                                  "ChartTempLimitLow"};
+        const QString path = NewStorePath();
+        {
+            QSettings in(path, QSettings::IniFormat);
+            for (int i = 0; i < keys.size(); ++i)
+                if (!stored[i].isEmpty()) in.setValue(keys[i], stored[i]);
+        }
+        const auto text = [](const TAppSettings& S) {
+            const auto one = [](bool Has, double V) {
+                return Has ? QString::number(V) : QStringLiteral("-");
+            };
+            return one(S.PressLimits.HasHigh, S.PressLimits.High) + u'/' +
+                   one(S.PressLimits.HasLow, S.PressLimits.Low) + u' ' +
+                   one(S.TempLimits.HasHigh, S.TempLimits.High) + u'/' +
+                   one(S.TempLimits.HasLow, S.TempLimits.Low);
+        };
+        TAppSettings loaded;
+        QVERIFY(loaded.Load(QSettings(path, QSettings::IniFormat)));
+        QCOMPARE(text(loaded), expected);
+        QCOMPARE(loaded.PressLimitUnit, 0); // bar unless stored
+        loaded.PressLimitUnit = 1;          // mbar
+        loaded.TempLimitUnit = 2;           // K
+        // Written and read again, the limits are the same; a limit not set leaves no key, nor
+        // does the unit of a measurand without limits.
+        const QString again = NewStorePath();
+        {
+            QSettings out(again, QSettings::IniFormat);
+            QVERIFY(loaded.Save(out));
+        }
+        QSettings back(again, QSettings::IniFormat);
+        TAppSettings reloaded;
+        QVERIFY(reloaded.Load(back));
+        const bool press = loaded.PressLimits.HasHigh || loaded.PressLimits.HasLow;
+        const bool temp = loaded.TempLimits.HasHigh || loaded.TempLimits.HasLow;
+        QCOMPARE(text(reloaded), text(loaded));
+        if (press && temp) QVERIFY(reloaded == loaded);
+        QCOMPARE(back.contains(keys[0]), loaded.PressLimits.HasHigh);
+        QCOMPARE(back.contains(keys[3]), loaded.TempLimits.HasLow);
+        QCOMPARE(back.contains("ChartPressLimitUnit"), press);
+        QCOMPARE(back.contains("ChartTempLimitUnit"), temp);
+        QCOMPARE(reloaded.PressLimitUnit, press ? 1 : 0);
+        QCOMPARE(reloaded.TempLimitUnit, temp ? 2 : 0);
+    }
+
     // Cancel takes back every value that the dialog edits but the folder; the last port,
     // folder, live rate and entries stay as they are now.
     void restoreFrom() {
@@ -332,6 +393,8 @@ private slots:
         s.RememberDir = false;
         s.AddUserInfo = true;
         s.ClipboardFormat = ptMetafile;
+        s.PressLimits = TLimits{true, true, 6.5, 1};
+        s.TempLimits.HasLow = true;
         s.UserInfo[0].Enabled = true;
         TAppSettings expected = snapshot;
         expected.LastCom = 4;

@@ -6,14 +6,18 @@
 #include "app/SettingsForm.h"
 #include "device/LiveRecorder.h"
 #include "logdata/Container.h"
+#include "logdata/Excursions.h"
+#include "logdata/LogStats.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "serial/Connection.h"
 #include "sim/SimEngine.h"
 #include "support/ScriptedResponder.h"
+#include "view/ChartPage.h"
 #include "view/DataSet.h"
 #include "view/DataTable.h"
+#include "view/ExcursionPanel.h"
 #include "view/LogChart.h"
 
 #include <QApplication>
@@ -26,6 +30,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -302,6 +307,60 @@ private slots:
         QCOMPARE(Chart()->Series(0)->pen().color(), QColor(Qt::red));
         QCOMPARE(Chart()->Series(1)->pen().color(), QColor(Qt::blue));
         fForm->Recorder().CutOff();
+    }
+
+    // A recording that goes above the pressure's high limit: the read-out turns red and the
+    // status says since when, back inside both clear, and the stop lists the excursions as
+    // they are in the recording.
+    void limitsDuringRecording() {
+        TSimConfig c;
+        c.LiveWaveform = TWaveform::Steps; // 0, 2.5, 5, 7.5, 10 bar, 400 ms each
+        c.LivePeriodMs = 400;
+        ConnectLive(c);
+        TLimits limits;
+        limits.HasHigh = true;
+        limits.High = 6;
+        fForm->SettingsForm().Settings().PressLimits = limits;
+        TLivePanel& panel = fForm->LivePanel();
+        panel.FrequencySelect->setCurrentIndex(2); // "100 ms"
+        panel.MeasureButton->click();
+        const auto color = [](QLabel* Label) {
+            return Label->palette().color(QPalette::WindowText);
+        };
+        const auto excursions = [this, &limits] {
+            return FindExcursions(Live(), TMeasurand::Pressure, limits, 0, LogPointCount(Live()));
+        };
+
+        QVERIFY(QTest::qWaitFor([&] { return fForm->LimitWatch().PressOutside(); }, 5000));
+        QCOMPARE(color(panel.PressLabel), QColor(Qt::red));
+        QCOMPARE(color(panel.TempLabel), QColor(Qt::black));
+        TExcursionList found = excursions();
+        QVERIFY(!found.Events.empty());
+        QCOMPARE(found.Events.back().LastPoint, LogPointCount(Live()) - 1); // the run goes on
+        QCOMPARE(panel.LimitLabel->text(),
+                 QStringLiteral("Pressure above the high limit since ") +
+                     TimeToStr(MSecsToDateTime(found.Events.back().FirstMSecs)));
+
+        QVERIFY(QTest::qWaitFor([&] { return !fForm->LimitWatch().PressOutside(); }, 5000));
+        QCOMPARE(color(panel.PressLabel), QColor(Qt::black));
+        QCOMPARE(panel.LimitLabel->text(), QString());
+
+        panel.MeasureButton->click();
+        QVERIFY(!(fForm->AppState() & asMeasuring));
+        found = excursions();
+        const TExcursionPanel& list = *fForm->DataSet().Chart().Excursions();
+        QVERIFY(!list.isHidden());
+        QCOMPARE(list.Table()->rowCount(), int(found.Events.size()));
+        for (int r = 0; r < list.Table()->rowCount(); ++r) {
+            const TExcursion& e = found.Events[std::size_t(r)];
+            QCOMPARE(list.Table()->item(r, 2)->text(),
+                     DateTimeToStrMs(MSecsToDateTime(e.FirstMSecs)));
+            QCOMPARE(list.Table()->item(r, 4)->text(), QString::number(e.Points));
+        }
+        QCOMPARE(fForm->LimitWatch().PressList().PointsOutside, found.PointsOutside);
+        QVERIFY2(panel.LimitLabel->text().startsWith(QString::number(found.Events.size()) +
+                                                     QStringLiteral(" excursion(s)")),
+                 qPrintable(panel.LimitLabel->text()));
     }
 
     // A download keeps an unsaved live recording: the logger memory goes into other slots.
