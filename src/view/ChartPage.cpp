@@ -16,6 +16,7 @@
 #include "view/CursorReadout.h"
 #include "view/ExcursionPanel.h"
 #include "view/HoldTestPanel.h"
+#include "view/HoldTestReport.h"
 #include "view/LogChart.h"
 #include "view/ModalDialog.h"
 #include "view/PicExportForm.h"
@@ -272,6 +273,10 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
         fHoldTestPanel->setVisible(On);
         UpdateHoldTestPanel();
     });
+    connect(fHoldTestPanel, &THoldTestPanel::PrintReportRequested, this,
+            &TChartPage::PrintHoldTestReport);
+    connect(fHoldTestPanel, &THoldTestPanel::SaveReportRequested, this,
+            &TChartPage::SaveHoldTestReport);
     connect(fHoldTestPanel, &THoldTestPanel::EntriesChanged, this,
             [this](const THoldTestEntries& E) {
                 if (fSettings) fSettings->SetHoldTestEntries(E.ToText());
@@ -492,6 +497,47 @@ bool TChartPage::eventFilter(QObject* Watched, QEvent* Event) {
 void TChartPage::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
     PlaceToolBtnPanel(fLogChart->LegendRect());
+}
+
+bool TChartPage::HoldTestReportData(THoldTestReportData& Data) const {
+    const int index = fHoldTestPanel->LogfileIndex();
+    const TLogfile* L = index >= 0 && fHost ? fHost->File(index) : nullptr;
+    if (!L || !fHoldTestPanel->Result().Ok) return false;
+    Data.Logfile = L;
+    Data.Device = fHost->Device();
+    Data.Input = fHoldTestPanel->Input();
+    Data.Result = fHoldTestPanel->Result();
+    TLimits press, temp;
+    LimitsFor(*L, press, temp);
+    const auto add = [&](TMeasurand Which, const TLimits& Limits) {
+        if (!Limits.HasHigh && !Limits.HasLow) return;
+        THoldTestReportLimits l;
+        l.Which = Which;
+        l.Limits = Limits;
+        l.Excursions = FindExcursions(*L, Which, Limits, Data.Result.First, Data.Result.Last);
+        Data.Limits.push_back(std::move(l));
+    };
+    add(TMeasurand::Pressure, press);
+    if (L->Measurands() != 0) add(TMeasurand::Temperature, temp);
+    return true;
+}
+
+void TChartPage::PrintHoldTestReport() {
+    THoldTestReportData data;
+    if (!HoldTestReportData(data)) return;
+    QString error;
+    if (!ExecHoldTestReportPrint(this, data, &error) && !error.isEmpty()) ShowError(error);
+}
+
+void TChartPage::SaveHoldTestReport() {
+    THoldTestReportData data;
+    if (!HoldTestReportData(data)) return;
+    const QString file = fHost->AskSaveFileName(QStringLiteral("Save Test Report (PDF)"),
+                                                QStringLiteral("PDF documents (*.pdf)|*.pdf"),
+                                                QStringLiteral("pdf"));
+    if (file.isEmpty()) return;
+    QString error;
+    if (!SaveHoldTestReportPdf(data, file, &error)) ShowError(error);
 }
 
 void TChartPage::UpdateHoldTestPanel() {

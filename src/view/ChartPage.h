@@ -72,6 +72,11 @@ public:
     QLabel* StatsLine() const { return fStatsLine; }
     // The "Pressure test" panel beside the chart, opened and closed by HoldTestButton.
     THoldTestPanel* HoldTestPanel() const { return fHoldTestPanel; }
+    // The panel's "Print Test Report" (the print dialog, then the report) and "Save Test
+    // Report (PDF)" (a file name, then the PDF written whole or not at all); a failure is
+    // shown as a message.
+    void PrintHoldTestReport();
+    void SaveHoldTestReport();
     QToolButton* HoldTestButton;
     // The limits of the logfile on show and its excursions (hidden while no limit is set).
     TExcursionPanel* Excursions() const { return fExcursions; }
@@ -158,6 +163,9 @@ private:
     THoldTestPanel* fHoldTestPanel;
     // The panel follows the logfile on show and the cursors.
     void UpdateHoldTestPanel();
+    // What the test report shows: the panel's test, the instrument and, where limits are set,
+    // the excursions within the test window. False when the panel holds no result.
+    bool HoldTestReportData(struct THoldTestReportData& Data) const;
     std::vector<std::unique_ptr<TRangeStatsIndex>> fDragIndex;
     QLabel* fStatsLine;
     TExcursionPanel* fExcursions;

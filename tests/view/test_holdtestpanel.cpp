@@ -13,15 +13,19 @@
 #include "protocol/Tarvo.h"
 #include "support/ChartHostFixture.h"
 #include "support/CliRun.h"
+#include "support/ScriptedResponder.h"
 #include "view/ChartCursors.h"
 #include "view/ChartPage.h"
 #include "view/HoldTestPanel.h"
 #include "view/LogChart.h"
+#include "view/ModalDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDialog>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -83,6 +87,21 @@ struct TStoreSettings : TTestChartSettings {
 };
 
 // A chart page on the logfiles read back from the fixture file, shown offscreen.
+// Every dialog through the modal seam is cancelled, and counted.
+class TCancelledDialogs : public IModalResponder {
+public:
+    TCancelledDialogs() : fPrevious(SetModalResponder(this)) {}
+    ~TCancelledDialogs() override { SetModalResponder(fPrevious); }
+    int Shown = 0;
+    int Run(QDialog&) override {
+        ++Shown;
+        return QDialog::Rejected;
+    }
+
+private:
+    IModalResponder* fPrevious;
+};
+
 struct TPage {
     TTarvo& Tarvo;
     TTestChartHost Host;
@@ -511,20 +530,40 @@ private slots:
     }
 
     // The report buttons ask through their signals, once a click.
+    // The buttons make the report: Print through the print dialog, Save through the save
+    // dialog, written whole; a failed write is one message and leaves no file.
     void reportButtons() {
         TStoreSettings s;
         TPage p(fTarvo, s, 0);
+        p.Host.Instrument = &fTarvo;
         p.Open();
         QSignalSpy print(&p.Panel, &THoldTestPanel::PrintReportRequested);
         QSignalSpy save(&p.Panel, &THoldTestPanel::SaveReportRequested);
         QVERIFY(p.Panel.PrintButton->isEnabled());
-        p.Panel.PrintButton->click();
-        p.Panel.SaveButton->click();
-        p.Panel.SaveButton->click();
-        QCOMPARE(print.count(), 1);
-        QCOMPARE(save.count(), 2);
         QCOMPARE(p.Panel.PrintButton->text(), QStringLiteral("Print Test Report"));
         QCOMPARE(p.Panel.SaveButton->text(), QStringLiteral("Save Test Report (PDF)"));
+        {
+            TCancelledDialogs dialogs;
+            p.Panel.PrintButton->click();
+            QCOMPARE(dialogs.Shown, 1);
+        }
+        QCOMPARE(print.count(), 1);
+
+        const QString pdf = fTemp.filePath(QStringLiteral("report.pdf"));
+        p.Host.Answer = pdf;
+        p.Panel.SaveButton->click();
+        QCOMPARE(save.count(), 1);
+        QCOMPARE(p.Host.Asked.value(0), QStringLiteral("Save Test Report (PDF)"));
+        const QByteArray bytes = ReadAll(pdf);
+        QVERIFY(bytes.startsWith("%PDF-"));
+        QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+
+        // Into a "folder" that is a file: the reason once, nothing written.
+        p.Host.Answer = fFile + QStringLiteral("/report.pdf");
+        ScriptedResponder responder;
+        responder.Expect(mtError, QStringLiteral("Error writing file"));
+        p.Panel.SaveButton->click();
+        QVERIFY(!QFileInfo::exists(p.Host.Answer));
     }
 };
 
