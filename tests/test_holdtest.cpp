@@ -57,6 +57,34 @@ QString Describe(const TExcursionList& L) {
 class TestHoldTest : public QObject {
     Q_OBJECT
 private slots:
+    // Reasons for people: two decimals beyond the logfile's, without binary noise; two values
+    // that would round alike keep all their digits.
+    void reasonsInTheResolution_data() {
+        QTest::addColumn<double>("drop");
+        QTest::addColumn<double>("allowed");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("noise") << 412.9170084000001 << 0.0
+                               << "The pressure dropped by 412.917 mbar, more than the allowed "
+                                  "0 mbar.";
+        QTest::newRow("typed criterion") << 10.5 << 10.4
+                                         << "The pressure dropped by 10.5 mbar, more than the "
+                                            "allowed 10.4 mbar.";
+        QTest::newRow("alike when rounded") << 0.05004 << 0.05
+                                            << "The pressure dropped by 0.05004 mbar, more than "
+                                               "the allowed 0.05 mbar.";
+    }
+    void reasonsInTheResolution() {
+        QFETCH(double, drop);
+        QFETCH(double, allowed);
+        THoldTestResult r;
+        r.Ok = true;
+        r.DropExceeded = true;
+        r.Drop = drop;
+        r.AllowedDrop = allowed;
+        QFETCH(QString, reason);
+        QCOMPARE(HoldTestReasons(r, QStringLiteral("mbar"), QLocale::c(), 1), QStringList{reason});
+    }
+
     // Start and end (averaged or not), change, direction, minimum, the pass rules and the
     // checkpoints with their "faster" marks ('x' at a faster checkpoint).
     void rules_data() {

@@ -168,21 +168,40 @@ THoldTestResult EvaluateHoldTest(const TLogfile& File, const THoldTestInput& In)
 }
 
 QStringList HoldTestReasons(const THoldTestResult& R, const QString& PressUnit,
-                            const QLocale& Locale) {
+                            const QLocale& Locale, int Decimals) {
     QStringList reasons;
     if (!R.Ok) return reasons;
     const QString unit = PressUnit.isEmpty() ? QString() : u' ' + PressUnit;
-    if (R.DropExceeded)
+    // Two decimals beyond the logfile's resolution: enough for a typed criterion and for
+    // the means and differences, without the noise of their last binary digits.
+    const auto value = [&](double V) {
+        if (Decimals < 0) return Number(V, Locale);
+        const double scale = std::pow(10.0, Decimals + 2);
+        return Locale.toString(std::round(V * scale) / scale, 'g', QLocale::FloatingPointShortest);
+    };
+    if (R.DropExceeded) {
+        QString drop = value(R.Drop), allowed = value(R.AllowedDrop);
+        // Rounded alike, the two would read as equal: all their digits tell them apart.
+        if (drop == allowed) {
+            drop = Number(R.Drop, Locale);
+            allowed = Number(R.AllowedDrop, Locale);
+        }
         reasons << (R.HasCorrectedChange
                         ? QStringLiteral("The pressure dropped by %1%2 after the temperature "
                                          "correction, more than the allowed %3%2.")
                         : QStringLiteral("The pressure dropped by %1%2, more than the allowed "
                                          "%3%2."))
-                       .arg(Number(R.Drop, Locale), unit, Number(R.AllowedDrop, Locale));
-    if (R.BelowNominal)
+                       .arg(drop, unit, allowed);
+    }
+    if (R.BelowNominal) {
+        QString min = value(R.MinPressure), nominal = value(R.Nominal);
+        if (min == nominal) {
+            min = Number(R.MinPressure, Locale);
+            nominal = Number(R.Nominal, Locale);
+        }
         reasons << QStringLiteral("The minimum pressure %1%2 at %3 lies below the nominal "
                                   "pressure %4%2.")
-                       .arg(Number(R.MinPressure, Locale), unit, IsoDateTimeText(R.MinMSecs),
-                            Number(R.Nominal, Locale));
+                       .arg(min, unit, IsoDateTimeText(R.MinMSecs), nominal);
+    }
     return reasons;
 }

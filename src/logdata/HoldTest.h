@@ -71,6 +71,8 @@ struct THoldTestResult {
 THoldTestResult EvaluateHoldTest(const TLogfile& File, const THoldTestInput& Input);
 
 // The reasons for "Not passed" as sentences, numbers in Locale; empty when passed. Units are
-// the logfile's.
+// the logfile's. Pressures to two decimals beyond Decimals (the logfile's display), or with
+// all the digits that tell them (-1, for scripts); two values that would round alike get all
+// their digits.
 QStringList HoldTestReasons(const THoldTestResult& Result, const QString& PressUnit,
-                            const QLocale& Locale);
+                            const QLocale& Locale, int Decimals = -1);

@@ -167,7 +167,7 @@ QStringList THoldTestController::Reasons() const {
     }
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return HoldTestReasons(fResult, fFile->PressUnitStr(), locale);
+    return HoldTestReasons(fResult, fFile->PressUnitStr(), locale, fFile->PressDecimals());
 }
 
 namespace {

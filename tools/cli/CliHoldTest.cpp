@@ -120,7 +120,8 @@ void WriteText(QTextStream& Out, const TLogfile& F, int Index, const THoldTestRe
         if (c.Faster) Out << "  faster";
         Out << '\n';
     }
-    for (const QString& reason : HoldTestReasons(R, CliPrintable(F.PressUnitStr()), locale))
+    for (const QString& reason :
+         HoldTestReasons(R, CliPrintable(F.PressUnitStr()), locale, F.PressDecimals()))
         Out << "Reason:        " << reason << '\n';
 }
 
