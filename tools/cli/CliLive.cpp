@@ -25,7 +25,6 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
