@@ -13,10 +13,10 @@
 #include "app/WaitForm.h"
 #include "app/WindowChartHost.h"
 #include "app/ZoomCursor.h"
+#include "device/ConnectionController.h"
 #include "device/InstrumentClock.h"
 #include "device/LiveRecorder.h"
 #include "device/OnceGuard.h"
-#include "device/Reconnector.h"
 #include "logdata/SampleTime.h"
 #include "messages/Messages.h"
 #include "protocol/DateTime.h"
@@ -53,7 +53,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 // One user command at a time: SwitchAppState and the exchanges let pending events run, and a
 // click among them must not start a second command inside the first; it is dropped.
@@ -146,10 +145,8 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     // Plugging and unplugging: the port list follows, and losing the open port ends the
     // connection.
     auto* watcher = new TDeviceWatcher(this);
-    connect(watcher, &TDeviceWatcher::DeviceChange, this, [this](int Code) {
-        if (Code == DeviceArrival || Code == DeviceRemoveComplete)
-            DevicesChanged(Code == DeviceRemoveComplete, GetComPortNames());
-    });
+    connect(watcher, &TDeviceWatcher::DeviceChange, fConnection,
+            &TConnectionController::DeviceChange);
     // Every way of changing the page runs the page logic once: a click, the keys on the tab
     // bar, or SwitchAppState hiding the page shown.
     connect(PageControl1, &QTabWidget::currentChanged, this, &TMainForm::PageControl1Change);
@@ -472,14 +469,12 @@ void TMainForm::ProcessEvents() {
 void TMainForm::DeviceEvent(TDeviceEvent Event) {
     switch (Event) {
     case TDeviceEvent::Connected:
-        ClearReconnectStatus();
+        fConnection->DeviceEvent(Event);
         // A new connection starts without an earlier choice to set the clock.
         fDevicePage->ResetDateTimeChoice();
         UpdateControls();
         ShowInstrumentClock();
         fSettingsForm->SetLastCom(fDevice->OpenPort());
-        // Remembered now: once unplugged, the port can no longer tell its adapter.
-        fAdapter = AdapterSerialOf(fDevice->OpenPort());
         break;
     case TDeviceEvent::LogfilesLoaded:
         fFilesShown.clear(); // the logfiles now come from the instrument
@@ -498,13 +493,8 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
         break;
     case TDeviceEvent::Ended:
         ClearClockAdvice();
-        if (fDevice->LastEnd() != TConnectionEnd::Removed) break;
-        UpdatePortList();
-        // Wait for the instrument to come back; one lost during a reconnection attempt is
-        // still waited for as it was.
-        if (fSettingsForm->AutoReconnect() && !fReconnector->Armed())
-            fReconnector->Arm(
-                {fSettingsForm->LastCom(), fTarvo->DeviceId(), fTarvo->Serial(), fAdapter});
+        // After an unplug: the port list follows, and the instrument is waited for.
+        fConnection->DeviceEvent(Event);
         break;
     }
 }
@@ -522,12 +512,11 @@ void TMainForm::UpdatePortList() {
 }
 
 void TMainForm::DevicesChanged(bool Removal, const QStringList& PresentPorts) {
-    UpdatePortList();
-    if (!Removal || !fDevice->PortOpen()) return;
-    // A device lost on the line is ended by the connection's own loss notice; here only a
-    // port whose entry went away (the line may not have noticed).
-    if (!PresentPorts.contains(QStringLiteral("COM%1").arg(fDevice->OpenPort())))
-        fDevice->DeviceRemoved();
+    fConnection->DevicesChanged(Removal, PresentPorts);
+}
+
+TReconnector& TMainForm::Reconnector() {
+    return fConnection->Reconnector();
 }
 
 QString TMainForm::CurrentPortName() const {
@@ -540,8 +529,7 @@ void TMainForm::ConnectButtonClick() {
     const TCommandScope scope(fCommandRunning);
     if (!scope) return;
     // The user takes over: no automatic reconnection to the port left.
-    fReconnector->Disarm();
-    ClearReconnectStatus();
+    fConnection->UserTakesOver();
     if (fDevice->PortOpen()) {
         fDevice->Disconnect();
         return;
@@ -557,32 +545,19 @@ void TMainForm::ConnectButtonClick() {
 }
 
 void TMainForm::SetUpReconnection() {
-    fReconnector = new TReconnector(this);
-    fReconnector->MayTry = [this] {
-        return !fCommandRunning && !(fState.Flags() & asBusy) && !fDevice->PortOpen() &&
-               !QApplication::activeModalWidget();
+    fConnection = new TConnectionController(*fDevice, *fTarvo, this);
+    fConnection->CommandRunning = &fCommandRunning;
+    fConnection->AutoReconnect = [this] { return fSettingsForm->AutoReconnect(); };
+    fConnection->MayTry = [this] {
+        return !(fState.Flags() & asBusy) && !QApplication::activeModalWidget();
     };
-    fReconnector->TryConnect = [this](int Port) -> std::optional<std::int32_t> {
-        const TCommandScope scope(fCommandRunning);
-        // A port that does not answer yet is tried again later, without a message each time;
-        // another instrument is refused by the attempt itself.
-        std::optional<std::int32_t> found;
-        const TSerialError err =
-            fDevice->Reconnect(std::uint8_t(Port), fReconnector->Target().Serial, found);
-        if (err == seNone || err == seBadID) return found;
-        return std::nullopt;
-    };
-    connect(fReconnector, &TReconnector::Status, this, [this](const QString& Text) {
-        fReconnectStatus = Text;
-        statusBar()->showMessage(Text);
+    connect(fConnection, &TConnectionController::PortsChanged, this, &TMainForm::UpdatePortList);
+    connect(fConnection, &TConnectionController::Status, this,
+            [this](const QString& Text) { statusBar()->showMessage(Text); });
+    // The reconnection's line is history; another line stays.
+    connect(fConnection, &TConnectionController::StatusCleared, this, [this](const QString& Text) {
+        if (statusBar()->currentMessage() == Text) statusBar()->clearMessage();
     });
-}
-
-void TMainForm::ClearReconnectStatus() {
-    // Something newer happened: the reconnection's line is history. Another line stays.
-    if (!fReconnectStatus.isEmpty() && statusBar()->currentMessage() == fReconnectStatus)
-        statusBar()->clearMessage();
-    fReconnectStatus.clear();
 }
 
 void TMainForm::ReadButtonClick() {
@@ -647,7 +622,7 @@ void TMainForm::ReadLogButtonClick() {
     if (!scope) return;
     if (!fDevice->PortOpen()) return;
     if (!CheckClearLogdata()) return;
-    ClearReconnectStatus();
+    fConnection->ClearStatus();
     fDevice->ReadLoggerMemory();
 }
 
@@ -786,7 +761,7 @@ void TMainForm::MeasureButtonClick() {
         return;
     }
     if (!CheckClearLivedata()) return;
-    ClearReconnectStatus();
+    fConnection->ClearStatus();
     ResetLivePanel();
     fDataSet->setCurrentIndex(0);
     fSettingsForm->SetMeasFreq(SamplerateToMs(fTarvo->LiveData().Samplerate()));

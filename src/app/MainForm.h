@@ -21,6 +21,7 @@ class TFilePropForm;
 class TDevicePage;
 class TLivePanel;
 class TReconnector;
+class TConnectionController;
 class TLogfileList;
 class TLiveRecorder;
 enum class TLiveEnd;
@@ -127,7 +128,7 @@ public:
     TLiveRecorder& Recorder() { return *fRecorder; }
     // The limits of the running (or last) recording.
     const TLiveLimitWatch& LimitWatch() const { return fLimitWatch; }
-    TReconnector& Reconnector() { return *fReconnector; }
+    TReconnector& Reconnector();
 
     bool SaveLogdata(bool All) { return fFiles->SaveLogdata(All); }
     bool SaveLiveData() { return fFiles->SaveLiveData(); }
@@ -154,10 +155,9 @@ private:
     // worth setting, the advice in the status line.
     void ShowInstrumentClock();
     void ClearClockAdvice();
-    // Automatic reconnection after an unplug: how the reconnector looks, tries and reports.
+    // What happens when devices come and go: the connection controller, wired to the status
+    // line and the port list.
     void SetUpReconnection();
-    // Takes the reconnection's line from the status line when something newer happens.
-    void ClearReconnectStatus();
     void BuildMenus();
     void BuildDevicePage(QWidget* Page);
     void BuildLivePage(QWidget* Page);
@@ -181,13 +181,11 @@ private:
     TLogfileList* fList = nullptr;
     TDevicePage* fDevicePage = nullptr;
     TLivePanel* fLive = nullptr;
-    TReconnector* fReconnector = nullptr;
-    QString fAdapter; // the serial number of the connected instrument's adapter, if it has one
+    TConnectionController* fConnection = nullptr;
     QLocale fLocaleFormat;
     bool fShown = false;
     QStringList fFilesShown;   // the file last opened or saved and those added, for the title
     QString fClockAdvice;      // the status line's advice to set the instrument's clock
-    QString fReconnectStatus;  // the reconnection's last line in the status line
     bool fClosingDown = false; // the window closes: a cut-off recording needs no page
     // A user command is running: the exchanges let pending events run, and a click among them
     // must not start a second command inside the first.

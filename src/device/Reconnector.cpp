@@ -39,6 +39,7 @@ void TReconnector::Poll() {
         emit Status(QStringLiteral("Not reconnected: %1 %2 did not come back within 5 minutes")
                         .arg(fTarget.Device)
                         .arg(fTarget.Serial));
+        emit Finished(false);
         return;
     }
     const int port = FindPort ? FindPort(fTarget) : FindTargetPort(fTarget, GetSerialDevices());
@@ -62,6 +63,7 @@ void TReconnector::Poll() {
     if (*serial == fTarget.Serial) {
         Disarm();
         emit Status(QStringLiteral("Reconnected"));
+        emit Finished(true);
         return;
     }
     // Another instrument was refused; the right one may still come in the time left.

@@ -57,6 +57,9 @@ public:
 signals:
     // A line for the status bar ("Reconnecting to TARVO LOG3 987654…", "Reconnected").
     void Status(const QString& Text);
+    // The wait ended by itself, after its last line: the instrument is back (Reconnected) or
+    // the time is up. Not emitted by Disarm.
+    void Finished(bool Reconnected);
 
 private:
     std::int64_t Now() const;

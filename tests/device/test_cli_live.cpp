@@ -282,6 +282,43 @@ private slots:
         QVERIFY(!QFile::exists(fTemp.filePath("short-2.tvl")));
     }
 
+    // SIGTERM while an unplugged instrument is waited for ends the wait and the command at
+    // once; the part before the unplug stays written, and the cut-off is the exit code.
+    void signalEndsTheWaitForReconnection() {
+        TSimConfig c = Config();
+        TSimFault f;
+        f.Kind = TSimFault::Unplug;
+        f.Nth = 4;
+        f.Command = "GCV";
+        c.Faults << f;
+        TSimEngine sim(c);
+        QVERIFY(sim.Start());
+        const QString out = fTemp.filePath("waitsignal.tvl");
+        QProcess p;
+        Prepare(p);
+        p.start(QStringLiteral(TARVO_CLI), {"live", "--port", sim.ComName(), "--interval", "250",
+                                            "--count", "100", "--reconnect", "-o", out});
+        QVERIFY(p.waitForStarted());
+        QString err;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                err += QString::fromUtf8(p.readAllStandardError());
+                return err.contains(QStringLiteral("Reconnecting to "));
+            },
+            15000));
+        p.terminate(); // SIGTERM
+        QVERIFY(p.waitForFinished(10000));
+        err += QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(!err.contains(QStringLiteral("Reconnected")), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("recording into")), qPrintable(err));
+        TTarvo t;
+        QVERIFY(ReadBack(out, t));
+        QVERIFY(t.GetFile(0)->Count() / 2 >= 3);
+        QVERIFY(!QFile::exists(fTemp.filePath("waitsignal-2.tvl")));
+    }
+
     // A duration D at interval I records the ticks 0, I, 2I ... up to D, every time: the
     // smallest duration accepted gives three samples, not a race of a timer with the last tick.
     void durationGivesItsTicks_data() {

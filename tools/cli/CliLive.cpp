@@ -2,9 +2,9 @@
 // tarvo-cli live: the program's live recorder without a window.
 #include "CliCommands.h"
 
+#include "device/ConnectionController.h"
 #include "device/DeviceOps.h"
 #include "device/LiveRecorder.h"
-#include "device/Reconnector.h"
 #include "logdata/SampleTime.h"
 #include "messages/Messages.h"
 #include "protocol/DateTime.h"
@@ -25,7 +25,6 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -136,13 +135,16 @@ extern "C" void OnStopSignal(int) {
     gStopSignal = 1;
 }
 
-// The host of the operations: keeps the flags; the end of a connection stops the recording.
+// The host of the operations: keeps the flags; the end of a connection stops the recording,
+// and the connection controller (with --reconnect) hears what happened.
 class TLiveHost : public TConsoleHost {
 public:
     void DeviceEvent(TDeviceEvent Event) override {
         if (Event == TDeviceEvent::Ending && Recorder) Recorder->CutOff();
+        if (Connection) Connection->DeviceEvent(Event);
     }
     TLiveRecorder* Recorder = nullptr;
+    TConnectionController* Connection = nullptr;
 };
 
 QString ReadingLine(const TLogfile& Live, quint16 Press, quint16 Temp, qint64 ArrivalMSecs) {
@@ -172,113 +174,186 @@ struct TPartResult {
     int Exit = ExitOk; // of writing its file (the failure was told)
 };
 
-// Records into File until the limits (the session's remaining count and time), a stop signal
-// or the end of the connection.
-TPartResult RecordPart(TLiveHost& Host, TDeviceOps& Ops, IDeviceLink& Link, TTarvo& Tarvo,
-                       const TLiveOptions& Options, const QString& File, qint64 CountLeft,
-                       qint64 MsLeft) {
-    TPartResult result;
-    UpdateLiveFile(Tarvo, Options.RateIndex);
-    TLiveRecorder recorder(Host, Ops, Link, Tarvo);
-    Host.Recorder = &recorder;
-    const TLogfile& live = Tarvo.LiveData();
-
-    QEventLoop loop;
-    QObject::connect(&recorder, &TLiveRecorder::Finished, &loop, [&](TLiveEnd End) {
-        result.End = End;
-        loop.quit();
-    });
-    QObject::connect(&recorder, &TLiveRecorder::ValueReceived, &loop,
-                     [&](quint16 Press, quint16 Temp, qint64 Arrival) {
-                         // A reader that went away or a full output ends the readings there,
-                         // not the recording; the command's end reports it.
-                         CliWriteNow(ReadingLine(live, Press, Temp, Arrival).toUtf8() + '\n');
-                     });
-    // --count is the samples of the file, whether each holds an answer of its own or repeats
-    // the one before it. A duration is counted in ticks as well: a timer of its own would race
-    // the last tick.
-    const std::int32_t interval = SamplerateToMs(std::uint8_t(LiveRateCode(Options.RateIndex)));
-    recorder.SetSampleLimit(MsLeft > 0 ? LiveSamplesForDuration(MsLeft, interval) : CountLeft);
-    QTimer signalPoll;
-    QObject::connect(&signalPoll, &QTimer::timeout, &recorder, [&] {
-        if (gStopSignal) recorder.Stop();
-    });
-    signalPoll.start(20);
-
-    if (!recorder.Start()) {
-        Host.Recorder = nullptr;
-        result.Exit = CliFail(ExitDeviceError, QStringLiteral("the link is not open"));
-        return result;
+// The recording session of one instrument, on the command's one event loop: each part
+// records into its file until the limits (the session's remaining count and time), a stop
+// signal or the end of the connection. With --reconnect an unplug is waited out through the
+// connection controller (the same instrument, its adapter, at most the controller's time
+// limit and while the recording's time is not up), and the recording goes on in a new file.
+class TLiveSession : public QObject {
+public:
+    TLiveSession(TLiveHost& Host, TDeviceOps& Ops, IDeviceLink& Link, TTarvo& Tarvo,
+                 TConnectionController& Connection, const TLiveOptions& Options)
+        : fHost(Host), fOps(Ops), fLink(Link), fTarvo(Tarvo), fConnection(Connection),
+          fOptions(Options) {
+        // A new part needs room for three answers (the first at once, the third two
+        // intervals on) and a little more, or it would be dropped as too short.
+        fPartMs = 4 * qint64(SamplerateToMs(std::uint8_t(LiveRateCode(Options.RateIndex))));
+        connect(&fSignalPoll, &QTimer::timeout, this, [this] {
+            if (gStopSignal && fRecorder) fRecorder->Stop();
+        });
+        connect(&fConnection, &TConnectionController::Status, this, [](const QString& Text) {
+            std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(Text));
+        });
+        // The wait's end is taken up outside the attempt that ended it.
+        const auto waitOver = [this] { QTimer::singleShot(0, this, [this] { WaitOver(); }); };
+        connect(&fConnection, &TConnectionController::Reconnected, this, waitOver);
+        connect(&fConnection, &TConnectionController::GaveUp, this, waitOver);
+        connect(&fWatch, &QTimer::timeout, this, [this] {
+            if (fConnection.Waiting() && !gStopSignal && !WorthAnotherPart())
+                fConnection.StopWaiting(
+                    QStringLiteral("not reconnected: the recording's time is up"));
+            if (gStopSignal) fConnection.StopWaiting();
+        });
     }
-    loop.exec();
-    signalPoll.stop();
-    Host.Recorder = nullptr;
 
-    if (result.End != TLiveEnd::CutOff && Ops.PortOpen()) Ops.Disconnect();
-    if (result.End == TLiveEnd::TooFew) {
-        result.Exit = CliFail(ExitDeviceError, QStringLiteral("nothing written"));
-        return result;
+    // Records until the session ends; the exit code.
+    int Run() {
+        fSession.start();
+        StartPart();
+        if (!fDone) fLoop.exec();
+        if (fFailure != ExitOk) return fFailure;
+        return fPart.End == TLiveEnd::CutOff ? ExitDeviceError : ExitOk;
     }
-    result.Samples = live.Count() / 2;
-    if (result.Samples == 0) {
-        result.Exit =
-            CliFail(ExitDeviceError, QStringLiteral("no value recorded, nothing written"));
-        return result;
-    }
-    if (const int rc = SaveCliFile(Tarvo, LiveFileIndex, false, File)) {
-        result.Exit = rc;
-        return result;
-    }
-    QString summary = QStringLiteral("%1 samples at %2 ms written to %3")
-                          .arg(result.Samples)
-                          .arg(recorder.IntervalMs())
-                          .arg(File);
-    // What happened, not why: the instrument may have been slow, or this program held up.
-    if (recorder.HeldSamples() > 0)
-        summary += QStringLiteral("; %1 of them repeat the previous answer, as no answer came "
-                                  "in their interval")
-                       .arg(recorder.HeldSamples());
-    if (result.End == TLiveEnd::CutOff)
-        CliFail(ExitDeviceError, QStringLiteral("recording cut off: ") + summary);
-    else
-        CliFail(ExitOk, summary);
-    return result;
-}
 
-// After an unplug: waits for the same instrument (its adapter, its serial number) to come
-// back, at most the reconnector's time limit and while StillWorthIt (the recording's time is not
-// up), and connects to it quietly. False when it did not come back or a stop signal came.
-bool WaitForReconnection(TDeviceOps& Ops, const TTarvo& Tarvo, int Port, const QString& Adapter,
-                         const std::function<bool()>& StillWorthIt) {
-    TReconnector reconnector;
-    QEventLoop loop;
-    reconnector.TryConnect = [&](int At) -> std::optional<std::int32_t> {
-        // A port that does not answer yet is tried again later, without a message each time;
-        // another instrument is refused by the attempt itself.
-        std::optional<std::int32_t> found;
-        const TSerialError err = Ops.Reconnect(std::uint8_t(At), Tarvo.Serial(), found);
-        if (err == seNone || err == seBadID) return found;
-        return std::nullopt;
-    };
-    QObject::connect(&reconnector, &TReconnector::Status, &loop, [](const QString& Text) {
-        std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(Text));
-    });
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
-        if (reconnector.Armed() && !gStopSignal && !StillWorthIt()) {
-            reconnector.Disarm();
-            std::fprintf(stderr, "tarvo-cli: not reconnected: the recording's time is up\n");
+private:
+    bool WorthAnotherPart() const {
+        if (fOptions.Count > 0 && fOptions.Count - fRecorded < 3) return false;
+        return fOptions.DurationMs <= 0 || fOptions.DurationMs - fSession.elapsed() >= fPartMs;
+    }
+
+    void StartPart() {
+        const qint64 countLeft = fOptions.Count > 0 ? fOptions.Count - fRecorded : 0;
+        // The first part has the whole duration; a part after a reconnection what is left.
+        const qint64 msLeft = fOptions.DurationMs <= 0 ? 0
+                              : fNumber == 1
+                                  ? fOptions.DurationMs
+                                  : std::max<qint64>(fOptions.DurationMs - fSession.elapsed(), 1);
+        UpdateLiveFile(fTarvo, fOptions.RateIndex);
+        fRecorder = std::make_unique<TLiveRecorder>(fHost, fOps, fLink, fTarvo);
+        fHost.Recorder = fRecorder.get();
+        const TLogfile& live = fTarvo.LiveData();
+        // The part's end is taken up once the recorder (and the end of a connection that cut
+        // it off) has returned.
+        connect(fRecorder.get(), &TLiveRecorder::Finished, this, [this](TLiveEnd End) {
+            fSignalPoll.stop();
+            QTimer::singleShot(0, this, [this, End] { PartEnded(End); });
+        });
+        connect(fRecorder.get(), &TLiveRecorder::ValueReceived, this,
+                [&live](quint16 Press, quint16 Temp, qint64 Arrival) {
+                    // A reader that went away or a full output ends the readings there, not
+                    // the recording; the command's end reports it.
+                    CliWriteNow(ReadingLine(live, Press, Temp, Arrival).toUtf8() + '\n');
+                });
+        // --count is the samples of the file, whether each holds an answer of its own or
+        // repeats the one before it. A duration is counted in ticks as well: a timer of its
+        // own would race the last tick.
+        const std::int32_t interval =
+            SamplerateToMs(std::uint8_t(LiveRateCode(fOptions.RateIndex)));
+        fRecorder->SetSampleLimit(msLeft > 0 ? LiveSamplesForDuration(msLeft, interval)
+                                             : countLeft);
+        fSignalPoll.start(20);
+        if (!fRecorder->Start()) {
+            fSignalPoll.stop();
+            fHost.Recorder = nullptr;
+            fRecorder.reset();
+            TPartResult result;
+            result.Exit = CliFail(ExitDeviceError, QStringLiteral("the link is not open"));
+            PartDone(result);
         }
-        if (gStopSignal) reconnector.Disarm();
-        if (!reconnector.Armed()) loop.quit();
-    });
-    watch.start(50);
-    reconnector.Arm({Port, Tarvo.DeviceId(), Tarvo.Serial(), Adapter});
-    loop.exec();
-    // A stop that came during a connection attempt ends the session there.
-    if (gStopSignal && Ops.PortOpen()) Ops.Disconnect();
-    return Ops.PortOpen();
-}
+    }
+
+    // Writes the part's file and tells its summary.
+    void PartEnded(TLiveEnd End) {
+        if (!fRecorder) return;
+        fHost.Recorder = nullptr;
+        const std::unique_ptr<TLiveRecorder> recorder = std::move(fRecorder);
+        const QString file = PartFileName(fOptions.Output, fNumber);
+        TPartResult result;
+        result.End = End;
+        if (End != TLiveEnd::CutOff && fOps.PortOpen()) fOps.Disconnect();
+        if (End == TLiveEnd::TooFew) {
+            result.Exit = CliFail(ExitDeviceError, QStringLiteral("nothing written"));
+            return PartDone(result);
+        }
+        result.Samples = fTarvo.LiveData().Count() / 2;
+        if (result.Samples == 0) {
+            result.Exit =
+                CliFail(ExitDeviceError, QStringLiteral("no value recorded, nothing written"));
+            return PartDone(result);
+        }
+        if (const int rc = SaveCliFile(fTarvo, LiveFileIndex, false, file)) {
+            result.Exit = rc;
+            return PartDone(result);
+        }
+        QString summary = QStringLiteral("%1 samples at %2 ms written to %3")
+                              .arg(result.Samples)
+                              .arg(recorder->IntervalMs())
+                              .arg(file);
+        // What happened, not why: the instrument may have been slow, or this program held up.
+        if (recorder->HeldSamples() > 0)
+            summary += QStringLiteral("; %1 of them repeat the previous answer, as no answer "
+                                      "came in their interval")
+                           .arg(recorder->HeldSamples());
+        if (End == TLiveEnd::CutOff)
+            CliFail(ExitDeviceError, QStringLiteral("recording cut off: ") + summary);
+        else
+            CliFail(ExitOk, summary);
+        PartDone(result);
+    }
+
+    // The session ends, or waits for the unplugged instrument.
+    void PartDone(const TPartResult& Result) {
+        fPart = Result;
+        fRecorded += Result.Samples;
+        if (fFailure == ExitOk) fFailure = Result.Exit;
+        // Only an unplug is waited out; an instrument that stopped answering is a failure.
+        if (Result.End != TLiveEnd::CutOff || !fOptions.Reconnect || gStopSignal ||
+            fOps.LastEnd() != TConnectionEnd::Removed || !WorthAnotherPart())
+            return Finish();
+        fWaiting = true;
+        fWatch.start(50);
+        if (!fConnection.AwaitReconnection()) WaitOver();
+    }
+
+    // The wait ended: the next part when the instrument is back.
+    void WaitOver() {
+        if (!fWaiting) return;
+        fWaiting = false;
+        fWatch.stop();
+        // A stop that came during a connection attempt ends the session there.
+        if (gStopSignal && fOps.PortOpen()) fOps.Disconnect();
+        if (!fOps.PortOpen()) return Finish();
+        ++fNumber;
+        // The recording goes on in a new file, since a gap cannot be stored inside one.
+        std::fprintf(stderr, "tarvo-cli: recording into %s\n",
+                     qUtf8Printable(PartFileName(fOptions.Output, fNumber)));
+        StartPart();
+    }
+
+    void Finish() {
+        fDone = true;
+        fLoop.quit();
+    }
+
+    TLiveHost& fHost;
+    TDeviceOps& fOps;
+    IDeviceLink& fLink;
+    TTarvo& fTarvo;
+    TConnectionController& fConnection;
+    const TLiveOptions& fOptions;
+    QEventLoop fLoop;
+    std::unique_ptr<TLiveRecorder> fRecorder; // of the running part
+    QTimer fSignalPoll;                       // Ctrl+C and SIGTERM while a part records
+    QTimer fWatch;                            // the recording's time and the signals while waiting
+    QElapsedTimer fSession;
+    qint64 fPartMs = 0;
+    qint64 fRecorded = 0;
+    int fNumber = 1; // of the running part
+    TPartResult fPart;
+    int fFailure = ExitOk; // the first part that failed decides the exit code
+    bool fWaiting = false;
+    bool fDone = false;
+};
 
 // ------------------------------------------------------------ several instruments at once
 
@@ -515,54 +590,24 @@ int Live(const QStringList& Args) {
     TSerialConnection link;
     TTarvo tarvo;
     TDeviceOps ops(host, link, tarvo);
+    // Sees the connection made, so that it knows the instrument and its adapter.
+    TConnectionController connection(ops, tarvo);
+    host.Connection = &connection;
     SetCliMessageDetail(OpenFailureDetail(link));
     const struct TDetailEnd {
         ~TDetailEnd() { SetCliMessageDetail({}); }
     } detailEnd;
     if (ops.Connect(std::uint8_t(port.Number)) != seNone) return ExitDeviceError;
-    // Remembered now: once unplugged, the port can no longer tell its adapter.
-    const QString adapter = AdapterSerialOf(port.Number);
 
     // Ctrl+C and SIGTERM end the recording as the user's stop does; checked between requests.
     gStopSignal = 0;
     const auto previousInt = std::signal(SIGINT, OnStopSignal);
     const auto previousTerm = std::signal(SIGTERM, OnStopSignal);
-    QElapsedTimer session;
-    session.start();
-    qint64 recorded = 0;
-    TPartResult part;
-    int failure = ExitOk; // the first part that failed decides the exit code
-    // A new part needs room for three answers (the first at once, the third two intervals on)
-    // and a little more, or it would be dropped as too short.
-    const qint64 partMs = 4 * qint64(SamplerateToMs(std::uint8_t(LiveRateCode(options.RateIndex))));
-    const auto worthAnotherPart = [&] {
-        if (options.Count > 0 && options.Count - recorded < 3) return false;
-        return options.DurationMs <= 0 || options.DurationMs - session.elapsed() >= partMs;
-    };
-    for (int n = 1;; ++n) {
-        const qint64 countLeft = options.Count > 0 ? options.Count - recorded : 0;
-        // The first part has the whole duration; a part after a reconnection what is left.
-        const qint64 msLeft = options.DurationMs <= 0 ? 0
-                              : n == 1
-                                  ? options.DurationMs
-                                  : std::max<qint64>(options.DurationMs - session.elapsed(), 1);
-        part = RecordPart(host, ops, link, tarvo, options, PartFileName(options.Output, n),
-                          countLeft, msLeft);
-        recorded += part.Samples;
-        if (failure == ExitOk) failure = part.Exit;
-        // Only an unplug is waited out; an instrument that stopped answering is a failure.
-        if (part.End != TLiveEnd::CutOff || !options.Reconnect || gStopSignal ||
-            ops.LastEnd() != TConnectionEnd::Removed || !worthAnotherPart())
-            break;
-        if (!WaitForReconnection(ops, tarvo, port.Number, adapter, worthAnotherPart)) break;
-        // The recording goes on in a new file, since a gap cannot be stored inside one.
-        std::fprintf(stderr, "tarvo-cli: recording into %s\n",
-                     qUtf8Printable(PartFileName(options.Output, n + 1)));
-    }
+    const int code = TLiveSession(host, ops, link, tarvo, connection, options).Run();
+    host.Connection = nullptr;
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
-    if (failure != ExitOk) return failure;
-    return part.End == TLiveEnd::CutOff ? ExitDeviceError : ExitOk;
+    return code;
 }
 
 const CliRegistrar kLive({"live",

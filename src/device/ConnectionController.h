@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "device/DeviceOps.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class TReconnector;
+class TTarvo;
+
+// What happens to a connection when devices come and go: a removed port ends the connection,
+// and an instrument that was unplugged is waited for and connected to again, quietly and only
+// when it is the same one (TReconnector). The window and `tarvo-cli live --reconnect` share it;
+// it shows nothing itself but tells its owner through signals (the status lines, the port
+// list to update, the end of a wait).
+//
+// The owner passes every TDeviceEvent of its host on (DeviceEvent) and the port watcher's
+// changes (DeviceChange, or DevicesChanged with the present ports).
+class TConnectionController : public QObject {
+    Q_OBJECT
+public:
+    TConnectionController(TDeviceOps& Ops, const TTarvo& Tarvo, QObject* Parent = nullptr);
+    ~TConnectionController() override;
+
+    // What the controller asks of its owner; each may stay unset.
+    // An unplugged instrument is waited for at once (the window's setting). Unset or false:
+    // only when the owner calls AwaitReconnection.
+    std::function<bool()> AutoReconnect;
+    // Nothing of the owner's runs that an attempt would disturb (a dialog, the busy flag).
+    std::function<bool()> MayTry;
+    // The owner's flag of a running command: no attempt starts while it is set, and an
+    // attempt holds it while it runs, so that no command starts among its events.
+    bool* CommandRunning = nullptr;
+
+    // The host's event, passed on after the host's own handling of it.
+    void DeviceEvent(TDeviceEvent Event);
+    // A code of TDeviceWatcher::DeviceChange: an arrival or removal updates the ports and
+    // may end the connection.
+    void DeviceChange(int Code);
+    // A port came or went; PresentPorts are the COM names present now. A removal ends the
+    // connection when its port is no longer among them (the link may not have noticed).
+    void DevicesChanged(bool Removal, const QStringList& PresentPorts);
+
+    // Starts waiting for the instrument of the last connection, which was unplugged; false
+    // when there is none to wait for. A wait that runs goes on as it is.
+    bool AwaitReconnection();
+    // Ends a wait without the instrument; Why, when not empty, is its last status line.
+    void StopWaiting(const QString& Why = QString());
+    // The user connects or disconnects by hand: no wait goes on, and its line is history.
+    void UserTakesOver();
+    bool Waiting() const;
+    TReconnector& Reconnector() { return *fReconnector; }
+
+    // The last status line, until something newer happens (ClearStatus).
+    const QString& StatusText() const { return fStatus; }
+    // Something newer happened (a connection, a download, a recording): the last line is
+    // history and StatusCleared tells it.
+    void ClearStatus();
+
+signals:
+    // A line for the status bar or the console.
+    void Status(const QString& Text);
+    // The line Text is history: whoever still shows it takes it away.
+    void StatusCleared(const QString& Text);
+    // The ports present changed: a port list follows.
+    void PortsChanged();
+    // A wait ended: the same instrument is connected again ...
+    void Reconnected();
+    // ... or it did not come back in time, or the owner stopped waiting.
+    void GaveUp();
+
+private:
+    void ShowStatus(const QString& Text);
+    // One quiet attempt on Port: the serial number the instrument reported, if any.
+    std::optional<std::int32_t> TryConnect(int Port);
+
+    TDeviceOps& fOps;
+    const TTarvo& fTarvo;
+    TReconnector* fReconnector = nullptr;
+    int fPort = 0;    // the port of the last connection
+    QString fAdapter; // its adapter's serial number, read while it was there
+    QString fStatus;
+};
