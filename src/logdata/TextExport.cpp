@@ -543,53 +543,71 @@ public:
     void Clear() { fUsed = 0; }
 
 private:
+    // Short texts are copied as a whole block of kPad bytes, which the compiler makes two
+    // moves; every source and the buffer have that room after their last byte.
+    static constexpr std::size_t kPad = 32;
     static constexpr std::uint32_t kNone = 0xFFFFFFFF; // value text not made yet
     static constexpr std::uint32_t kOdd = 0xFFFFFFFE;  // value text the writer must write
     static constexpr std::size_t kMaxValue = 255;
-    using TIndex = std::vector<std::uint32_t>; // raw value: offset in fPool << 8 | length
+    struct TPiece {
+        std::vector<char> Bytes = std::vector<char>(kPad);
+        std::size_t Size = 0;
+        void Set(const std::string& S) {
+            Size = S.size();
+            Bytes.assign(S.begin(), S.end());
+            Bytes.resize(Size + kPad);
+        }
+    };
+    static void Copy(const char* S, std::size_t N, char*& P) {
+        if (N <= kPad)
+            std::memcpy(P, S, kPad);
+        else
+            std::memcpy(P, S, N);
+        P += N;
+    }
+    static void Copy(const TPiece& S, char*& P) { Copy(S.Bytes.data(), S.Size, P); }
 
     void Encode(QStringView Text, std::string& Out) const;
     void MakeDate(std::int64_t MSecs);
     void MakeTime(std::int64_t MSecs);
     std::uint32_t MakeValue(std::uint16_t Raw, bool Temp);
     void Reserve(std::size_t Bytes) {
-        if (fBuf.size() - fUsed < Bytes) fBuf.resize(fUsed + Bytes);
+        if (fBuf.size() - fUsed < Bytes + kPad) fBuf.resize(fUsed + Bytes + kPad);
     }
-    // Copies the text of a raw value to P; false when the writer must make the line.
+    // Copies the text of a raw value with what follows it (delimiter or line end) to P;
+    // false when the writer must make the line.
     bool Value(std::uint16_t Raw, bool Temp, char*& P) {
         std::uint32_t e = (Temp ? fTemp : fPress)[Raw];
         if (e == kNone) e = MakeValue(Raw, Temp);
         if (e == kOdd) return false;
-        std::memcpy(P, fPool.data() + (e >> 8), e & 0xFF);
-        P += e & 0xFF;
+        Copy(fPool.data() + (e >> 8), e & 0xFF, P);
         return true;
     }
-    static void Put(const std::string& Text, char*& P) {
-        std::memcpy(P, Text.data(), Text.size());
-        P += Text.size();
-    }
 
-    TTextLineWriter& fW;
     const TTextLineWriter::TCache& fC;
     const TLogfile& fFile;
     bool fIso, fDateTime, fUsable;
     int fMeasurands;
     std::int64_t fMs0, fInterval;
     std::string fLead, fSep, fTail; // qualifier; qualifier, delimiter, qualifier; qualifier, end
-    // The date of [fDayFrom, fDayTo).
+    TPiece fSepPiece;
+    // The head of the lines of [fDayFrom, fDayTo): the date between its qualifiers and the
+    // delimiter after it (in the ISO form, the time follows without).
     std::int64_t fDayFrom = 1, fDayTo = 0;
-    std::string fDate;
+    TPiece fHead;
     bool fDateOdd = false;
-    // The time of [fTimeFrom, fTimeTo), with the digits of its seconds at fSecAt and of its
-    // milliseconds at fMsAt (-1: none written in place). By minute where the form's text
-    // changes within a minute in these digits only, else by second as the writer makes it.
+    // The time of [fTimeFrom, fTimeTo) and the delimiter after it, with the digits of its
+    // seconds at fSecAt and of its milliseconds at fMsAt (-1: none written in place). By
+    // minute where the form's text changes within a minute in these digits only, else by
+    // second as the writer makes it.
     bool fByMinute = false;
     std::int64_t fTimeFrom = 1, fTimeTo = 0;
-    std::string fTime;
+    TPiece fTime;
     qsizetype fSecAt = -1, fMsAt = -1;
     bool fTimeOdd = false;
-    TIndex fPress, fTemp;
-    std::vector<char> fPool;
+    // Texts by raw value: offset in fPool << 8 | length, of the text and what follows it.
+    std::vector<std::uint32_t> fPress, fTemp;
+    std::vector<char> fPool = std::vector<char>(kPad);
     std::vector<char> fBuf;
     std::size_t fUsed = 0;
 };
@@ -603,10 +621,10 @@ bool HasSurrogate(QStringView Text) {
 } // namespace
 
 TLineBytes::TLineBytes(TTextLineWriter& Writer)
-    : fW(Writer), fC(*Writer.fCache), fFile(Writer.fFile), fIso(Writer.fOpt.Iso),
+    : fC(*Writer.fCache), fFile(Writer.fFile), fIso(Writer.fOpt.Iso),
       fDateTime(Writer.fOpt.IncludeDateTime), fMeasurands(Writer.fFile.Measurands()),
       fMs0(SampleMSecs(Writer.fFile, 0)), fInterval(Writer.fFile.IntervalMs()) {
-    const TTextExportOptions& o = fW.fOpt;
+    const TTextExportOptions& o = Writer.fOpt;
     fUsable =
         !HasSurrogate(o.Qualifier) && !HasSurrogate(o.Delimiter) && !HasSurrogate(fC.DecimalPoint);
     std::string q, d;
@@ -615,12 +633,13 @@ TLineBytes::TLineBytes(TTextLineWriter& Writer)
     fLead = q;
     fSep = q + d + q;
     fTail = q + (fIso ? "\n" : "\r\n");
+    fSepPiece.Set(fSep);
+    if (!fDateTime) fHead.Set(fLead);
     if (!fIso && fDateTime && fC.TimeBySecond) {
         // By minute only when the text does not change with the milliseconds but in theirs.
-        const QString zeros = QStringLiteral("000");
         qsizetype at0, at999;
         QString t0 = fC.TimeForm->Time(3723000, at0), t999 = fC.TimeForm->Time(3723999, at999);
-        if (at999 >= 0 && at999 + 3 <= t999.size()) t999.replace(at999, 3, zeros);
+        if (at999 >= 0 && at999 + 3 <= t999.size()) t999.replace(at999, 3, QStringLiteral("000"));
         fByMinute = at0 == at999 && t0 == t999;
     }
     if (fMeasurands != 1) fPress.assign(65536, kNone);
@@ -642,8 +661,7 @@ void TLineBytes::Text(QStringView Line) {
     Encode(Line, s);
     s += fIso ? "\n" : "\r\n";
     Reserve(s.size());
-    char* p = fBuf.data() + fUsed;
-    Put(s, p);
+    std::memcpy(fBuf.data() + fUsed, s.data(), s.size());
     fUsed += s.size();
 }
 
@@ -652,7 +670,9 @@ void TLineBytes::MakeDate(std::int64_t MSecs) {
     fDayTo = fDayFrom + kMSecsPerDay;
     const QString d = fIso ? IsoDateText(MSecs) : fC.DateForm->Date(MSecs);
     fDateOdd = HasSurrogate(d);
-    Encode(d, fDate);
+    std::string b;
+    Encode(d, b);
+    fHead.Set(fLead + b + (fIso ? std::string() : fSep));
 }
 
 void TLineBytes::MakeTime(std::int64_t MSecs) {
@@ -694,7 +714,9 @@ void TLineBytes::MakeTime(std::int64_t MSecs) {
     }
     fMsAt = at;
     fTimeOdd = HasSurrogate(t); // without one, a character is a byte: positions hold
-    Encode(t, fTime);
+    std::string b;
+    Encode(t, b);
+    fTime.Set(b + fSep);
 }
 
 std::uint32_t TLineBytes::MakeValue(std::uint16_t Raw, bool Temp) {
@@ -703,10 +725,14 @@ std::uint32_t TLineBytes::MakeValue(std::uint16_t Raw, bool Temp) {
     if (fC.ReplacePoint) s.replace(fC.DecimalPoint, QStringLiteral("."));
     std::string b;
     Encode(s, b);
+    b += !Temp && fMeasurands == 2 ? fSep : fTail;
     std::uint32_t e = kOdd;
     if (!HasSurrogate(s) && b.size() <= kMaxValue) {
-        e = std::uint32_t(fPool.size()) << 8 | std::uint32_t(b.size());
+        const std::size_t at = fPool.size() - kPad;
+        e = std::uint32_t(at) << 8 | std::uint32_t(b.size());
+        fPool.resize(at);
         fPool.insert(fPool.end(), b.begin(), b.end());
+        fPool.resize(fPool.size() + kPad);
     }
     (Temp ? fTemp : fPress)[Raw] = e;
     return e;
@@ -720,66 +746,51 @@ bool TLineBytes::Line(std::int64_t K) {
         if (!fIso && (ms < fTimeFrom || ms >= fTimeTo)) MakeTime(ms);
         if (fDateOdd || (!fIso && fTimeOdd)) return false;
     }
-    Reserve(fLead.size() + 3 * fSep.size() + fTail.size() + fDate.size() + fTime.size() + 13 +
-            2 * kMaxValue);
+    Reserve(fHead.Size + fTime.Size + 13 + fSep.size() + 2 * kMaxValue);
     char* const start = fBuf.data() + fUsed;
     char* p = start;
-    if (fDateTime) {
-        Put(fLead, p);
-        Put(fDate, p);
-        if (fIso) {
-            const auto rest = int(ms - fDayFrom);
-            const int h = rest / 3600000, m = rest / 60000 % 60, s = rest / 1000 % 60,
-                      z = rest % 1000;
-            const char t[13] = {'T',
-                                char('0' + h / 10),
-                                char('0' + h % 10),
-                                ':',
-                                char('0' + m / 10),
-                                char('0' + m % 10),
-                                ':',
-                                char('0' + s / 10),
-                                char('0' + s % 10),
-                                '.',
-                                char('0' + z / 100),
-                                char('0' + z / 10 % 10),
-                                char('0' + z % 10)};
-            std::memcpy(p, t, 13);
-            p += 13;
-        } else {
-            Put(fSep, p);
-            char* const t = p;
-            Put(fTime, p);
-            const auto rest = int(ms - fTimeFrom);
-            if (fSecAt >= 0) {
-                const int s = rest / 1000;
-                t[fSecAt] = char('0' + s / 10);
-                t[fSecAt + 1] = char('0' + s % 10);
-            }
-            if (fMsAt >= 0) {
-                const int z = rest % 1000;
-                t[fMsAt] = char('0' + z / 100);
-                t[fMsAt + 1] = char('0' + z / 10 % 10);
-                t[fMsAt + 2] = char('0' + z % 10);
-            }
+    Copy(fHead, p);
+    if (fDateTime && fIso) {
+        const auto rest = int(ms - fDayFrom);
+        const int h = rest / 3600000, m = rest / 60000 % 60, s = rest / 1000 % 60, z = rest % 1000;
+        const char t[13] = {'T',
+                            char('0' + h / 10),
+                            char('0' + h % 10),
+                            ':',
+                            char('0' + m / 10),
+                            char('0' + m % 10),
+                            ':',
+                            char('0' + s / 10),
+                            char('0' + s % 10),
+                            '.',
+                            char('0' + z / 100),
+                            char('0' + z / 10 % 10),
+                            char('0' + z % 10)};
+        std::memcpy(p, t, 13);
+        p += 13;
+        Copy(fSepPiece, p);
+    } else if (fDateTime) {
+        char* const t = p;
+        Copy(fTime, p);
+        const auto rest = int(ms - fTimeFrom);
+        if (fSecAt >= 0) {
+            const int s = rest / 1000;
+            t[fSecAt] = char('0' + s / 10);
+            t[fSecAt + 1] = char('0' + s % 10);
         }
-        Put(fSep, p);
-    } else {
-        Put(fLead, p);
+        if (fMsAt >= 0) {
+            const int z = rest % 1000;
+            t[fMsAt] = char('0' + z / 100);
+            t[fMsAt + 1] = char('0' + z / 10 % 10);
+            t[fMsAt + 2] = char('0' + z % 10);
+        }
     }
     const int i = int(fMeasurands == 2 ? 2 * K : K);
-    bool ok;
-    if (fMeasurands == 1) {
-        ok = Value(fFile.GetData(i), true, p);
-    } else {
-        ok = Value(fFile.GetData(i), false, p);
-        if (ok && fMeasurands == 2) {
-            Put(fSep, p);
-            ok = Value(fFile.GetData(i + 1), true, p);
-        }
-    }
+    const bool ok = fMeasurands == 1
+                        ? Value(fFile.GetData(i), true, p)
+                        : Value(fFile.GetData(i), false, p) &&
+                              (fMeasurands != 2 || Value(fFile.GetData(i + 1), true, p));
     if (!ok) return false;
-    Put(fTail, p);
     fUsed += std::size_t(p - start);
     return true;
 }
