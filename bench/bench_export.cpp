@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 constexpr std::int32_t kPoints = 10'000'000;
@@ -59,8 +60,19 @@ const TLogfile& BenchFile() {
 
 double gNumpySeconds = 0; // 0: not measured
 
+// The first of $TARVO_BENCH_PYTHON, python3 on the path and the system's python3 that has
+// numpy; empty when none has.
+std::string PythonWithNumpy() {
+    std::vector<std::string> candidates{"python3", "/usr/bin/python3"};
+    if (const char* p = std::getenv("TARVO_BENCH_PYTHON")) candidates.insert(candidates.begin(), p);
+    for (const std::string& c : candidates)
+        if (std::system(("'" + c + "' -c 'import numpy' 2>/dev/null").c_str()) == 0) return c;
+    return {};
+}
+
 void BM_NumpySavetxt(benchmark::State& state) {
-    if (std::system("python3 -c 'import numpy' 2>/dev/null") != 0) {
+    const std::string python = PythonWithNumpy();
+    if (python.empty()) {
         state.SkipWithError("numpy is missing (apt-get install -y python3-numpy): no comparison");
         return;
     }
@@ -75,9 +87,9 @@ void BM_NumpySavetxt(benchmark::State& state) {
     const TLogfile& f = BenchFile();
     const TPressScale scale = f.PressScale();
     char cmd[1024];
-    std::snprintf(cmd, sizeof cmd, "python3 '%s' %d %.17g %.17g %d '%s'", qPrintable(script),
-                  kPoints, scale.Min - scale.Tare, scale.Step, f.PressDecimals(),
-                  qPrintable(dir.filePath(QStringLiteral("np.csv"))));
+    std::snprintf(cmd, sizeof cmd, "'%s' '%s' %d %.17g %.17g %d '%s'", python.c_str(),
+                  qPrintable(script), kPoints, scale.Min - scale.Tare, scale.Step,
+                  f.PressDecimals(), qPrintable(dir.filePath(QStringLiteral("np.csv"))));
     for (auto _ : state) {
         FILE* p = popen(cmd, "r");
         double seconds = 0, bytes = 0;
