@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The delimited text export: lines, options, bytes on disk and write failures.
+#include "logdata/SampleTime.h"
 #include "logdata/TextExport.h"
 #include "messages/Messages.h"
 #include "protocol/DateTime.h"
@@ -60,6 +61,21 @@ std::unique_ptr<TLogfile> MakeFile(int Measurands, std::vector<std::uint16_t> Sa
     return f;
 }
 
+// The writer's lines, each encoded on its own with its line end.
+QByteArray LinesAsBytes(const TLogfile& File, const TTextExportOptions& Options) {
+    QByteArray b;
+    for (const QString& line : GetDataAsText(File, Options)) {
+        if (Options.Iso) {
+            AppendUtf8(line, b);
+            b += '\n';
+        } else {
+            AppendWindows1252(line, b);
+            b += "\r\n";
+        }
+    }
+    return b;
+}
+
 QByteArray Export(const TLogfile& File, const TTextExportOptions& Options) {
     QBuffer buf;
     buf.open(QIODevice::WriteOnly);
@@ -81,6 +97,9 @@ private slots:
     void liveCode21StepsOf50Ms();
     void subSecondTimes_data();
     void subSecondTimes();
+    void fileMatchesLines_data();
+    void fileMatchesLines();
+    void fileMatchesLinesInEveryLocale();
     void everyLocaleWritesWindows1252();
     void headerEscapesUnit_data();
     void headerEscapesUnit();
@@ -261,6 +280,116 @@ void TestTextExport::subSecondTimes() {
             QVERIFY2(lines[k] != lines[k - 1], qPrintable(lines[k]));
     QCOMPARE(Export(*f, Custom(1, 2, false, true)),
              ToWindows1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+}
+
+// The file is made from texts kept as bytes, with the digits of seconds and milliseconds
+// written in place: the same bytes as the writer's lines, for every raw value of pressure and
+// temperature, across minutes, hours of one and two digits, noon, midnight, the nights of the
+// clock changes in Berlin (not the instrument's: its clock has none) and the ends of the
+// date range.
+void TestTextExport::fileMatchesLines_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<TTextExportOptions>("options");
+    QTest::addColumn<int>("measurands");
+    QTest::addColumn<int>("samplerate");
+    QTest::addColumn<double>("pmax"); // 4, 3, 2, 1 or 0 decimals
+    QTest::addColumn<int>("tempunit");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("lines");
+
+    const TTextExportOptions csv = CsvExportOptions(true, true);
+    const TTextExportOptions iso = IsoExportOptions(true, true);
+    QTest::newRow("de CSV 333 ms, into the spring change")
+        << "de_DE" << csv << 2 << 3 << 10.0 << 0 << "2026-03-28T23:59:58.500" << 40000;
+    QTest::newRow("de CSV 333 ms, the autumn change")
+        << "de_DE" << csv << 2 << 3 << 1.0 << 1 << "2026-10-25T01:59:58.000" << 32768;
+    QTest::newRow("de ISO 333 ms, new year")
+        << "de_DE" << iso << 2 << 3 << 10.0 << 0 << "2025-12-31T23:59:50.000" << 32768;
+    QTest::newRow("en 125 ms, noon and one o'clock")
+        << "en_US" << csv << 2 << 0 << 100.0 << 2 << "2026-06-01T11:59:58.000" << 32768;
+    QTest::newRow("en 1 s pressure, hours of one and two digits")
+        << "en_US" << csv << 0 << 5 << 1000.0 << 0 << "2026-06-01T09:59:00.000" << 65536;
+    QTest::newRow("fr_CA 10 ms temperature")
+        << "fr_CA" << csv << 1 << 19 << 10.0 << 1 << "2026-06-01T23:59:59.000" << 65536;
+    QTest::newRow("fa_IR: Persian digits and separator")
+        << "fa_IR" << csv << 2 << 3 << 10.0 << 0 << "2026-06-01T12:59:59.000" << 32768;
+    QTest::newRow("mr_IN: Devanagari digits, tab and quotes")
+        << "mr_IN" << Custom(0, 0) << 2 << 4 << 10.0 << 0 << "2026-06-01T12:59:59.000" << 32768;
+    QTest::newRow("ar_EG: C forms, ISO")
+        << "ar_EG" << iso << 2 << 3 << 10.0 << 0 << "2026-06-01T23:59:59.000" << 32768;
+    QTest::newRow("de 2.5 min, space and apostrophes, 0 decimals")
+        << "de_DE" << Custom(3, 1) << 2 << 18 << 10000.0 << 2 << "2026-06-01T00:00:00.000" << 32768;
+    QTest::newRow("de no date and time, no header")
+        << "de_DE" << CsvExportOptions(false, false) << 2 << 3 << 10.0 << 0
+        << "2026-06-01T00:00:00.000" << 32768;
+    QTest::newRow("delimiter beyond the basic plane")
+        << "de_DE" << TTextExportOptions{QStringLiteral("\U0001F600"), {}, true, true} << 2 << 3
+        << 10.0 << 0 << "2026-06-01T00:00:00.000" << 100;
+    QTest::newRow("ISO, qualifier beyond the basic plane")
+        << "de_DE"
+        << TTextExportOptions{QStringLiteral(","), QStringLiteral("\U0001F600"), true, true, true}
+        << 2 << 3 << 10.0 << 0 << "2026-06-01T00:00:00.000" << 100;
+    QTest::newRow("de end of the date range")
+        << "de_DE" << csv << 2 << 5 << 10.0 << 0 << "9999-12-31T23:59:50.000" << 30;
+    QTest::newRow("ISO end of the date range")
+        << "de_DE" << iso << 2 << 3 << 10.0 << 0 << "9999-12-31T23:59:58.000" << 30;
+    QTest::newRow("en start of the date range")
+        << "en_US" << csv << 2 << 3 << 10.0 << 0 << "0001-01-01T00:00:00.000" << 400;
+    QTest::newRow("de before 1899-12-30")
+        << "de_DE" << csv << 2 << 3 << 10.0 << 0 << "1899-12-29T23:59:59.000" << 400;
+}
+
+void TestTextExport::fileMatchesLines() {
+    QFETCH(QString, locale);
+    QFETCH(TTextExportOptions, options);
+    QFETCH(int, measurands);
+    QFETCH(int, samplerate);
+    QFETCH(double, pmax);
+    QFETCH(int, tempunit);
+    QFETCH(QString, start);
+    QFETCH(int, lines);
+    LocaleScope scope{QLocale(locale)};
+    // Every raw value when there are 65536 samples or more, in an order that jumps.
+    std::vector<std::uint16_t> s(std::size_t(lines) * (measurands == 2 ? 2 : 1));
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = std::uint16_t(i * 40503u);
+    const auto f = MakeFile(measurands, s, samplerate);
+    f->SetPMAX(pmax);
+    f->SetTempunit(std::uint8_t(tempunit));
+    std::int64_t ms = 0;
+    QVERIFY(IsoDateTimeToMSecs(start, ms));
+    f->SetStartTime(MSecsToDateTime(ms));
+    const QByteArray expected = LinesAsBytes(*f, options);
+    const QByteArray bytes = Export(*f, options);
+    QCOMPARE(bytes.count('\n'), lines + (options.IncludeHeader ? 1 : 0));
+    if (bytes != expected) {
+        const QList<QByteArray> a = bytes.split('\n'), b = expected.split('\n');
+        for (qsizetype i = 0; i < std::min(a.size(), b.size()); ++i)
+            QCOMPARE(a[i], b[i]);
+    }
+    QCOMPARE(bytes, expected);
+}
+
+// The same in every locale that Qt knows, across a minute, an hour, noon and midnight.
+void TestTextExport::fileMatchesLinesInEveryLocale() {
+    std::vector<std::uint16_t> s(300);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = std::uint16_t(i * 40503u);
+    const auto f = MakeFile(2, s, 3);
+    const QList<QLocale> all =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    const std::pair<TDateParts, TTextExportOptions> cases[] = {
+        {{2026, 3, 28, 11, 59, 59, 500}, CsvExportOptions(true, true)},
+        {{2026, 3, 28, 23, 59, 59, 500}, Custom(0, 0)}};
+    for (const QLocale& l : all) {
+        LocaleScope scope(l);
+        for (const auto& [p, o] : cases) {
+            TDateTime start = 0;
+            QVERIFY(TryEncodeDateTime(p, start));
+            f->SetStartTime(start);
+            QVERIFY2(Export(*f, o) == LinesAsBytes(*f, o), qPrintable(l.name()));
+        }
+    }
 }
 
 // In every locale that Qt knows a CSV export is Windows-1252 without a "?": digits, dates,

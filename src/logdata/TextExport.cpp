@@ -8,7 +8,9 @@
 
 #include <QIODevice>
 #include <QLocale>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -521,31 +523,294 @@ QStringList GetDataAsText(const TLogfile& File, const TTextExportOptions& Option
     return lines;
 }
 
-bool WriteDataAsText(const TLogfile& File, const TTextExportOptions& Options, QIODevice& Out) {
-    TTextLineWriter w(File, Options);
-    QByteArray buf;
-    buf.reserve(kChunk + 256);
-    const auto flush = [&] {
-        const bool ok = Out.write(buf) == buf.size();
-        buf.clear();
-        return ok;
-    };
-    const bool iso = Options.Iso;
-    const auto append = [&](const QString& Line) {
-        if (iso) {
-            AppendUtf8(Line, buf);
-            buf.append('\n');
-        } else {
-            AppendWindows1252(Line, buf);
-            buf.append("\r\n");
+// The lines of a TTextLineWriter as the bytes of the file, without a text object per field:
+// each text a line is made of is encoded once and kept as bytes (a value once per raw value,
+// a date once per day, a time once per minute), and only the digits of the seconds and
+// milliseconds are written in place. The texts come from the writer's own forms, so the bytes
+// are those of its lines encoded; a line this cannot make alike (a text with a character
+// beyond the basic plane, which encodes differently in parts than whole) comes from the
+// writer instead.
+class TLineBytes {
+public:
+    explicit TLineBytes(TTextLineWriter& Writer);
+    // Appends the line of point K with its line end; false (nothing appended) when the
+    // writer's line must be taken.
+    bool Line(std::int64_t K);
+    // Appends a line of the writer, encoded, with its line end.
+    void Text(QStringView Line);
+    const char* Data() const { return fBuf.data(); }
+    qsizetype Size() const { return qsizetype(fUsed); }
+    void Clear() { fUsed = 0; }
+
+private:
+    // Short texts are copied as a whole block of kPad bytes, which the compiler makes two
+    // moves; every source and the buffer have that room after their last byte.
+    static constexpr std::size_t kPad = 32;
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF; // value text not made yet
+    static constexpr std::uint32_t kOdd = 0xFFFFFFFE;  // value text the writer must write
+    static constexpr std::size_t kMaxValue = 255;
+    struct TPiece {
+        std::vector<char> Bytes = std::vector<char>(kPad);
+        std::size_t Size = 0;
+        void Set(const std::string& S) {
+            Size = S.size();
+            Bytes.assign(S.begin(), S.end());
+            Bytes.resize(Size + kPad);
         }
     };
-    if (w.HasHeader()) append(w.Header());
+    static void Copy(const char* S, std::size_t N, char*& P) {
+        if (N <= kPad)
+            std::memcpy(P, S, kPad);
+        else
+            std::memcpy(P, S, N);
+        P += N;
+    }
+    static void Copy(const TPiece& S, char*& P) { Copy(S.Bytes.data(), S.Size, P); }
+
+    void Encode(QStringView Text, std::string& Out) const;
+    void MakeDate(std::int64_t MSecs);
+    void MakeTime(std::int64_t MSecs);
+    std::uint32_t MakeValue(std::uint16_t Raw, bool Temp);
+    void Reserve(std::size_t Bytes) {
+        if (fBuf.size() - fUsed < Bytes + kPad) fBuf.resize(fUsed + Bytes + kPad);
+    }
+    // Copies the text of a raw value with what follows it (delimiter or line end) to P;
+    // false when the writer must make the line.
+    bool Value(std::uint16_t Raw, bool Temp, char*& P) {
+        std::uint32_t e = (Temp ? fTemp : fPress)[Raw];
+        if (e == kNone) e = MakeValue(Raw, Temp);
+        if (e == kOdd) return false;
+        Copy(fPool.data() + (e >> 8), e & 0xFF, P);
+        return true;
+    }
+
+    const TTextLineWriter::TCache& fC;
+    const TLogfile& fFile;
+    bool fIso, fDateTime, fUsable;
+    int fMeasurands;
+    std::int64_t fMs0, fInterval;
+    std::string fLead, fSep, fTail; // qualifier; qualifier, delimiter, qualifier; qualifier, end
+    TPiece fSepPiece;
+    // The head of the lines of [fDayFrom, fDayTo): the date between its qualifiers and the
+    // delimiter after it (in the ISO form, the time follows without).
+    std::int64_t fDayFrom = 1, fDayTo = 0;
+    TPiece fHead;
+    bool fDateOdd = false;
+    // The time of [fTimeFrom, fTimeTo) and the delimiter after it, with the digits of its
+    // seconds at fSecAt and of its milliseconds at fMsAt (-1: none written in place). By
+    // minute where the form's text changes within a minute in these digits only, else by
+    // second as the writer makes it.
+    bool fByMinute = false;
+    std::int64_t fTimeFrom = 1, fTimeTo = 0;
+    TPiece fTime;
+    qsizetype fSecAt = -1, fMsAt = -1;
+    bool fTimeOdd = false;
+    // Texts by raw value: offset in fPool << 8 | length, of the text and what follows it.
+    std::vector<std::uint32_t> fPress, fTemp;
+    std::vector<char> fPool = std::vector<char>(kPad);
+    std::vector<char> fBuf;
+    std::size_t fUsed = 0;
+};
+
+namespace {
+bool HasSurrogate(QStringView Text) {
+    for (const QChar c : Text)
+        if (c.isSurrogate()) return true;
+    return false;
+}
+} // namespace
+
+TLineBytes::TLineBytes(TTextLineWriter& Writer)
+    : fC(*Writer.fCache), fFile(Writer.fFile), fIso(Writer.fOpt.Iso),
+      fDateTime(Writer.fOpt.IncludeDateTime), fMeasurands(Writer.fFile.Measurands()),
+      fMs0(SampleMSecs(Writer.fFile, 0)), fInterval(Writer.fFile.IntervalMs()) {
+    const TTextExportOptions& o = Writer.fOpt;
+    fUsable =
+        !HasSurrogate(o.Qualifier) && !HasSurrogate(o.Delimiter) && !HasSurrogate(fC.DecimalPoint);
+    std::string q, d;
+    Encode(o.Qualifier, q);
+    Encode(o.Delimiter, d);
+    fLead = q;
+    fSep = q + d + q;
+    fTail = q + (fIso ? "\n" : "\r\n");
+    fSepPiece.Set(fSep);
+    if (!fDateTime) fHead.Set(fLead);
+    if (!fIso && fDateTime && fC.TimeBySecond) {
+        // By minute only when the text does not change with the milliseconds but in theirs.
+        qsizetype at0, at999;
+        QString t0 = fC.TimeForm->Time(3723000, at0), t999 = fC.TimeForm->Time(3723999, at999);
+        if (at999 >= 0 && at999 + 3 <= t999.size()) t999.replace(at999, 3, QStringLiteral("000"));
+        fByMinute = at0 == at999 && t0 == t999;
+    }
+    if (fMeasurands != 1) fPress.assign(65536, kNone);
+    if (fMeasurands >= 1) fTemp.assign(65536, kNone);
+    fBuf.resize(std::size_t(kChunk) + 1024);
+}
+
+void TLineBytes::Encode(QStringView Text, std::string& Out) const {
+    QByteArray b;
+    if (fIso)
+        AppendUtf8(Text, b);
+    else
+        AppendWindows1252(Text, b);
+    Out.assign(b.constData(), std::size_t(b.size()));
+}
+
+void TLineBytes::Text(QStringView Line) {
+    std::string s;
+    Encode(Line, s);
+    s += fIso ? "\n" : "\r\n";
+    Reserve(s.size());
+    std::memcpy(fBuf.data() + fUsed, s.data(), s.size());
+    fUsed += s.size();
+}
+
+void TLineBytes::MakeDate(std::int64_t MSecs) {
+    fDayFrom = FloorDiv(MSecs, kMSecsPerDay) * kMSecsPerDay;
+    fDayTo = fDayFrom + kMSecsPerDay;
+    const QString d = fIso ? IsoDateText(MSecs) : fC.DateForm->Date(MSecs);
+    fDateOdd = HasSurrogate(d);
+    std::string b;
+    Encode(d, b);
+    fHead.Set(fLead + b + (fIso ? std::string() : fSep));
+}
+
+void TLineBytes::MakeTime(std::int64_t MSecs) {
+    const TForm& form = *fC.TimeForm;
+    qsizetype at = -1;
+    QString t;
+    fSecAt = -1;
+    if (!fC.TimeBySecond) { // a text of its own for every point, as the writer makes it
+        t = form.Time(MSecs, at);
+        at = -1;
+        fTimeFrom = MSecs;
+        fTimeTo = MSecs + 1;
+    } else {
+        bool byMinute = false;
+        if (fByMinute) {
+            // The two digits that differ between the first and the last second of the minute
+            // are the seconds', where the form writes them with two digits always.
+            const std::int64_t minute = FloorDiv(MSecs, 60000) * 60000;
+            qsizetype at59 = -1;
+            t = form.Time(minute, at);
+            const QString t59 = form.Time(minute + 59000, at59);
+            qsizetype first = -1, count = 0;
+            if (t.size() == t59.size() && at == at59)
+                for (qsizetype i = 0; i < t.size(); ++i)
+                    if (t[i] != t59[i] && count++ == 0) first = i;
+            byMinute = count == 2 && t.mid(first, 2) == QLatin1String("00") &&
+                       t59.mid(first, 2) == QLatin1String("59");
+            if (byMinute) {
+                fSecAt = first;
+                fTimeFrom = minute;
+                fTimeTo = minute + 60000;
+            }
+        }
+        if (!byMinute) {
+            t = form.Time(MSecs, at);
+            fTimeFrom = FloorDiv(MSecs, 1000) * 1000;
+            fTimeTo = fTimeFrom + 1000;
+        }
+    }
+    fMsAt = at;
+    fTimeOdd = HasSurrogate(t); // without one, a character is a byte: positions hold
+    std::string b;
+    Encode(t, b);
+    fTime.Set(b + fSep);
+}
+
+std::uint32_t TLineBytes::MakeValue(std::uint16_t Raw, bool Temp) {
+    QString s = Temp ? fFile.TempToStr(fFile.IncToFloatTemp(Raw))
+                     : fFile.PressToStr(fFile.IncToFloatPress(Raw));
+    if (fC.ReplacePoint) s.replace(fC.DecimalPoint, QStringLiteral("."));
+    std::string b;
+    Encode(s, b);
+    b += !Temp && fMeasurands == 2 ? fSep : fTail;
+    std::uint32_t e = kOdd;
+    if (!HasSurrogate(s) && b.size() <= kMaxValue) {
+        const std::size_t at = fPool.size() - kPad;
+        e = std::uint32_t(at) << 8 | std::uint32_t(b.size());
+        fPool.resize(at);
+        fPool.insert(fPool.end(), b.begin(), b.end());
+        fPool.resize(fPool.size() + kPad);
+    }
+    (Temp ? fTemp : fPress)[Raw] = e;
+    return e;
+}
+
+bool TLineBytes::Line(std::int64_t K) {
+    if (!fUsable) return false;
+    const std::int64_t ms = fMs0 + fInterval * K;
+    if (fDateTime) {
+        if (ms < fDayFrom || ms >= fDayTo) MakeDate(ms);
+        if (!fIso && (ms < fTimeFrom || ms >= fTimeTo)) MakeTime(ms);
+        if (fDateOdd || (!fIso && fTimeOdd)) return false;
+    }
+    Reserve(fHead.Size + fTime.Size + 13 + fSep.size() + 2 * kMaxValue);
+    char* const start = fBuf.data() + fUsed;
+    char* p = start;
+    Copy(fHead, p);
+    if (fDateTime && fIso) {
+        const auto rest = int(ms - fDayFrom);
+        const int h = rest / 3600000, m = rest / 60000 % 60, s = rest / 1000 % 60, z = rest % 1000;
+        const char t[13] = {'T',
+                            char('0' + h / 10),
+                            char('0' + h % 10),
+                            ':',
+                            char('0' + m / 10),
+                            char('0' + m % 10),
+                            ':',
+                            char('0' + s / 10),
+                            char('0' + s % 10),
+                            '.',
+                            char('0' + z / 100),
+                            char('0' + z / 10 % 10),
+                            char('0' + z % 10)};
+        std::memcpy(p, t, 13);
+        p += 13;
+        Copy(fSepPiece, p);
+    } else if (fDateTime) {
+        char* const t = p;
+        Copy(fTime, p);
+        const auto rest = int(ms - fTimeFrom);
+        if (fSecAt >= 0) {
+            const int s = rest / 1000;
+            t[fSecAt] = char('0' + s / 10);
+            t[fSecAt + 1] = char('0' + s % 10);
+        }
+        if (fMsAt >= 0) {
+            const int z = rest % 1000;
+            t[fMsAt] = char('0' + z / 100);
+            t[fMsAt + 1] = char('0' + z / 10 % 10);
+            t[fMsAt + 2] = char('0' + z % 10);
+        }
+    }
+    const int i = int(fMeasurands == 2 ? 2 * K : K);
+    const bool ok = fMeasurands == 1
+                        ? Value(fFile.GetData(i), true, p)
+                        : Value(fFile.GetData(i), false, p) &&
+                              (fMeasurands != 2 || Value(fFile.GetData(i + 1), true, p));
+    if (!ok) return false;
+    fUsed += std::size_t(p - start);
+    return true;
+}
+
+bool WriteDataAsText(const TLogfile& File, const TTextExportOptions& Options, QIODevice& Out) {
+    TTextLineWriter w(File, Options);
+    TLineBytes b(w);
+    const auto flush = [&] {
+        const bool ok = Out.write(b.Data(), b.Size()) == b.Size();
+        b.Clear();
+        return ok;
+    };
+    if (w.HasHeader()) b.Text(w.Header());
     QString line;
     for (std::int64_t k = 0, n = w.DataLines(); k < n; ++k) {
-        w.Line(k, line);
-        append(line);
-        if (buf.size() >= kChunk && !flush()) return false;
+        if (!b.Line(k)) {
+            w.Line(k, line);
+            b.Text(line);
+        }
+        if (b.Size() >= kChunk && !flush()) return false;
     }
     return flush();
 }

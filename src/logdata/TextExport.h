@@ -87,6 +87,7 @@ public:
     QString Conflict() const;
 
 private:
+    friend class TLineBytes; // the lines as bytes, from the same forms and caches
     struct TCache;
     void Field(const QString& Text, QString& Out) const;
     const TLogfile& fFile;
