@@ -29,6 +29,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
@@ -667,7 +668,9 @@ bool TChartPage::InPlotRect(const QPoint& Pos) const {
 void TChartPage::LogChartMouseMove(const QPoint& Pos) {
     const bool inside = InPlotRect(Pos);
     if (ZoomButton->isChecked()) {
-        fLogChart->setCursor(inside ? fZoomCursor : QCursor(Qt::ArrowCursor));
+        // A pan shows its hand.
+        if (!fLogChart->Panning() && !fLogChart->PanKeyHeld())
+            fLogChart->setCursor(inside ? fZoomCursor : QCursor(Qt::ArrowCursor));
     } else if (CrossButton->isChecked()) {
         if (!inside) {
             fLogChart->setCursor(Qt::ArrowCursor);
@@ -798,6 +801,16 @@ void TChartPage::SettingsClick(bool FromChartButton) {
         fSettings->SetZoom(L->CurrentZoom());
     else
         fSettings->DisableZoom();
+    // A manual zoom is a step of the history; a dialog that zoomed nothing leaves it as it was.
+    const std::vector<TChartView> forward = fForward;
+    if (offered) PushHistory();
+    const auto keepHistory = qScopeGuard([this, offered, &forward] {
+        if (offered && !fBack.empty() && fBack.back() == fLogChart->DrawnView()) {
+            fBack.pop_back();
+            fForward = forward;
+            UpdateHistoryButtons();
+        }
+    });
     if (fSettings->ShowModal(FromChartButton)) {
         if (offered && fSettings->CheckForm()) {
             L->CurrentZoom().AssignBounds(fSettings->Zoom());

@@ -1284,6 +1284,29 @@ private slots:
         QVERIFY(!f.Page.CanZoomBack() && !f.Page.CanZoomForward());
     }
 
+    // A manual zoom taken with OK is a step back; a dialog closed without zooming is none.
+    void historyManualZoom() {
+        TFixture f;
+        Fill(f.Files[0], 0, 100);
+        f.Select(0);
+        f.Chart.replot();
+        const TChartView full = f.Chart.View();
+        f.Settings.Script = [&](TSettingsForm&) { return true; };
+        f.Page.SettingsClick(false);
+        QVERIFY(!f.Page.CanZoomBack());
+        f.Settings.Script = [&](TSettingsForm& Form) {
+            f.Edit("PressMin")->setText(QStringLiteral("2"));
+            f.Edit("PressMax")->setText(QStringLiteral("4"));
+            Form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+            return true;
+        };
+        f.Page.SettingsClick(false);
+        QCOMPARE(Range(f.Chart.yAxis), QCPRange(2, 4));
+        f.Page.ZoomBack();
+        QVERIFY(f.Chart.View() == full);
+        QCOMPARE(f.Files[0].CurrentZoom().PressMax(), full.Left.upper);
+    }
+
     // "Zoom All" of logfiles side by side loads them anew and still is a step back.
     void historySeveral() {
         TFixture f;
