@@ -1147,8 +1147,10 @@ private slots:
         Wheel(f.Chart, pos, -240, mods);
         for (int a = 0; a < 3; ++a)
             QVERIFY2(Near(Range(axes[a]), full[a], full[a].size()), qPrintable(QString::number(a)));
+        // Zoomed in near the start and out at the other side, the view would reach before the
+        // start.
         const QPoint right = r.topLeft() + QPoint(r.width() - 3, 5);
-        Wheel(f.Chart, right, 120, mods);
+        Wheel(f.Chart, r.topLeft() + QPoint(3, r.height() - 3), 240, mods);
         for (int i = 0; i < 5; ++i) {
             Wheel(f.Chart, right, -120, mods);
             for (int a = 0; a < 3; ++a) {
