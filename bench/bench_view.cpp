@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The log chart with a large logfile: loading and the first drawing at 1200x800, a drawing
-// after a zoom, and the memory the chart holds for its points beside the logfile's samples.
-// Run offscreen; report medians with --benchmark_repetitions=N.
+// after a zoom, after a wheel step and while panning, and the memory the chart holds for its
+// points beside the logfile's samples. Run offscreen; report medians with
+// --benchmark_repetitions=N.
 #include "ChartHostFixture.h"
 #include "logdata/SampleTime.h"
 #include "protocol/Logfile.h"
@@ -11,6 +12,8 @@
 #include "view/LogChart.h"
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
@@ -165,6 +168,50 @@ BENCHMARK(BM_ReplotAfterZoom)
     ->Arg(10'000'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// A wheel step over the plot (two in, two out, around a point left of the middle) and the
+// drawing it asks for, as the user's wheel gives them.
+void BM_WheelZoomRedraw(benchmark::State& State) {
+    auto& f = Fixture(std::int32_t(State.range(0)));
+    f->File.CurrentZoom().Clear();
+    f->Page.LoadLogChart(0);
+    TLogChart& chart = *f->Page.LogChart();
+    chart.replot(QCustomPlot::rpImmediateRefresh);
+    const QRect plot = chart.axisRect()->rect();
+    const QPointF at(plot.left() + plot.width() * 0.4, plot.center().y());
+    int i = 0;
+    for (auto _ : State) {
+        QWheelEvent e(at, chart.mapToGlobal(at), QPoint(), QPoint(0, (i++ % 4) < 2 ? 120 : -120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&chart, &e);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+    }
+}
+BENCHMARK(BM_WheelZoomRedraw)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A middle-button drag over a view of a tenth of the logfile: each move pans and draws.
+void BM_PanRedraw(benchmark::State& State) {
+    auto& f = Fixture(std::int32_t(State.range(0)));
+    f->File.CurrentZoom().Clear();
+    f->Page.LoadLogChart(0);
+    TLogChart& chart = *f->Page.LogChart();
+    const QCPRange full = chart.xAxis->range();
+    chart.xAxis->setRange(full.lower + full.size() * 0.45, full.lower + full.size() * 0.55);
+    chart.replot(QCustomPlot::rpImmediateRefresh);
+    const QPointF c = chart.axisRect()->rect().center();
+    const auto send = [&chart](QEvent::Type Type, QPointF At, Qt::MouseButtons Buttons) {
+        QMouseEvent e(Type, At, chart.mapToGlobal(At), Qt::MiddleButton, Buttons, Qt::NoModifier);
+        QApplication::sendEvent(&chart, &e);
+    };
+    send(QEvent::MouseButtonPress, c, Qt::MiddleButton);
+    int i = 0;
+    for (auto _ : State) {
+        send(QEvent::MouseMove, c + QPointF((i++ % 2) ? -40 : 40, 0), Qt::MiddleButton);
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+    }
+    send(QEvent::MouseButtonRelease, c, Qt::NoButton);
+}
+BENCHMARK(BM_PanRedraw)->Arg(10'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The full view drawn again (every sample visible).
 void BM_ReplotFullView(benchmark::State& State) {

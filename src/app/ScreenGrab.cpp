@@ -15,6 +15,7 @@
 #include "view/ChartPage.h"
 #include "view/DataSet.h"
 #include "view/HoldTestPanel.h"
+#include "view/LogChart.h"
 #include "view/ModalDialog.h"
 #include "view/PicExportForm.h"
 
@@ -22,12 +23,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 namespace {
 void Save(QWidget* W, const QString& Folder, const QString& Name) {
@@ -100,6 +103,31 @@ void GrabScreens(TMainForm& Form, const QString& Folder) {
             chart.Cursors()->Clear();
             chart.CrossButton->click();
         }
+    }
+    // The chart zoomed by two wheel steps left of its middle, then panned a little, with the
+    // read-out of the sample nearest the pointer: the way back lit.
+    if (tabs->isTabVisible(1) && chart.Current()) {
+        Form.SetPage(1);
+        TLogChart& plot = *chart.LogChart();
+        const QRect r = plot.axisRect()->rect();
+        const QPointF at(r.left() + r.width() * 0.4, r.center().y());
+        QWheelEvent wheel(at, plot.mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&plot, &wheel);
+        const auto mouse = [&plot](QEvent::Type Type, QPointF At, Qt::MouseButtons Buttons) {
+            QMouseEvent e(Type, At, plot.mapToGlobal(At), Qt::MiddleButton, Buttons,
+                          Qt::NoModifier);
+            QApplication::sendEvent(&plot, &e);
+        };
+        mouse(QEvent::MouseButtonPress, at, Qt::MiddleButton);
+        mouse(QEvent::MouseMove, at + QPointF(-60, 0), Qt::MiddleButton);
+        mouse(QEvent::MouseButtonRelease, at + QPointF(-60, 0), Qt::NoButton);
+        chart.CrossButton->click();
+        mouse(QEvent::MouseMove, at, Qt::NoButton);
+        QApplication::processEvents();
+        Save(&Form, Folder, QStringLiteral("main-page1-navigated"));
+        chart.CrossButton->click();
+        chart.ShowAllButtonClick();
     }
     // Every logfile side by side with the statistics of the visible range (the tallest legend,
     // the most lines below the chart), then cursors on the first logfile; in the window as it

@@ -153,7 +153,8 @@ bool TChartCursors::eventFilter(QObject* Watched, QEvent* Event) {
     switch (Event->type()) {
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(Event);
-        if (!fEnabled || e->button() != Qt::LeftButton) break;
+        // With Space held the left button pans the chart.
+        if (!fEnabled || e->button() != Qt::LeftButton || fChart.PanKeyHeld()) break;
         const QPoint pos = e->position().toPoint();
         const QRect plot = fChart.axisRect()->rect();
         if (pos.x() < plot.left() || pos.x() > plot.left() + plot.width() || pos.y() < plot.top() ||

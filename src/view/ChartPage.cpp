@@ -30,11 +30,13 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 TDateTime KeyToDateTime(double Key) {
@@ -176,6 +178,31 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     };
     ZoomButton = button("ZoomButton", "Zoom Range", "Zoom Rectangle", true);
     ShowAllButton = button("ShowAllButton", "Zoom All", "Full Zoom Stage", false);
+    {
+        // Back and forward share a row: the bar stays as low as it can.
+        auto* row = new QWidget(fChartToolBar);
+        row->setObjectName(QStringLiteral("HistoryRow"));
+        auto* rl = new QHBoxLayout(row);
+        rl->setContentsMargins(0, 0, 0, 0);
+        rl->setSpacing(2);
+        const auto half = [row, rl](const char* Name, const char* Caption, const char* Hint) {
+            auto* b = new QToolButton(row);
+            b->setObjectName(QString::fromLatin1(Name));
+            b->setText(QString::fromUtf8(Caption));
+            b->setToolTip(QString::fromLatin1(Hint));
+            b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+            b->setEnabled(false);
+            rl->addWidget(b);
+            return b;
+        };
+        BackButton = half("BackButton", "\u25C0 Back", "Back to the previous view (Alt+Left)");
+        ForwardButton =
+            half("ForwardButton", "Next \u25B6", "Forward to the next view (Alt+Right)");
+        // Not wider than the other buttons: the row takes the bar's width.
+        row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        fButtonActions << fChartToolBar->addWidget(row);
+    }
     CopyButton = button("CopyButton", "Copy Chart", "Copy Chart to Clipboard", false);
     CrossButton =
         button("CrossButton", "Measure", "Show Measurement Values at Cursor Position", true);
@@ -201,16 +228,25 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
         more->clear();
         for (qsizetype i = 0; i < fButtonActions.size(); ++i) {
             if (fButtonActions[i]->isVisible()) continue;
-            auto* b = qobject_cast<QToolButton*>(fChartToolBar->widgetForAction(fButtonActions[i]));
-            // A button out of the bar is disabled there: the menu does what its click does.
-            QAction* a = more->addAction(b->text(), b, [b] {
-                if (b->isCheckable()) b->setChecked(!b->isChecked());
-                emit b->clicked(b->isChecked());
-            });
-            a->setObjectName(b->objectName());
-            a->setToolTip(b->toolTip());
-            a->setCheckable(b->isCheckable());
-            a->setChecked(b->isChecked());
+            QWidget* w = fChartToolBar->widgetForAction(fButtonActions[i]);
+            QList<QToolButton*> buttons;
+            if (auto* b = qobject_cast<QToolButton*>(w))
+                buttons << b;
+            else // a row of buttons
+                buttons = w->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly);
+            for (QToolButton* b : buttons) {
+                // A button out of the bar is disabled there: the menu does what its click does.
+                QAction* a = more->addAction(b->text(), b, [b] {
+                    if (b->isCheckable()) b->setChecked(!b->isChecked());
+                    emit b->clicked(b->isChecked());
+                });
+                a->setObjectName(b->objectName());
+                a->setToolTip(b->toolTip());
+                a->setCheckable(b->isCheckable());
+                a->setChecked(b->isChecked());
+                // In a row a button keeps its own state (no step to go back to).
+                if (b->parentWidget() == w) a->setEnabled(b->isEnabledTo(w));
+            }
         }
     });
     fMoreAction = fChartToolBar->addWidget(fMoreButton);
@@ -255,6 +291,19 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
             [this](QMouseEvent* Event) { LogChartMouseMove(Event->pos()); });
     connect(fLogChart, &TLogChart::Zoomed, this, &TChartPage::LogChartZoom);
     connect(fLogChart, &TLogChart::ZoomUndone, this, &TChartPage::ShowAllButtonClick);
+    connect(fLogChart, &TLogChart::ViewChanging, this, &TChartPage::PushHistory);
+    connect(fLogChart, &TLogChart::Zoomed, this, [this] {
+        // A wheel step against a limit, a pan that came back: no step to go back to.
+        if (!fBack.empty() && fBack.back() == fLogChart->DrawnView()) {
+            fBack.pop_back();
+            fLogChart->EndWheelRun();
+            UpdateHistoryButtons();
+        }
+    });
+    connect(fLogChart, &TLogChart::HistoryBack, this, &TChartPage::ZoomBack);
+    connect(fLogChart, &TLogChart::HistoryForward, this, &TChartPage::ZoomForward);
+    connect(BackButton, &QToolButton::clicked, this, &TChartPage::ZoomBack);
+    connect(ForwardButton, &QToolButton::clicked, this, &TChartPage::ZoomForward);
     connect(fLogChart, &TLogChart::LegendClicked, this, [this] {
         if (TLogfile* L = Current()) fLogChart->LogChartClickLegend(*L);
     });
@@ -554,6 +603,9 @@ void TChartPage::UpdateHoldTestPanel() {
 void TChartPage::LoadLogChart(int Index) {
     TakeSettingsLook();
     fCursors->Clear();
+    fBack.clear();
+    fForward.clear();
+    UpdateHistoryButtons();
     fSeveral.clear();
     const QList<int> selected = fHost && Index >= 0 ? fHost->SelectedIndexes() : QList<int>();
     std::vector<const TLogfile*> files;
@@ -662,7 +714,9 @@ bool TChartPage::InPlotRect(const QPoint& Pos) const {
 void TChartPage::LogChartMouseMove(const QPoint& Pos) {
     const bool inside = InPlotRect(Pos);
     if (ZoomButton->isChecked()) {
-        fLogChart->setCursor(inside ? fZoomCursor : QCursor(Qt::ArrowCursor));
+        // A pan shows its hand.
+        if (!fLogChart->Panning() && !fLogChart->PanKeyHeld())
+            fLogChart->setCursor(inside ? fZoomCursor : QCursor(Qt::ArrowCursor));
     } else if (CrossButton->isChecked()) {
         if (!inside) {
             fLogChart->setCursor(Qt::ArrowCursor);
@@ -671,33 +725,32 @@ void TChartPage::LogChartMouseMove(const QPoint& Pos) {
             fMeasurePanel->YLabelTemp->setText(LogfileText::NoValue);
             return;
         }
-        fLogChart->setCursor(fCursors->Dragged() >= 0 || fCursors->LineAt(Pos) >= 0
-                                 ? Qt::SizeHorCursor
-                                 : Qt::CrossCursor);
+        if (!fLogChart->Panning() && !fLogChart->PanKeyHeld())
+            fLogChart->setCursor(fCursors->Dragged() >= 0 || fCursors->LineAt(Pos) >= 0
+                                     ? Qt::SizeHorCursor
+                                     : Qt::CrossCursor);
         const TLogfile* L = Current();
         QCPGraph* s0 = fLogChart->Series(0);
         if (!L || !s0 || L->Measurands() != fLogChart->Measurands()) return;
-        const auto value = [&Pos](QCPGraph* Series) {
-            return Series->valueAxis()->pixelToCoord(Pos.y());
+        // The point nearest in time to the pointer, with what each curve measured there.
+        const TCursorPoint p =
+            TCursorReadout(*L, ChartKeyToMSecs(s0->keyAxis()->pixelToCoord(Pos.x())), std::nullopt)
+                .A();
+        const auto press = [L](double V) {
+            return std::isfinite(V) ? L->PressToStr(V) + u' ' + L->PressUnitStr()
+                                    : LogfileText::NoValue;
         };
-        const auto press = [L](double V) { return L->PressToStr(V) + u' ' + L->PressUnitStr(); };
-        const auto temp = [L](double V) { return L->TempToStr(V) + u' ' + L->TempUnitStr(); };
-        switch (L->Measurands()) {
-        case 0:
-            fMeasurePanel->YLabelPress->setText(press(value(s0)));
-            fMeasurePanel->YLabelTemp->setText(LogfileText::NoValue);
-            break;
-        case 1:
-            fMeasurePanel->YLabelTemp->setText(temp(value(s0)));
-            fMeasurePanel->YLabelPress->setText(LogfileText::NoValue);
-            break;
-        default:
-            fMeasurePanel->YLabelPress->setText(press(value(s0)));
-            fMeasurePanel->YLabelTemp->setText(temp(value(fLogChart->Series(1))));
-            break;
-        }
-        fMeasurePanel->XLabel->setText(
-            DateTimeToStr(KeyToDateTime(s0->keyAxis()->pixelToCoord(Pos.x()))));
+        const auto temp = [L](double V) {
+            return std::isfinite(V) ? L->TempToStr(V) + u' ' + L->TempUnitStr()
+                                    : LogfileText::NoValue;
+        };
+        const int code = p.IsSet() ? L->Measurands() : -1;
+        fMeasurePanel->YLabelPress->setText(code == 0 || code == 2 ? press(p.Press)
+                                                                   : LogfileText::NoValue);
+        fMeasurePanel->YLabelTemp->setText(code == 1 || code == 2 ? temp(p.Temp)
+                                                                  : LogfileText::NoValue);
+        fMeasurePanel->XLabel->setText(p.IsSet() ? DateTimeToStr(MSecsToDateTime(p.MSecs))
+                                                 : LogfileText::NoValue);
     }
 }
 
@@ -707,13 +760,21 @@ void TChartPage::LogChartZoom() {
 }
 
 void TChartPage::ShowAllButtonClick() {
-    // Several logfiles keep no zoom record: the full view is their chart loaded anew.
+    // Several logfiles keep no zoom record: the full view is their chart loaded anew, with
+    // the history kept.
     if (!fSeveral.isEmpty()) {
+        PushHistory();
+        auto back = std::move(fBack);
+        auto forward = std::move(fForward);
         LoadLogChart(fSeveral.first());
+        fBack = std::move(back);
+        fForward = std::move(forward);
+        DropUnchangedStep();
         return;
     }
     TLogfile* L = Current();
     if (!L) return;
+    PushHistory();
     TZoom& z = L->CurrentZoom();
     const int code = L->Measurands();
     if (code == fLogChart->Measurands()) {
@@ -731,7 +792,50 @@ void TChartPage::ShowAllButtonClick() {
     z.SetTimeMin(L->StartTime());
     z.SetTimeMax(L->EndTime());
     fLogChart->SetFullTimeRange(*L);
+    DropUnchangedStep();
     fLogChart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+bool TChartPage::CanZoomBack() const {
+    return !fBack.empty();
+}
+
+bool TChartPage::CanZoomForward() const {
+    return !fForward.empty();
+}
+
+void TChartPage::PushHistory() {
+    fBack.push_back(fLogChart->DrawnView());
+    fForward.clear();
+    UpdateHistoryButtons();
+}
+
+void TChartPage::DropUnchangedStep() {
+    if (!fBack.empty() && fBack.back() == fLogChart->DrawnView()) fBack.pop_back();
+    UpdateHistoryButtons();
+}
+
+void TChartPage::UpdateHistoryButtons() {
+    BackButton->setEnabled(!fBack.empty());
+    ForwardButton->setEnabled(!fForward.empty());
+}
+
+void TChartPage::ZoomBack() {
+    if (fBack.empty()) return;
+    fForward.push_back(fLogChart->DrawnView());
+    fLogChart->SetView(fBack.back());
+    fBack.pop_back();
+    LogChartZoom();
+    UpdateHistoryButtons();
+}
+
+void TChartPage::ZoomForward() {
+    if (fForward.empty()) return;
+    fBack.push_back(fLogChart->DrawnView());
+    fLogChart->SetView(fForward.back());
+    fForward.pop_back();
+    LogChartZoom();
+    UpdateHistoryButtons();
 }
 
 void TChartPage::SettingsClick(bool FromChartButton) {
@@ -743,6 +847,16 @@ void TChartPage::SettingsClick(bool FromChartButton) {
         fSettings->SetZoom(L->CurrentZoom());
     else
         fSettings->DisableZoom();
+    // A manual zoom is a step of the history; a dialog that zoomed nothing leaves it as it was.
+    const std::vector<TChartView> forward = fForward;
+    if (offered) PushHistory();
+    const auto keepHistory = qScopeGuard([this, offered, &forward] {
+        if (offered && !fBack.empty() && fBack.back() == fLogChart->DrawnView()) {
+            fBack.pop_back();
+            fForward = forward;
+            UpdateHistoryButtons();
+        }
+    });
     if (fSettings->ShowModal(FromChartButton)) {
         if (offered && fSettings->CheckForm()) {
             L->CurrentZoom().AssignBounds(fSettings->Zoom());

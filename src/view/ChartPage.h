@@ -28,6 +28,7 @@ class QToolButton;
 class TLogChart;
 class TLogfile;
 class TZoom;
+struct TChartView;
 
 // The measuring read-out: time, pressure and temperature under the pointer.
 class TMeasurePanel : public QFrame {
@@ -128,6 +129,14 @@ public:
     QWidget* AlignPanel;
     QRadioButton *TimeOfDayButton, *FromStartButton;
 
+    // Back and forward through the views the chart showed: each rubber band, pan, run of wheel
+    // steps and "Zoom All" is a step. The history starts anew with each load.
+    void ZoomBack();
+    void ZoomForward();
+    bool CanZoomBack() const;
+    bool CanZoomForward() const;
+    QToolButton *BackButton, *ForwardButton;
+
     QToolButton *ZoomButton, *ShowAllButton, *CopyButton, *CrossButton, *PrintButton, *ExpBmpButton,
         *ToolButton1, *PointsButton, *ChartSettingsButton;
 
@@ -153,6 +162,11 @@ private:
     void LimitsFor(const TLogfile& File, TLimits& Press, TLimits& Temp) const;
     void ApplyLimits(const TLogfile* File);
     void PlaceToolBtnPanel(const QRect& LegendRect);
+    // The view before a change becomes a step back; a change that changed nothing takes it
+    // again.
+    void PushHistory();
+    void DropUnchangedStep();
+    void UpdateHistoryButtons();
 
     TLogChart* fLogChart;
     QWidget* fToolBtnPanel;
@@ -177,6 +191,7 @@ private:
     TPicExportForm* fPicExportForm;
     QCursor fZoomCursor{Qt::CrossCursor};
     QList<int> fSeveral;
+    std::vector<TChartView> fBack, fForward;
     QList<QAction*> fButtonActions; // of the nine buttons, in their order
     QToolButton* fMoreButton;
     QAction* fMoreAction;

@@ -8,6 +8,7 @@
 #include "view/ChartAxis.h"
 #include "view/SummaryGraph.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -32,6 +33,30 @@ QString TempTitle(const TLogfile& L) {
     return QStringLiteral("Temperature [") + L.TempUnitStr() + QLatin1Char(']');
 }
 
+// Min .. Max as SetAxisRange shows it: an empty range opened a little around its value.
+QCPRange AxisSpan(double Min, double Max) {
+    if (Max < Min) std::swap(Min, Max);
+    if (!QCPRange::validRange(Min, Max)) {
+        // An empty range (equal ends) still needs an axis to draw on.
+        const double pad = Min != 0 ? std::fabs(Min) * 0.01 : 1.0;
+        Min -= pad;
+        Max += pad;
+    }
+    return QCPRange(Min, Max);
+}
+
+// Range moved, not resized, to lie within Limit where it fits.
+QCPRange ShiftInto(QCPRange Range, const QCPRange& Limit) {
+    if (Range.size() >= Limit.size()) return Limit;
+    if (Range.lower < Limit.lower) Range += Limit.lower - Range.lower;
+    if (Range.upper > Limit.upper) Range -= Range.upper - Limit.upper;
+    return Range;
+}
+
+QCPRange Widened(QCPRange A, const QCPRange& B) {
+    A.expand(B);
+    return A;
+}
 } // namespace
 
 // ---------------------------------------------------------------- legend entry
@@ -195,14 +220,7 @@ void TLogChart::ApplyMarkers(QCPGraph* Graph, const QColor& Color) {
 
 void TLogChart::SetAxisRange(QCPAxis* Axis, double Min, double Max) {
     if (!Axis || !std::isfinite(Min) || !std::isfinite(Max)) return;
-    if (Max < Min) std::swap(Min, Max);
-    if (!QCPRange::validRange(Min, Max)) {
-        // An empty range (equal ends) still needs an axis to draw on.
-        const double pad = Min != 0 ? std::fabs(Min) * 0.01 : 1.0;
-        Min -= pad;
-        Max += pad;
-    }
-    Axis->setRange(Min, Max);
+    Axis->setRange(AxisSpan(Min, Max));
 }
 
 void TLogChart::SetTimeRange(QCPAxis* Axis, double Min, double Max, double EmptySpan) {
@@ -328,6 +346,8 @@ void TLogChart::LoadLogCharts(const std::vector<const TLogfile*>& Files, bool Sh
     }
     UpdateLegendWidth();
     SetTimeRange(xAxis, kLo, kHi, 1);
+    SetLimits(xAxis->range(), pressUnit ? AxisSpan(pLo, pHi) : AxisSpan(tLo, tHi),
+              pressUnit && tempUnit ? AxisSpan(tLo, tHi) : QCPRange());
     if (pressUnit) {
         yAxis->setLabel(PressTitle(*pressUnit));
         SetAxisRange(yAxis, pLo, pHi);
@@ -344,6 +364,7 @@ void TLogChart::LoadLogCharts(const std::vector<const TLogfile*>& Files, bool Sh
 void TLogChart::LoadLogChart(const TLogfile* L, bool ShowPointsFlag) {
     clearGraphs();
     fCode = -1;
+    fNavigable = false;
     SetTimeTicker(false);
     fPoints = ShowPointsFlag;
     yAxis->setLabel(QString());
@@ -391,6 +412,10 @@ void TLogChart::LoadLogChart(const TLogfile* L, bool ShowPointsFlag) {
     if (press) SetCurve(press, TCurveSamples(*L, K::Pressure, 0, stride));
     if (temp) SetCurve(temp, TCurveSamples(*L, K::Temperature, code == 2 ? 1 : 0, stride));
 
+    const QCPRange fullTime = xAxis->range();
+    const QCPRange pressFull = AxisSpan(double(L->PMIN_Unit()), double(L->PMAX_Unit()));
+    const QCPRange tempFull = AxisSpan(double(L->TMIN_Unit()), double(L->TMAX_Unit()));
+    SetLimits(fullTime, press ? pressFull : tempFull, press && temp ? tempFull : QCPRange());
     if (z.TimeAssigned())
         SetTimeRange(xAxis, ChartKey(z.TimeMin()), ChartKey(z.TimeMax()), EmptyTimeSpan(*L));
     UpdateRightAxis();
@@ -399,6 +424,7 @@ void TLogChart::LoadLogChart(const TLogfile* L, bool ShowPointsFlag) {
 
 void TLogChart::SetupLiveChart(const TLogfile& Live, bool ShowPointsFlag) {
     clearGraphs();
+    fNavigable = false; // its time axis follows the readings
     SetTimeTicker(false);
     fPoints = ShowPointsFlag;
     QCPGraph* press = AddSeries(yAxis);
@@ -544,6 +570,8 @@ void TLogChart::LogChartClickLegend(const TLogfile& Current) {
         SetAxisRange(yAxis, double(Current.PMIN_Unit()), double(Current.PMAX_Unit()));
         yAxis->setLabel(press->name());
     }
+    // The left axis' limit follows the quantity it now shows.
+    SetLimits(fLimits.Time, yAxis->range(), fLimits.Right);
     UpdateRightAxis();
     replot(rpQueuedReplot);
 }
@@ -581,6 +609,20 @@ bool TLogChart::RubberBand() const {
 
 void TLogChart::mousePressEvent(QMouseEvent* Event) {
     fPressPos = Event->pos();
+    fWheelRun = false;
+    if (fPanning) return; // a second button during a pan
+    const bool panButton =
+        Event->button() == Qt::MiddleButton || (Event->button() == Qt::LeftButton && fSpaceHeld);
+    if (fNavigable && panButton && axisRect()->rect().contains(Event->pos())) {
+        fPanning = true;
+        fPanMoved = false;
+        fPanButton = Event->button();
+        fPanStart = Event->pos();
+        fPanFrom = View();
+        setCursor(Qt::ClosedHandCursor);
+        Event->accept();
+        return;
+    }
     if (RubberBand() && !axisRect()->rect().contains(Event->pos())) {
         // The band only starts over the plot; elsewhere (the legend) a click stays a click.
         setSelectionRectMode(QCP::srmNone);
@@ -597,6 +639,174 @@ void TLogChart::processRectZoom(QRect Rect, QMouseEvent* Event) {
         emit ZoomUndone();
         return;
     }
+    fWheelRun = false;
+    emit ViewChanging();
     QCustomPlot::processRectZoom(Rect, Event);
     emit Zoomed();
+}
+
+// ---------------------------------------------------------------- navigation
+
+TLogChart::TView TLogChart::View() const {
+    return {xAxis->range(), yAxis->range(), yAxis2->range()};
+}
+
+void TLogChart::SetView(const TView& View) {
+    fWheelRun = false;
+    xAxis->setRange(View.Time);
+    yAxis->setRange(View.Left);
+    yAxis2->setRange(View.Right);
+    replot(rpQueuedReplot);
+}
+
+void TLogChart::SetLimits(const QCPRange& Time, const QCPRange& Left, const QCPRange& Right) {
+    fLimits = {Time, Left, Right};
+    fNavigable = true;
+    fWheelRun = false;
+}
+
+QCPRange TLogChart::Smoothed(const QCPAxis* Axis, const QCPRange& Range) const {
+    if (!fSmooth || Axis == xAxis || (Axis == yAxis2 && graphCount() < 2)) return Range;
+    const TAxisStep s = OptimizeAxisStep(Range.lower, Range.upper, axisRect()->height());
+    const double lo = SmoothEdge(Range.lower, s.Step);
+    const double hi = SmoothEdge(Range.upper, s.Step);
+    return QCPRange::validRange(lo, hi) ? QCPRange(lo, hi) : Range;
+}
+
+TLogChart::TView TLogChart::DrawnView() const {
+    return {xAxis->range(), Smoothed(yAxis, yAxis->range()), Smoothed(yAxis2, yAxis2->range())};
+}
+
+QCPRange TLogChart::LimitOf(const QCPAxis* Axis) const {
+    const QCPRange& full = Axis == xAxis   ? fLimits.Time
+                           : Axis == yAxis ? fLimits.Left
+                                           : fLimits.Right;
+    // No limit of its own (an unused right axis): what it shows.
+    if (!QCPRange::validRange(full)) return Axis->range();
+    // The full range as the drawing widens it to whole steps.
+    return Widened(Smoothed(Axis, full), Axis->range());
+}
+
+void TLogChart::ZoomAround(const QPoint& Pos, double Factor, bool Time, bool Values) {
+    if (!fNavigable || !(Factor > 0)) return;
+    const auto zoom = [&](QCPAxis* Axis, int Pixel) {
+        const QCPRange limit = LimitOf(Axis);
+        const QCPRange now = Axis->range();
+        const double at = std::clamp(Axis->pixelToCoord(Pixel), now.lower, now.upper);
+        // Down to a millionth of the full span: the axis labels still tell the ends apart.
+        const double span = std::clamp(now.size() * Factor, limit.size() * 1e-6, limit.size());
+        const double share = (at - now.lower) / now.size();
+        const QCPRange next(at - share * span, at - share * span + span);
+        Axis->setRange(ShiftInto(next, limit));
+    };
+    if (Time) zoom(xAxis, Pos.x());
+    if (Values) {
+        zoom(yAxis, Pos.y());
+        if (yAxis2->visible()) zoom(yAxis2, Pos.y());
+    }
+    replot(rpQueuedReplot);
+}
+
+void TLogChart::wheelEvent(QWheelEvent* Event) {
+    const QPoint pos = Event->position().toPoint();
+    if (!fNavigable || !axisRect()->rect().contains(pos)) {
+        QCustomPlot::wheelEvent(Event);
+        return;
+    }
+    Event->accept();
+    // Some systems turn a wheel with Shift held into a sideways one.
+    const int delta = Event->angleDelta().y() ? Event->angleDelta().y() : Event->angleDelta().x();
+    if (delta == 0) return;
+    const Qt::KeyboardModifiers keys =
+        Event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+    if (!fWheelRun || keys != fWheelKeys || (pos - fWheelPos).manhattanLength() > 4) {
+        emit ViewChanging();
+        fWheelRun = true;
+        fWheelPos = pos;
+        fWheelKeys = keys;
+    }
+    const bool values = keys != Qt::NoModifier;
+    const bool time = keys != Qt::ShiftModifier;
+    ZoomAround(pos, std::pow(WheelFactor, delta / 120.0), time, values);
+    emit Zoomed();
+}
+
+void TLogChart::keyPressEvent(QKeyEvent* Event) {
+    const Qt::KeyboardModifiers keys = Event->modifiers() & ~Qt::KeypadModifier;
+    if (Event->key() == Qt::Key_Space && keys == Qt::NoModifier) {
+        if (!Event->isAutoRepeat()) {
+            fSpaceHeld = true;
+            if (fNavigable && !fPanning) setCursor(Qt::OpenHandCursor);
+        }
+        Event->accept();
+        return;
+    }
+    if ((Event->key() == Qt::Key_Left && keys == Qt::AltModifier) ||
+        (Event->key() == Qt::Key_Backspace && keys == Qt::NoModifier)) {
+        emit HistoryBack();
+        Event->accept();
+        return;
+    }
+    if (Event->key() == Qt::Key_Right && keys == Qt::AltModifier) {
+        emit HistoryForward();
+        Event->accept();
+        return;
+    }
+    QCustomPlot::keyPressEvent(Event);
+}
+
+void TLogChart::keyReleaseEvent(QKeyEvent* Event) {
+    if (Event->key() == Qt::Key_Space && !Event->isAutoRepeat()) {
+        fSpaceHeld = false;
+        if (!fPanning) unsetCursor();
+        Event->accept();
+        return;
+    }
+    QCustomPlot::keyReleaseEvent(Event);
+}
+
+void TLogChart::focusOutEvent(QFocusEvent* Event) {
+    // The release of a Space held while the focus left is never seen here.
+    if (fSpaceHeld && !fPanning) unsetCursor();
+    fSpaceHeld = false;
+    QCustomPlot::focusOutEvent(Event);
+}
+
+void TLogChart::mouseMoveEvent(QMouseEvent* Event) {
+    if (!fPanning) {
+        QCustomPlot::mouseMoveEvent(Event);
+        return;
+    }
+    const QPoint pos = Event->position().toPoint();
+    if (!fPanMoved) {
+        if ((pos - fPanStart).manhattanLength() < 2) return;
+        fPanMoved = true;
+        emit ViewChanging();
+    }
+    // The point grabbed stays under the pointer, within the limits.
+    const QRect plot = axisRect()->rect();
+    const double dx = double(pos.x() - fPanStart.x()) / std::max(1, plot.width());
+    const double dy = double(pos.y() - fPanStart.y()) / std::max(1, plot.height());
+    const auto pan = [this](QCPAxis* Axis, const QCPRange& From, double Shift) {
+        Axis->setRange(ShiftInto(From + Shift * From.size(), Widened(LimitOf(Axis), From)));
+    };
+    pan(xAxis, fPanFrom.Time, -dx);
+    pan(yAxis, fPanFrom.Left, dy);
+    if (yAxis2->visible()) pan(yAxis2, fPanFrom.Right, dy);
+    replot(rpQueuedReplot);
+    emit mouseMove(Event); // the read-out follows the pointer as on any move
+}
+
+void TLogChart::mouseReleaseEvent(QMouseEvent* Event) {
+    if (!fPanning) {
+        QCustomPlot::mouseReleaseEvent(Event);
+        return;
+    }
+    if (Event->button() != fPanButton) return;
+    fPanning = false;
+    if (fSpaceHeld)
+        setCursor(Qt::OpenHandCursor);
+    else
+        unsetCursor();
+    if (fPanMoved) emit Zoomed();
 }

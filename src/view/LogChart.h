@@ -29,6 +29,14 @@ protected:
     QSize minimumOuterSizeHint() const override;
 };
 
+// The ranges of the time axis and the two value axes: one step of the zoom history.
+struct TChartView {
+    QCPRange Time, Left, Right;
+    bool operator==(const TChartView& O) const {
+        return Time == O.Time && Left == O.Left && Right == O.Right;
+    }
+};
+
 // The log chart: pressure and temperature of one logfile over time, a vertical axis each,
 // wall-clock time below. Series 0 is pressure (temperature for a temperature-only logfile)
 // on the left axis; series 1, if any, temperature on the right axis. The series draw the
@@ -113,6 +121,25 @@ public:
     void SetRubberBand(bool On);
     bool RubberBand() const;
 
+    using TView = TChartView;
+    TView View() const;
+    // The view as the next drawing shows it: the value axes' ends on whole steps.
+    TView DrawnView() const;
+    void SetView(const TView& View);
+    // Wheel zoom and panning: only on a loaded chart (not a growing recording). They keep
+    // within the data's full ranges, or the ranges on show where those are wider.
+    bool Navigable() const { return fNavigable; }
+    // One wheel step's factor on the span: 0.8 in, 1.25 out.
+    static constexpr double WheelFactor = 0.8;
+    // Zooms the time axis (Time) and/or the value axes (Values) by Factor around the point
+    // Pos of the plot, keeping the values under Pos where the limits allow.
+    void ZoomAround(const QPoint& Pos, double Factor, bool Time, bool Values);
+    // A left drag pans instead of its usual doing (Space is held over the chart).
+    bool PanKeyHeld() const { return fSpaceHeld; }
+    bool Panning() const { return fPanning; }
+    // The next wheel step starts a new history step.
+    void EndWheelRun() { fWheelRun = false; }
+
     // A chart for a recording that is still growing: empty series as for a loaded logfile of
     // code 2, then points appended with coalesced drawing.
     void SetupLiveChart(const TLogfile& Live, bool ShowPoints);
@@ -124,6 +151,12 @@ signals:
     void Zoomed();
     // A rubber band dragged towards the upper left: back to the full view.
     void ZoomUndone();
+    // The ranges are about to change by a rubber band, a pan or a run of wheel steps at one
+    // place; Zoomed follows once they did.
+    void ViewChanging();
+    // Alt+Left or Backspace, Alt+Right over the chart.
+    void HistoryBack();
+    void HistoryForward();
     void LegendClicked();
     // The layout placed the legend anew.
     void LegendMoved(const QRect& Rect);
@@ -131,6 +164,12 @@ signals:
 protected:
     void processRectZoom(QRect Rect, QMouseEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    void keyReleaseEvent(QKeyEvent* Event) override;
+    void focusOutEvent(QFocusEvent* Event) override;
 
 private:
     void ApplyMarkers(QCPGraph* Graph, const QColor& Color);
@@ -138,6 +177,12 @@ private:
     void SetAxisStep(QCPAxis* Axis, const TAxisStep& Step, double Height);
     void UpdateRightAxis();
     void UpdateLegendWidth();
+    // The data's full ranges, which wheel and pan keep within.
+    void SetLimits(const QCPRange& Time, const QCPRange& Left, const QCPRange& Right);
+    // The limit of Axis: its full range, widened to the range on show.
+    QCPRange LimitOf(const QCPAxis* Axis) const;
+    // Range of Axis as drawing smooths it.
+    QCPRange Smoothed(const QCPAxis* Axis, const QCPRange& Range) const;
 
     QColor fPressColor{0, 0, 255};
     QColor fTempColor{255, 0, 0};
@@ -152,4 +197,16 @@ private:
     int fLegendMinWidth = 0;
     TStepTicker* fLeftTicker;
     TStepTicker* fRightTicker;
+    bool fNavigable = false;
+    TView fLimits;
+    // A run of wheel steps at one place and with the same keys is one history step.
+    bool fWheelRun = false;
+    QPoint fWheelPos;
+    Qt::KeyboardModifiers fWheelKeys;
+    bool fSpaceHeld = false;
+    bool fPanning = false;
+    bool fPanMoved = false;
+    Qt::MouseButton fPanButton = Qt::NoButton;
+    QPoint fPanStart;
+    TView fPanFrom;
 };

@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -141,6 +142,26 @@ QList<int> TFixtureHost::SelectedIndexes() const {
 
 QCPRange Range(QCPAxis* A) {
     return A->range();
+}
+
+// The index of the point nearest to chart key Key on a logfile of Last + 1 points, 1 s apart
+// from Start.
+std::int64_t NearestSecond(double Key, std::int64_t Last) {
+    const double seconds = double(ChartKeyToMSecs(Key) - DateTimeToMSecs(Start)) / 1000.0;
+    return std::clamp<std::int64_t>(std::llround(seconds), 0, Last);
+}
+
+// A wheel turned by Delta eighths of a degree (120: one step away from the user) at Pos.
+void Wheel(QWidget& W, QPoint Pos, int Delta, Qt::KeyboardModifiers Keys = {}) {
+    QWheelEvent e(QPointF(Pos), QPointF(W.mapToGlobal(Pos)), QPoint(), QPoint(0, Delta),
+                  Qt::NoButton, Keys, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&W, &e);
+}
+
+// The ranges' equality up to a millionth of Span (the pixel-to-value conversions round).
+bool Near(const QCPRange& A, const QCPRange& B, double Span) {
+    return std::fabs(A.lower - B.lower) <= Span * 1e-6 &&
+           std::fabs(A.upper - B.upper) <= Span * 1e-6;
 }
 } // namespace
 
@@ -623,12 +644,15 @@ private slots:
         TMeasurePanel& m = *f.View.MeasurePanel();
         if (inside) {
             QCOMPARE(f.Chart.cursor().shape(), Qt::CrossCursor);
-            const double p = f.Chart.yAxis->pixelToCoord(pos.y());
-            const double t = f.Chart.yAxis2->pixelToCoord(pos.y());
-            QCOMPARE(m.YLabelPress->text(), L.PressToStr(p) + QStringLiteral(" bar"));
-            QCOMPARE(m.YLabelTemp->text(), L.TempToStr(t) + QStringLiteral(" °C"));
-            QCOMPARE(m.XLabel->text(), DateTimeToStr(MSecsToDateTime(
-                                           ChartKeyToMSecs(f.Chart.xAxis->pixelToCoord(pos.x())))));
+            // The point nearest in time to the pointer (50 points, 1 s apart), whatever its
+            // height.
+            const std::int64_t k = NearestSecond(f.Chart.xAxis->pixelToCoord(pos.x()), 49);
+            QCOMPARE(m.YLabelPress->text(),
+                     L.PressToStr(L.IncToFloatPress(L.GetData(2 * k))) + QStringLiteral(" bar"));
+            QCOMPARE(m.YLabelTemp->text(),
+                     L.TempToStr(L.IncToFloatTemp(L.GetData(2 * k + 1))) + QStringLiteral(" °C"));
+            QCOMPARE(m.XLabel->text(),
+                     DateTimeToStr(MSecsToDateTime(DateTimeToMSecs(Start) + k * 1000)));
         } else {
             QCOMPARE(f.Chart.cursor().shape(), Qt::ArrowCursor);
             for (QLabel* l : {m.XLabel, m.YLabelPress, m.YLabelTemp})
@@ -664,8 +688,10 @@ private slots:
         f.Page.LogChartMouseMove(pos);
         TMeasurePanel& m = *f.View.MeasurePanel();
         QCOMPARE(m.YLabelPress->text(), QStringLiteral("- - -"));
-        QCOMPARE(m.YLabelTemp->text(), f.Files[0].TempToStr(f.Chart.yAxis->pixelToCoord(pos.y())) +
-                                           QStringLiteral(" °C"));
+        const TLogfile& L = f.Files[0];
+        const std::int64_t k = NearestSecond(f.Chart.xAxis->pixelToCoord(pos.x()), 99);
+        QCOMPARE(m.YLabelTemp->text(),
+                 L.TempToStr(L.IncToFloatTemp(L.GetData(std::int32_t(k)))) + QStringLiteral(" °C"));
     }
 
     // Tool bar: the nine buttons below the legend, never over the plot.
@@ -765,11 +791,11 @@ private slots:
         auto* more = f.View.ChartToolBar()->findChild<QToolButton*>(QStringLiteral("MoreButton"));
         QVERIFY(more);
         QStringList hidden;
-        const QList<QToolButton*> buttons{f.Page.ZoomButton,          f.Page.ShowAllButton,
-                                          f.Page.CopyButton,          f.Page.CrossButton,
-                                          f.Page.PrintButton,         f.Page.ExpBmpButton,
-                                          f.Page.ToolButton1,         f.Page.PointsButton,
-                                          f.Page.ChartSettingsButton, f.Page.HoldTestButton};
+        const QList<QToolButton*> buttons{
+            f.Page.ZoomButton,    f.Page.ShowAllButton,       f.Page.BackButton,
+            f.Page.ForwardButton, f.Page.CopyButton,          f.Page.CrossButton,
+            f.Page.PrintButton,   f.Page.ExpBmpButton,        f.Page.ToolButton1,
+            f.Page.PointsButton,  f.Page.ChartSettingsButton, f.Page.HoldTestButton};
         for (QToolButton* b : buttons) {
             if (b->isVisible())
                 QVERIFY2(inside(b), qPrintable(b->objectName()));
@@ -1071,6 +1097,273 @@ private slots:
         QVERIFY(!c.AnySet());
         QVERIFY(!c.Set(0, 0));
         QVERIFY(f.Page.CursorPanel()->isHidden());
+    }
+
+    // The wheel zooms around the pointer: the time axis, with Shift the value axes, with Ctrl
+    // both; the values under the pointer stay there, out again gives the view back, and no
+    // turn of the wheel goes beyond the data's full ranges.
+    void wheelZoom_data() {
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<bool>("time");
+        QTest::addColumn<bool>("values");
+        QTest::newRow("plain: time") << int(Qt::NoModifier) << true << false;
+        QTest::newRow("Shift: values") << int(Qt::ShiftModifier) << false << true;
+        QTest::newRow("Ctrl: both") << int(Qt::ControlModifier) << true << true;
+    }
+    void wheelZoom() {
+        QFETCH(int, keys);
+        QFETCH(bool, time);
+        QFETCH(bool, values);
+        const auto mods = Qt::KeyboardModifiers(keys);
+        TFixture f;
+        TLogfile& L = f.Files[0];
+        Fill(L, 2, 2000);
+        f.Select(0);
+        const QRect r = f.Chart.axisRect()->rect();
+        const QPoint pos = r.topLeft() + QPoint(r.width() * 3 / 10, r.height() * 6 / 10);
+        QCPAxis* axes[] = {f.Chart.xAxis, f.Chart.yAxis, f.Chart.yAxis2};
+        const QCPRange full[] = {Range(axes[0]), Range(axes[1]), Range(axes[2])};
+        double under[3];
+        for (int a = 0; a < 3; ++a)
+            under[a] = axes[a]->pixelToCoord(a == 0 ? pos.x() : pos.y());
+
+        Wheel(f.Chart, pos, 120, mods);
+        Wheel(f.Chart, pos, 120, mods);
+        for (int a = 0; a < 3; ++a) {
+            const bool zoomed = a == 0 ? time : values;
+            const double span = full[a].size();
+            QVERIFY(std::fabs(Range(axes[a]).size() - (zoomed ? 0.64 : 1.0) * span) < span * 1e-9);
+            QVERIFY(std::fabs(axes[a]->pixelToCoord(a == 0 ? pos.x() : pos.y()) - under[a]) <
+                    span * 1e-9);
+        }
+        // Stored as a rubber band's zoom is.
+        const TZoom& z = L.CurrentZoom();
+        QCOMPARE(z.PressMin(), Range(f.Chart.yAxis).lower);
+        QCOMPARE(z.TempMax(), Range(f.Chart.yAxis2).upper);
+        QCOMPARE(ChartKeyToMSecs(Key(z.TimeMin())), ChartKeyToMSecs(Range(f.Chart.xAxis).lower));
+
+        // Out again: the view as before; further out (here near the right end) the full
+        // ranges stay.
+        Wheel(f.Chart, pos, -240, mods);
+        for (int a = 0; a < 3; ++a)
+            QVERIFY2(Near(Range(axes[a]), full[a], full[a].size()), qPrintable(QString::number(a)));
+        // Zoomed in near the start and out at the other side, the view would reach before the
+        // start.
+        const QPoint right = r.topLeft() + QPoint(r.width() - 3, 5);
+        Wheel(f.Chart, r.topLeft() + QPoint(3, r.height() - 3), 240, mods);
+        for (int i = 0; i < 5; ++i) {
+            Wheel(f.Chart, right, -120, mods);
+            for (int a = 0; a < 3; ++a) {
+                QVERIFY(Range(axes[a]).lower >= full[a].lower - full[a].size() * 1e-9);
+                QVERIFY(Range(axes[a]).upper <= full[a].upper + full[a].size() * 1e-9);
+            }
+        }
+        for (int a = 0; a < 3; ++a)
+            QVERIFY(Near(Range(axes[a]), full[a], full[a].size()));
+        // In without end: the span stops at a millionth of the full one.
+        for (int i = 0; i < 100; ++i)
+            Wheel(f.Chart, pos, 120, mods);
+        for (int a = 0; a < 3; ++a) {
+            const bool zoomed = a == 0 ? time : values;
+            QVERIFY(Range(axes[a]).size() >= full[a].size() * (zoomed ? 0.99e-6 : 1.0 - 1e-9));
+            QVERIFY(Range(axes[a]).lower >= full[a].lower && Range(axes[a]).upper <= full[a].upper);
+        }
+        // Off the plot (on the legend) the wheel does nothing.
+        const QCPRange before = Range(f.Chart.xAxis);
+        Wheel(f.Chart, f.Chart.LegendRect().center(), 120, mods);
+        QCOMPARE(Range(f.Chart.xAxis), before);
+    }
+
+    // A drag with the middle button, or the left one with Space held, moves the view with
+    // the pointer, never beyond the data, sets no cursor and is stored.
+    void pan_data() {
+        QTest::addColumn<bool>("space");
+        QTest::newRow("middle button") << false;
+        QTest::newRow("Space and left button") << true;
+    }
+    void pan() {
+        QFETCH(bool, space);
+        const Qt::MouseButton button = space ? Qt::LeftButton : Qt::MiddleButton;
+        TFixture f;
+        TLogfile& L = f.Files[0];
+        Fill(L, 2, 2000);
+        f.Select(0);
+        f.Page.CrossButton->click(); // a left click would set a cursor
+        const QRect r = f.Chart.axisRect()->rect();
+        const QPoint c = r.center();
+        const QCPRange fullTime = Range(f.Chart.xAxis), fullPress = Range(f.Chart.yAxis);
+        Wheel(f.Chart, c, 360, Qt::ControlModifier);
+        const QCPRange time = Range(f.Chart.xAxis), press = Range(f.Chart.yAxis);
+        const double grabbed = f.Chart.xAxis->pixelToCoord(c.x());
+        const double grabbedP = f.Chart.yAxis->pixelToCoord(c.y());
+
+        if (space) QTest::keyPress(&f.Chart, Qt::Key_Space);
+        QTest::mousePress(&f.Chart, button, {}, c);
+        QTest::mouseMove(&f.Chart, c + QPoint(-50, 0));
+        QTest::mouseMove(&f.Chart, c + QPoint(-100, 30));
+        // The point grabbed is under the pointer.
+        QVERIFY(std::fabs(f.Chart.xAxis->pixelToCoord(c.x() - 100) - grabbed) < time.size() * 1e-9);
+        QVERIFY(std::fabs(f.Chart.yAxis->pixelToCoord(c.y() + 30) - grabbedP) <
+                press.size() * 1e-9);
+        QCOMPARE(Range(f.Chart.xAxis).size(), time.size());
+        QTest::mouseRelease(&f.Chart, button, {}, c + QPoint(-100, 30));
+        QVERIFY(!f.Page.Cursors()->AnySet());
+        QCOMPARE(ChartKeyToMSecs(Key(L.CurrentZoom().TimeMin())),
+                 ChartKeyToMSecs(Range(f.Chart.xAxis).lower));
+        QCOMPARE(L.CurrentZoom().PressMax(), Range(f.Chart.yAxis).upper);
+
+        // Far beyond the data the view stops at its ends.
+        QTest::mousePress(&f.Chart, button, {}, c);
+        QTest::mouseMove(&f.Chart, c + QPoint(5000, -5000));
+        QTest::mouseRelease(&f.Chart, button, {}, c + QPoint(5000, -5000));
+        QCOMPARE(Range(f.Chart.xAxis).lower, fullTime.lower);
+        QCOMPARE(Range(f.Chart.yAxis).lower, fullPress.lower);
+        QVERIFY(std::fabs(Range(f.Chart.xAxis).size() - time.size()) < time.size() * 1e-9);
+        if (space) QTest::keyRelease(&f.Chart, Qt::Key_Space);
+
+        // Without Space the left button is the cursors' again.
+        QTest::mouseClick(&f.Chart, Qt::LeftButton, {}, c);
+        QVERIFY(f.Page.Cursors()->AnySet());
+    }
+
+    // Back and forward go through the views: each run of wheel steps, pan and "Zoom All" is a
+    // step; the buttons, Alt+Left / Backspace and Alt+Right, and the stored zoom follow.
+    void history() {
+        TFixture f;
+        TLogfile& L = f.Files[0];
+        Fill(L, 2, 2000);
+        f.Select(0);
+        const QRect r = f.Chart.axisRect()->rect();
+        // As drawn: the drawing puts the value axes' ends on whole steps.
+        const auto view = [&f] {
+            f.Chart.replot();
+            return f.Chart.View();
+        };
+        const TChartView full = view();
+        QVERIFY(!f.Page.BackButton->isEnabled() && !f.Page.ForwardButton->isEnabled());
+        // One step however many notches at one place.
+        Wheel(f.Chart, r.center(), 120);
+        Wheel(f.Chart, r.center(), 120);
+        const TChartView zoomed = view();
+        QTest::mousePress(&f.Chart, Qt::MiddleButton, {}, r.center());
+        QTest::mouseMove(&f.Chart, r.center() + QPoint(80, 0));
+        QTest::mouseRelease(&f.Chart, Qt::MiddleButton, {}, r.center() + QPoint(80, 0));
+        const TChartView panned = view();
+        QVERIFY(!(panned == zoomed) && !(zoomed == full));
+        f.Page.ShowAllButton->click();
+        QVERIFY(view() == full);
+        f.Page.ShowAllButton->click(); // already there: no step of its own
+        QVERIFY(f.Page.BackButton->isEnabled() && !f.Page.ForwardButton->isEnabled());
+
+        f.Page.BackButton->click();
+        QVERIFY(view() == panned);
+        QCOMPARE(ChartKeyToMSecs(Key(L.CurrentZoom().TimeMax())),
+                 ChartKeyToMSecs(panned.Time.upper));
+        QTest::keyClick(&f.Chart, Qt::Key_Backspace);
+        QVERIFY(view() == zoomed);
+        QTest::keyClick(&f.Chart, Qt::Key_Left, Qt::AltModifier);
+        QVERIFY(view() == full);
+        QVERIFY(!f.Page.BackButton->isEnabled());
+        QTest::keyClick(&f.Chart, Qt::Key_Left, Qt::AltModifier); // nothing further back
+        QVERIFY(view() == full);
+        QTest::keyClick(&f.Chart, Qt::Key_Right, Qt::AltModifier);
+        QVERIFY(view() == zoomed);
+        f.Page.ForwardButton->click();
+        QVERIFY(view() == panned);
+        QTest::keyClick(&f.Chart, Qt::Key_Right, Qt::AltModifier);
+        QVERIFY(view() == full);
+        QVERIFY(!f.Page.ForwardButton->isEnabled());
+        QCOMPARE(L.CurrentZoom().TimeMax(), L.EndTime());
+
+        // A new step drops the way forward; another logfile starts anew.
+        f.Page.ZoomBack();
+        f.Page.ZoomBack();
+        Wheel(f.Chart, r.topLeft() + QPoint(10, 10), -120);
+        QVERIFY(!f.Page.CanZoomForward());
+        QVERIFY(f.Page.CanZoomBack());
+        Fill(f.Files[1], 0, 50);
+        f.Select(1);
+        QVERIFY(!f.Page.CanZoomBack() && !f.Page.CanZoomForward());
+    }
+
+    // A manual zoom taken with OK is a step back; a dialog closed without zooming is none.
+    void historyManualZoom() {
+        TFixture f;
+        Fill(f.Files[0], 0, 100);
+        f.Select(0);
+        f.Chart.replot();
+        const TChartView full = f.Chart.View();
+        f.Settings.Script = [&](TSettingsForm&) { return true; };
+        f.Page.SettingsClick(false);
+        QVERIFY(!f.Page.CanZoomBack());
+        f.Settings.Script = [&](TSettingsForm& Form) {
+            f.Edit("PressMin")->setText(QStringLiteral("2"));
+            f.Edit("PressMax")->setText(QStringLiteral("4"));
+            Form.findChild<QPushButton*>(QStringLiteral("Button1"))->click();
+            return true;
+        };
+        f.Page.SettingsClick(false);
+        QCOMPARE(Range(f.Chart.yAxis), QCPRange(2, 4));
+        f.Page.ZoomBack();
+        QVERIFY(f.Chart.View() == full);
+        QCOMPARE(f.Files[0].CurrentZoom().PressMax(), full.Left.upper);
+    }
+
+    // "Zoom All" of logfiles side by side loads them anew and still is a step back.
+    void historySeveral() {
+        TFixture f;
+        Fill(f.Files[0], 2, 200);
+        Fill(f.Files[1], 0, 300);
+        f.Selected = {0, 1};
+        f.Select(0);
+        QVERIFY(f.Chart.Several());
+        const auto view = [&f] {
+            f.Chart.replot();
+            return f.Chart.View();
+        };
+        const TChartView full = view();
+        Wheel(f.Chart, f.Chart.axisRect()->rect().center(), 240, Qt::ControlModifier);
+        const TChartView zoomed = view();
+        QVERIFY(!(zoomed == full));
+        f.Page.ShowAllButton->click();
+        QVERIFY(view() == full);
+        f.Page.ZoomBack();
+        QVERIFY(view() == zoomed);
+        f.Page.ZoomBack();
+        QVERIFY(view() == full);
+    }
+
+    // With "Measure" down the read-out gives the point nearest in time to the pointer: its
+    // time and what each curve measured there, at any height of the pointer.
+    void readoutNearestPoint_data() {
+        QTest::addColumn<double>("at");     // seconds from the start
+        QTest::addColumn<double>("height"); // share of the plot's height
+        QTest::addColumn<int>("point");
+        QTest::newRow("just after a point") << 7.3 << 0.2 << 7;
+        QTest::newRow("just before a point") << 7.7 << 0.9 << 8;
+        QTest::newRow("first") << 0.2 << 0.5 << 0;
+        QTest::newRow("past the last") << 19.8 << 0.5 << 19;
+    }
+    void readoutNearestPoint() {
+        QFETCH(double, at);
+        QFETCH(double, height);
+        QFETCH(int, point);
+        TFixture f;
+        TLogfile& L = f.Files[0];
+        Fill(L, 2, 40); // 20 points of two curves
+        f.Select(0);
+        f.Page.CrossButton->click();
+        const QRect r = f.Chart.axisRect()->rect();
+        const QPoint pos(qRound(f.Chart.xAxis->coordToPixel(Key(Start) + at)),
+                         r.top() + qRound(r.height() * height));
+        QTest::mouseMove(&f.Chart, pos);
+        TMeasurePanel& m = *f.View.MeasurePanel();
+        QCOMPARE(m.XLabel->text(),
+                 DateTimeToStr(MSecsToDateTime(DateTimeToMSecs(Start) + point * 1000)));
+        QCOMPARE(m.YLabelPress->text(),
+                 L.PressToStr(L.IncToFloatPress(L.GetData(2 * point))) + QStringLiteral(" bar"));
+        QCOMPARE(m.YLabelTemp->text(),
+                 L.TempToStr(L.IncToFloatTemp(L.GetData(2 * point + 1))) + QStringLiteral(" °C"));
     }
 
     // Live points are appended and drawn together at the next turn of the event loop.
