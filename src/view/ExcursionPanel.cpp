@@ -2,9 +2,9 @@
 #include "view/ExcursionPanel.h"
 
 #include "logdata/LogStats.h"
-#include "protocol/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 
 #include <QHeaderView>
 #include <QLabel>

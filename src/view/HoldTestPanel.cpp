@@ -2,9 +2,9 @@
 #include "view/HoldTestPanel.h"
 
 #include "logdata/LogStats.h"
-#include "protocol/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 #include "view/LogChart.h"
 
 #include <QCheckBox>

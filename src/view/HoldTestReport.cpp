@@ -2,10 +2,10 @@
 #include "view/HoldTestReport.h"
 
 #include "logdata/LogStats.h"
-#include "protocol/Logfile.h"
 #include "logdata/OutputFile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 #include "protocol/Tarvo.h"
 #include "view/ChartCopy.h"
 #include "view/LogChart.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The device page on its own: an instrument record shown and read back, the texts without a
 // connection, the transfer's fields and the hidden serial number field.
+#include "app/AppState.h"
 #include "app/ControlState.h"
 #include "app/Controls.h"
 #include "app/DevicePage.h"
-#include "app/AppState.h"
 #include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "support/ScriptedResponder.h"

@@ -4,9 +4,9 @@
 // outside since when.
 #include "device/LiveLimits.h"
 #include "logdata/LogStats.h"
-#include "protocol/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 
 #include <QTest>
 

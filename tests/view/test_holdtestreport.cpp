@@ -3,12 +3,13 @@
 // a write that fails, and printing through the print dialog.
 #include "logdata/Excursions.h"
 #include "logdata/HoldTest.h"
-#include "protocol/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 #include "protocol/Tarvo.h"
 #include "support/CliRun.h"
 #include "support/FullDisk.h"
+#include "support/PdfText.h"
 #include "view/HoldTestReport.h"
 #include "view/ModalDialog.h"
 
@@ -67,27 +68,9 @@ std::int64_t At(int Second) {
     return DateTimeToMSecs(t);
 }
 
-QString Run(const QString& Program, const QStringList& Args) {
-    QProcess p;
-    p.start(Program, Args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The report's lines as pdftotext lays them out, runs of blanks made single.
-QStringList PdfLines(const QString& Pdf) {
-    QStringList lines;
-    const QString text = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Pdf, "-"});
-    for (const QString& l : text.split(u'\n')) {
-        const QString s = l.simplified();
-        if (!s.isEmpty()) lines << s;
-    }
-    return lines;
-}
-
 int PdfPages(const QString& Pdf) {
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(Run("pdfinfo", {Pdf}));
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                                          .match(ProgramOutput(QStringLiteral("pdfinfo"), {Pdf}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
@@ -356,7 +339,7 @@ void TestHoldTestReport::printDialog() {
     const QStringList lines = PdfLines(dialog.File);
     QCOMPARE(lines.value(2), QStringLiteral("Not passed"));
     QVERIFY(lines.contains(QStringLiteral("Tested by")));
-    const QString info = Run(QStringLiteral("pdfinfo"), {dialog.File});
+    const QString info = ProgramOutput(QStringLiteral("pdfinfo"), {dialog.File});
     QVERIFY2(
         info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts")),
         qPrintable(info));

@@ -4,9 +4,9 @@
 // excursions listed below the chart.
 #include "app/SettingsForm.h"
 #include "logdata/Excursions.h"
-#include "protocol/Logfile.h"
 #include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
+#include "protocol/Logfile.h"
 #include "protocol/Units.h"
 #include "support/ScriptedResponder.h"
 #include "view/ChartCopy.h"

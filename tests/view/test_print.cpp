@@ -9,6 +9,7 @@
 #include "support/ChartHostFixture.h"
 #include "support/CliRun.h"
 #include "support/FullDisk.h"
+#include "support/PdfText.h"
 #include "support/ScriptedResponder.h"
 #include "support/TestLocale.h"
 #include "view/ChartPage.h"
@@ -53,24 +54,6 @@ void FillDevice(TTarvo& T) {
     T.SetDeviceId(QStringLiteral("TARVO 2000"));
     T.SetSerial(123456);
     T.SetSoftwareRevText(QStringLiteral("1.02.03"));
-}
-
-QString Run(const QString& Program, const QStringList& Args) {
-    QProcess p;
-    p.start(Program, Args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The page's lines as pdftotext lays them out, runs of blanks made single.
-QStringList PdfLines(const QString& Pdf) {
-    QStringList lines;
-    const QString text = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), Pdf, "-"});
-    for (const QString& l : text.split(u'\n')) {
-        const QString s = l.simplified();
-        if (!s.isEmpty()) lines << s;
-    }
-    return lines;
 }
 
 // The line holding Label, or empty.
@@ -241,10 +224,13 @@ void TestPrint::pageHeader() {
     // The chart is drawn as text and lines: its legend is text, and the page holds no image.
     if (pressure) QVERIFY(!LineOf(lines, "Pressure [" + L.PressUnitStr() + ']').isEmpty());
     if (temperature) QVERIFY(!LineOf(lines, "Temperature [" + L.TempUnitStr() + ']').isEmpty());
-    const QString images = Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    const QString images =
+        ProgramOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
     QVERIFY2(!images.isNull(), "pdfimages failed");
     QCOMPARE(images.trimmed().split(u'\n').size(), 2); // the table's two heading lines only
-    QCOMPARE(Run(QStringLiteral("pdfinfo"), {pdf}).count(QRegularExpression("Pages:\\s+1\\b")), 1);
+    QCOMPARE(
+        ProgramOutput(QStringLiteral("pdfinfo"), {pdf}).count(QRegularExpression("Pages:\\s+1\\b")),
+        1);
 }
 
 void TestPrint::userInformation() {
@@ -466,7 +452,7 @@ void TestPrint::cliPrint() {
     QCOMPARE(LineOf(lines, "No. of Values:"), QStringLiteral("No. of Values: 2000"));
     QCOMPARE(lines.mid(lines.indexOf(QStringLiteral("User Information"))),
              QStringList({"User Information", "Site Well 7"}));
-    QVERIFY(Run(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("(A4)")));
+    QVERIFY(ProgramOutput(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("(A4)")));
 
     QString err;
     QCOMPARE(cli({"print", tvl, "--logfile", "2", "-o", pdf}), 2);
