@@ -508,13 +508,89 @@ private slots:
         QCOMPARE(QDir(rest).entryList(QDir::Files).size(), 1);
     }
 
+    // Several ports with --reconnect: an unplugged instrument is waited for while the others
+    // go on; when it comes back it records into a new file of its own, its files holding the
+    // count together, and its readings are dashes on stdout meanwhile.
+    void severalReconnectEach() {
+        std::vector<std::unique_ptr<TSimEngine>> sims;
+        for (int i = 0; i < 2; ++i) {
+            TSimConfig c = Config();
+            c.Serial = 8201 + i;
+            if (i == 1) {
+                TSimFault f;
+                f.Kind = TSimFault::Unplug;
+                f.Nth = 4;
+                f.Command = "GCV";
+                c.Faults << f;
+            }
+            sims.push_back(std::make_unique<TSimEngine>(c));
+            QVERIFY(sims.back()->Start());
+        }
+        const QString portA = sims[0]->ComName(), portB = sims[1]->ComName();
+        const int comB = sims[1]->ComNumber();
+        const QString entryB = sims[1]->EntryPath();
+        const QString folder = fTemp.filePath(QStringLiteral("several-reconnect"));
+        QVERIFY(QDir().mkpath(folder));
+        const auto filesOf = [&](int Serial) {
+            return QDir(folder).entryList({QStringLiteral("TARVO-P-LOG_%1_*.tvl").arg(Serial)},
+                                          QDir::Files, QDir::Name);
+        };
+        QProcess p;
+        Prepare(p);
+        p.start(QStringLiteral(TARVO_CLI), {"live", "--port", portA, "--port", portB, "--interval",
+                                            "250", "--count", "12", "--reconnect", "-o", folder});
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(entryB), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(filesOf(8202).size(), 1, 10000); // the part before the unplug
+        sims.pop_back();
+        TSimConfig back = Config();
+        back.Serial = 8202;
+        back.ComNumber = comB;
+        TSimEngine again(back);
+        QVERIFY(again.Start());
+        QVERIFY(p.waitForFinished(30000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(p.exitCode() == 0, qPrintable(err));
+        QVERIFY2(Lines(err)
+                         .filter(QRegularExpression(QStringLiteral("^%1: Reconnected").arg(portB)))
+                         .size() == 1,
+                 qPrintable(err));
+
+        // A recorded all its ticks into one file; B's two files hold the count together.
+        QCOMPARE(filesOf(8201).size(), 1);
+        TTarvo a;
+        QVERIFY(ReadBack(QDir(folder).filePath(filesOf(8201).first()), a));
+        QCOMPARE(a.GetFile(0)->Count(), 24);
+        QCOMPARE(filesOf(8202).size(), 2);
+        qint64 samplesB = 0;
+        for (const QString& f : filesOf(8202)) {
+            TTarvo b;
+            QVERIFY(ReadBack(QDir(folder).filePath(f), b));
+            QVERIFY(b.GetFile(0)->Count() >= 6);
+            samplesB += b.GetFile(0)->Count() / 2;
+        }
+        QCOMPARE(samplesB, 12);
+
+        // A line per tick someone recorded: A's twelve readings all there, B's a dash while
+        // it was away.
+        int readingsA = 0, readingsB = 0;
+        for (const QString& line : Lines(QString::fromUtf8(p.readAllStandardOutput()))) {
+            const QStringList fields = line.split(u'\t');
+            QCOMPARE(fields.size(), 5);
+            readingsA += fields[1] != QLatin1String("-");
+            readingsB += fields[3] != QLatin1String("-");
+        }
+        QCOMPARE(readingsA, 12);
+        QVERIFY(readingsB >= 3 && readingsB <= 12);
+        QTRY_COMPARE(again.Commands().last(), QByteArray("ESC"));
+    }
+
     void severalPortsUsage() {
         TSimEngine a(Config()), b(Config());
         QVERIFY(a.Start());
         QVERIFY(b.Start());
         const QStringList two{"live",      "--port",     a.ComName(), "--port",
                               b.ComName(), "--interval", "100"};
-        QCOMPARE(Cli(two + QStringList{"--count", "3", "--reconnect", "-o", fTemp.path()}).code, 2);
         QCOMPARE(Cli(two + QStringList{"-o", fTemp.path()}).code, 2); // no end
         QCOMPARE(Cli(two + QStringList{"--count", "3", "-o", fTemp.filePath("x.tvl")}).code, 2);
     }

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QDateTime>
 #include <QStringList>
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 
 // Exit codes of tarvo-cli.
@@ -134,3 +136,15 @@ int ReadCliLogfile(TTarvo& Tarvo, const QString& File, int Index);
 int SaveCliFile(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& File);
 // As SaveCliFile, but tells nothing: the failure as one line, empty when the file was written.
 QString SaveCliFileText(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& File);
+
+// The names taken by the instruments served at once, so that two alike (the same device and
+// serial number, in the same second) never share a file.
+class TNameBook {
+public:
+    // FOLDER/DEVICE_SERIAL_yyyyMMdd-HHmmss.tvl, with "_2", "_3", ... where that is taken.
+    QString Take(const QString& Folder, const TTarvo& Tarvo, const QDateTime& At);
+
+private:
+    std::mutex fLock;
+    QStringList fTaken;
+};

@@ -289,33 +289,6 @@ public:
     bool CancelRequested() const override { return gInterrupted != 0; }
 };
 
-// The names taken by the downloads running at once, so that two instruments alike (the same
-// device and serial number, finished in the same second) never share a file.
-class TNameBook {
-public:
-    // FOLDER/DEVICE_SERIAL_yyyyMMdd-HHmmss.tvl, with "_2", "_3", ... where that is taken.
-    QString Take(const QString& Folder, const TTarvo& Tarvo, const QDateTime& At) {
-        QString device = Tarvo.DeviceId().trimmed();
-        static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9.-]+"));
-        device.replace(unsafe, QStringLiteral("-"));
-        if (device.isEmpty()) device = QStringLiteral("instrument");
-        const QString base = QStringLiteral("%1/%2_%3_%4")
-                                 .arg(Folder, device)
-                                 .arg(Tarvo.Serial())
-                                 .arg(At.toString(QStringLiteral("yyyyMMdd-HHmmss")));
-        const std::lock_guard<std::mutex> lock(fLock);
-        QString name = base + QStringLiteral(".tvl");
-        for (int n = 2; fTaken.contains(name) || QFileInfo::exists(name); ++n)
-            name = base + QStringLiteral("_%1.tvl").arg(n);
-        fTaken << name;
-        return name;
-    }
-
-private:
-    std::mutex fLock;
-    QStringList fTaken;
-};
-
 // One instrument of several: connects, downloads, writes its own file in Folder as soon as it
 // is complete. Runs on a thread of its own, which owns the link. Its summary line, beginning
 // with the port, goes out as it ends; Ok when everything was read and written.

@@ -18,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <cmath>
 #include <cstdio>
@@ -354,6 +355,23 @@ int SaveCliFile(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& File
         break;
     }
     return CliFail(ExitUsage, error);
+}
+
+QString TNameBook::Take(const QString& Folder, const TTarvo& Tarvo, const QDateTime& At) {
+    QString device = Tarvo.DeviceId().trimmed();
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9.-]+"));
+    device.replace(unsafe, QStringLiteral("-"));
+    if (device.isEmpty()) device = QStringLiteral("instrument");
+    const QString base = QStringLiteral("%1/%2_%3_%4")
+                             .arg(Folder, device)
+                             .arg(Tarvo.Serial())
+                             .arg(At.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const std::lock_guard<std::mutex> lock(fLock);
+    QString name = base + QStringLiteral(".tvl");
+    for (int n = 2; fTaken.contains(name) || QFileInfo::exists(name); ++n)
+        name = base + QStringLiteral("_%1.tvl").arg(n);
+    fTaken << name;
+    return name;
 }
 
 int ReadCliLogfile(TTarvo& Tarvo, const QString& File, int Index) {

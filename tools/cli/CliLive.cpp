@@ -25,6 +25,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -79,10 +80,6 @@ bool ParseLiveOptions(const QStringList& Args, TLiveOptions& Options, QString& E
     }
     if (Options.Ports.size() > 1 && Options.Count <= 0 && duration.isEmpty() && count.isEmpty()) {
         Error = QStringLiteral("with several ports, give --count or --duration");
-        return false;
-    }
-    if (Options.Ports.size() > 1 && Options.Reconnect) {
-        Error = QStringLiteral("--reconnect takes one --port");
         return false;
     }
     if (Options.Output.isEmpty()) {
@@ -167,6 +164,54 @@ QString PartFileName(const QString& Output, int Part) {
     return info.dir().filePath(name);
 }
 
+// Where the readings, files and lines of a recording session go: the console of one
+// instrument, or an instrument's column and folder among several.
+class TLiveOutput {
+public:
+    virtual ~TLiveOutput() = default;
+    // A part starts recording into Live (Part 1, 2, ... after each reconnection).
+    virtual void PartStarted(int Part, const TLogfile& Live, std::int32_t IntervalMs) = 0;
+    // An answer arrived; the recording holds it (and any tick repeated before it).
+    virtual void Reading(const TLogfile& Live, quint16 Press, quint16 Temp, qint64 Arrival) = 0;
+    // The part's recording ended, with everything it holds.
+    virtual void PartEnded(const TLogfile& Live) = 0;
+    // The session ended: no part follows.
+    virtual void SessionEnded() {}
+    // The file part Part is written to.
+    virtual QString PartFile(int Part, const TTarvo& Tarvo) = 0;
+    // A part's summary, a failure, a status line; each returns Code.
+    virtual int Summary(int Code, const QString& Text) = 0;
+    virtual int Fail(int Code, const QString& Text) = 0;
+    virtual void Status(const QString& Text) = 0;
+};
+
+// One instrument: readings on stdout, FILE.tvl then FILE-2.tvl ..., lines from "tarvo-cli: ".
+class TConsoleOutput : public TLiveOutput {
+public:
+    explicit TConsoleOutput(const QString& Output) : fOutput(Output) {}
+    void PartStarted(int Part, const TLogfile&, std::int32_t) override {
+        // The recording goes on in a new file, since a gap cannot be stored inside one.
+        if (Part > 1)
+            std::fprintf(stderr, "tarvo-cli: recording into %s\n",
+                         qUtf8Printable(PartFileName(fOutput, Part)));
+    }
+    void Reading(const TLogfile& Live, quint16 Press, quint16 Temp, qint64 Arrival) override {
+        // A reader that went away or a full output ends the readings there, not the
+        // recording; the command's end reports it.
+        CliWriteNow(ReadingLine(Live, Press, Temp, Arrival).toUtf8() + '\n');
+    }
+    void PartEnded(const TLogfile&) override {}
+    QString PartFile(int Part, const TTarvo&) override { return PartFileName(fOutput, Part); }
+    int Summary(int Code, const QString& Text) override { return CliFail(Code, Text); }
+    int Fail(int Code, const QString& Text) override { return CliFail(Code, Text); }
+    void Status(const QString& Text) override {
+        std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(Text));
+    }
+
+private:
+    QString fOutput;
+};
+
 // How one recording of the session ended.
 struct TPartResult {
     TLiveEnd End = TLiveEnd::CutOff;
@@ -174,26 +219,26 @@ struct TPartResult {
     int Exit = ExitOk; // of writing its file (the failure was told)
 };
 
-// The recording session of one instrument, on the command's one event loop: each part
-// records into its file until the limits (the session's remaining count and time), a stop
-// signal or the end of the connection. With --reconnect an unplug is waited out through the
-// connection controller (the same instrument, its adapter, at most the controller's time
-// limit and while the recording's time is not up), and the recording goes on in a new file.
+// The recording session of one instrument, on its thread's event loop: each part records into
+// its file until the limits (the session's remaining count and time), a stop signal or the end
+// of the connection. With --reconnect an unplug is waited out through the connection
+// controller (the same instrument, its adapter, at most the controller's time limit and while
+// the recording's time is not up), and the recording goes on in a new file.
 class TLiveSession : public QObject {
 public:
     TLiveSession(TLiveHost& Host, TDeviceOps& Ops, IDeviceLink& Link, TTarvo& Tarvo,
-                 TConnectionController& Connection, const TLiveOptions& Options)
+                 TConnectionController& Connection, const TLiveOptions& Options,
+                 TLiveOutput& Output)
         : fHost(Host), fOps(Ops), fLink(Link), fTarvo(Tarvo), fConnection(Connection),
-          fOptions(Options) {
+          fOptions(Options), fOut(Output) {
         // A new part needs room for three answers (the first at once, the third two
         // intervals on) and a little more, or it would be dropped as too short.
         fPartMs = 4 * qint64(SamplerateToMs(std::uint8_t(LiveRateCode(Options.RateIndex))));
         connect(&fSignalPoll, &QTimer::timeout, this, [this] {
             if (gStopSignal && fRecorder) fRecorder->Stop();
         });
-        connect(&fConnection, &TConnectionController::Status, this, [](const QString& Text) {
-            std::fprintf(stderr, "tarvo-cli: %s\n", qUtf8Printable(Text));
-        });
+        connect(&fConnection, &TConnectionController::Status, this,
+                [this](const QString& Text) { fOut.Status(Text); });
         // The wait's end is taken up outside the attempt that ended it.
         const auto waitOver = [this] { QTimer::singleShot(0, this, [this] { WaitOver(); }); };
         connect(&fConnection, &TConnectionController::Reconnected, this, waitOver);
@@ -211,6 +256,7 @@ public:
         fSession.start();
         StartPart();
         if (!fDone) fLoop.exec();
+        fOut.SessionEnded();
         if (fFailure != ExitOk) return fFailure;
         return fPart.End == TLiveEnd::CutOff ? ExitDeviceError : ExitOk;
     }
@@ -239,10 +285,8 @@ private:
             QTimer::singleShot(0, this, [this, End] { PartEnded(End); });
         });
         connect(fRecorder.get(), &TLiveRecorder::ValueReceived, this,
-                [&live](quint16 Press, quint16 Temp, qint64 Arrival) {
-                    // A reader that went away or a full output ends the readings there, not
-                    // the recording; the command's end reports it.
-                    CliWriteNow(ReadingLine(live, Press, Temp, Arrival).toUtf8() + '\n');
+                [this, &live](quint16 Press, quint16 Temp, qint64 Arrival) {
+                    fOut.Reading(live, Press, Temp, Arrival);
                 });
         // --count is the samples of the file, whether each holds an answer of its own or
         // repeats the one before it. A duration is counted in ticks as well: a timer of its
@@ -257,9 +301,11 @@ private:
             fHost.Recorder = nullptr;
             fRecorder.reset();
             TPartResult result;
-            result.Exit = CliFail(ExitDeviceError, QStringLiteral("the link is not open"));
+            result.Exit = fOut.Fail(ExitDeviceError, QStringLiteral("the link is not open"));
             PartDone(result);
+            return;
         }
+        fOut.PartStarted(fNumber, live, interval);
     }
 
     // Writes the part's file and tells its summary.
@@ -267,22 +313,24 @@ private:
         if (!fRecorder) return;
         fHost.Recorder = nullptr;
         const std::unique_ptr<TLiveRecorder> recorder = std::move(fRecorder);
-        const QString file = PartFileName(fOptions.Output, fNumber);
+        fOut.PartEnded(fTarvo.LiveData());
         TPartResult result;
         result.End = End;
         if (End != TLiveEnd::CutOff && fOps.PortOpen()) fOps.Disconnect();
         if (End == TLiveEnd::TooFew) {
-            result.Exit = CliFail(ExitDeviceError, QStringLiteral("nothing written"));
+            result.Exit = fOut.Fail(ExitDeviceError, QStringLiteral("nothing written"));
             return PartDone(result);
         }
         result.Samples = fTarvo.LiveData().Count() / 2;
         if (result.Samples == 0) {
             result.Exit =
-                CliFail(ExitDeviceError, QStringLiteral("no value recorded, nothing written"));
+                fOut.Fail(ExitDeviceError, QStringLiteral("no value recorded, nothing written"));
             return PartDone(result);
         }
-        if (const int rc = SaveCliFile(fTarvo, LiveFileIndex, false, file)) {
-            result.Exit = rc;
+        const QString file = fOut.PartFile(fNumber, fTarvo);
+        const QString failure = SaveCliFileText(fTarvo, LiveFileIndex, false, file);
+        if (!failure.isEmpty()) {
+            result.Exit = fOut.Fail(ExitUsage, failure);
             return PartDone(result);
         }
         QString summary = QStringLiteral("%1 samples at %2 ms written to %3")
@@ -295,9 +343,9 @@ private:
                                       "came in their interval")
                            .arg(recorder->HeldSamples());
         if (End == TLiveEnd::CutOff)
-            CliFail(ExitDeviceError, QStringLiteral("recording cut off: ") + summary);
+            fOut.Summary(ExitDeviceError, QStringLiteral("recording cut off: ") + summary);
         else
-            CliFail(ExitOk, summary);
+            fOut.Summary(ExitOk, summary);
         PartDone(result);
     }
 
@@ -324,9 +372,6 @@ private:
         if (gStopSignal && fOps.PortOpen()) fOps.Disconnect();
         if (!fOps.PortOpen()) return Finish();
         ++fNumber;
-        // The recording goes on in a new file, since a gap cannot be stored inside one.
-        std::fprintf(stderr, "tarvo-cli: recording into %s\n",
-                     qUtf8Printable(PartFileName(fOptions.Output, fNumber)));
         StartPart();
     }
 
@@ -341,6 +386,7 @@ private:
     TTarvo& fTarvo;
     TConnectionController& fConnection;
     const TLiveOptions& fOptions;
+    TLiveOutput& fOut;
     QEventLoop fLoop;
     std::unique_ptr<TLiveRecorder> fRecorder; // of the running part
     QTimer fSignalPoll;                       // Ctrl+C and SIGTERM while a part records
@@ -358,49 +404,78 @@ private:
 // ------------------------------------------------------------ several instruments at once
 
 // What the instruments of a session recorded so far, tick by tick, for the lines on stdout:
-// the workers add their samples, the main thread writes a line once every instrument that
-// still records has the tick.
+// the workers add their samples under the tick they belong to, the main thread writes a line
+// once every instrument that records has the tick. An instrument that waits for its
+// reconnection holds up no line: "-" stands for its readings until it records again.
 class TTickBook {
 public:
+    // Every instrument counts as starting: no line is written before each has placed its
+    // first sample or ended.
     explicit TTickBook(int Instruments) : fColumns(std::size_t(Instruments)) {}
-    void Add(int Instrument, QString Reading) {
+    // A part of Instrument starts: no line is written without it until its first sample is
+    // placed (PartPlaced).
+    void PartStarted(int Instrument) {
         const std::lock_guard<std::mutex> lock(fLock);
-        fColumns[std::size_t(Instrument)].Readings << std::move(Reading);
-        fChanged.notify_one();
+        TColumn& c = fColumns[std::size_t(Instrument)];
+        c.Recording = true;
+        c.Placed = false;
     }
-    void End(int Instrument) {
-        const std::lock_guard<std::mutex> lock(fLock);
-        fColumns[std::size_t(Instrument)].Ended = true;
-        fChanged.notify_one();
-    }
-    // The first tick's time and the interval, from the first instrument that started.
-    void SetTicks(qint64 StartMSecs, qint64 IntervalMs) {
+    // The running part of Instrument began on the tick nearest to StartMSecs; the first part
+    // of all sets the ticks of the session.
+    void PartPlaced(int Instrument, qint64 StartMSecs, qint64 IntervalMs) {
         const std::lock_guard<std::mutex> lock(fLock);
         if (fInterval == 0) {
             fStart = StartMSecs;
             fInterval = IntervalMs;
         }
+        TColumn& c = fColumns[std::size_t(Instrument)];
+        const qint64 offset = StartMSecs - fStart;
+        c.Next = (offset + (offset >= 0 ? fInterval / 2 : -fInterval / 2)) / fInterval;
+        c.Placed = true;
+    }
+    // The next sample of Instrument's running part.
+    void Add(int Instrument, QString Reading) {
+        const std::lock_guard<std::mutex> lock(fLock);
+        TColumn& c = fColumns[std::size_t(Instrument)];
+        // A tick already written (the part resumed late) is in the file only.
+        if (c.Next >= fWritten) c.Readings[c.Next] = std::move(Reading);
+        ++c.Next;
+        fChanged.notify_one();
+    }
+    // Instrument's part ended; Final: no part of it follows.
+    void PartEnded(int Instrument, bool Final) {
+        const std::lock_guard<std::mutex> lock(fLock);
+        TColumn& c = fColumns[std::size_t(Instrument)];
+        c.Recording = false;
+        c.Ended = c.Ended || Final;
+        fChanged.notify_one();
     }
     // Writes the lines of every tick that is complete; false once all instruments ended and
-    // every line is out. Waits up to WaitMs for news.
+    // every line is out. Waits up to WaitMs for news. Ticks that no instrument recorded (all
+    // were waiting for their reconnection) get no line.
     bool Flush(int WaitMs) {
         std::unique_lock<std::mutex> lock(fLock);
         fChanged.wait_for(lock, std::chrono::milliseconds(WaitMs));
         for (;;) {
-            bool complete = true, any = false, allEnded = true;
+            bool allEnded = true;
             for (const TColumn& c : fColumns) {
-                const bool has = c.Readings.size() > fWritten;
-                any = any || has;
                 allEnded = allEnded && c.Ended;
-                if (!has && !c.Ended) complete = false;
+                // A recording instrument that has not reached the tick holds the line up.
+                if (c.Recording && (!c.Placed || c.Next <= fWritten)) return true;
             }
-            if (!any) return !allEnded;
-            if (!complete) return true;
+            qint64 first = -1; // the earliest tick any instrument recorded
+            for (const TColumn& c : fColumns)
+                if (!c.Readings.empty() && (first < 0 || c.Readings.begin()->first < first))
+                    first = c.Readings.begin()->first;
+            if (first < 0) return !allEnded;
+            fWritten = std::max(fWritten, first);
             const QDateTime time = DateTimeToQt(MSecsToDateTime(fStart + fWritten * fInterval));
             QString line = time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-            for (const TColumn& c : fColumns)
-                line += u'\t' + (c.Readings.size() > fWritten ? c.Readings[fWritten]
-                                                              : QStringLiteral("-\t-"));
+            for (TColumn& c : fColumns) {
+                const auto it = c.Readings.find(fWritten);
+                line += u'\t' + (it != c.Readings.end() ? it->second : QStringLiteral("-\t-"));
+                if (it != c.Readings.end()) c.Readings.erase(it);
+            }
             ++fWritten;
             CliWriteNow(line.toUtf8() + '\n');
         }
@@ -408,24 +483,81 @@ public:
 
 private:
     struct TColumn {
-        QStringList Readings; // "pressure unit<TAB>temperature unit" of each tick
+        std::map<qint64, QString> Readings; // "pressure unit<TAB>temperature unit" by tick
+        qint64 Next = 0;                    // the tick of the running part's next sample
+        bool Recording = true;              // a part runs (or the first is about to)
+        bool Placed = false;                // the running part's first tick is known
         bool Ended = false;
     };
     std::mutex fLock;
     std::condition_variable fChanged;
     std::vector<TColumn> fColumns;
-    qsizetype fWritten = 0;
+    qint64 fWritten = 0;
     qint64 fStart = 0, fInterval = 0;
 };
 
-// One instrument of several: a thread of its own that owns the whole connection, records with
-// the program's recorder on the thread's own event loop, and writes its file when it ends.
+// One instrument among several: its column of the tick book, its files in the folder, its
+// lines on stderr beginning with its port.
+class TFolderOutput : public TLiveOutput {
+public:
+    TFolderOutput(int Index, const QString& Port, const QString& Folder, TTickBook& Book,
+                  TNameBook& Names)
+        : fIndex(Index), fPort(Port), fFolder(Folder), fBook(Book), fNames(Names) {}
+    void PartStarted(int, const TLogfile&, std::int32_t IntervalMs) override {
+        fTold = 0;
+        fInterval = IntervalMs;
+        fBook.PartStarted(fIndex);
+    }
+    void Reading(const TLogfile& Live, quint16, quint16, qint64) override { Tell(Live); }
+    void PartEnded(const TLogfile& Live) override {
+        Tell(Live);
+        fBook.PartEnded(fIndex, false);
+    }
+    void SessionEnded() override { fBook.PartEnded(fIndex, true); }
+    QString PartFile(int, const TTarvo& Tarvo) override {
+        return fNames.Take(fFolder, Tarvo, DateTimeToQt(Tarvo.LiveData().StartTime()));
+    }
+    int Summary(int Code, const QString& Text) override {
+        CliStderrLine(fPort + QStringLiteral(": ") + Text);
+        return Code;
+    }
+    int Fail(int Code, const QString& Text) override {
+        return Summary(Code, QStringLiteral("failed: ") + Text);
+    }
+    void Status(const QString& Text) override { Summary(ExitOk, Text); }
+
+private:
+    // Gives the book every sample not yet given, held ticks included.
+    void Tell(const TLogfile& Live) {
+        const std::vector<std::uint16_t>& d = Live.Data();
+        // The part's start time is set with its first answer.
+        if (fTold == 0 && d.size() >= 2)
+            fBook.PartPlaced(fIndex, DateTimeToMSecs(Live.StartTime()), fInterval);
+        for (; qsizetype(2 * fTold + 1) < qsizetype(d.size()); ++fTold)
+            fBook.Add(fIndex, QStringLiteral("%1 %2\t%3 %4")
+                                  .arg(Live.PressToStr(Live.IncToFloatPress(d[2 * fTold])),
+                                       Live.PressUnitStr(),
+                                       Live.TempToStr(Live.IncToFloatTemp(d[2 * fTold + 1])),
+                                       Live.TempUnitStr()));
+    }
+
+    int fIndex;
+    QString fPort, fFolder;
+    TTickBook& fBook;
+    TNameBook& fNames;
+    qsizetype fTold = 0; // samples of the running part given to the book
+    std::int32_t fInterval = 0;
+};
+
+// One instrument of several: a thread of its own that owns the whole connection and runs the
+// recording session of a single instrument on the thread's own event loop.
 class TLiveWorker : public QThread {
 public:
     TLiveWorker(int Index, const QString& Port, int Number, const TLiveOptions& Options,
-                const QString& Folder, TTickBook& Book, QSemaphore& Connected, QSemaphore& Go)
-        : fIndex(Index), fPort(Port), fNumber(Number), fOptions(Options), fFolder(Folder),
-          fBook(Book), fConnected(Connected), fGo(Go) {}
+                const QString& Folder, TTickBook& Book, TNameBook& Names, QSemaphore& Connected,
+                QSemaphore& Go)
+        : fPort(Port), fNumber(Number), fOptions(Options), fConnected(Connected), fGo(Go),
+          fOut(Index, Port, Folder, Book, Names) {}
     bool Ok = false;
 
 protected:
@@ -435,104 +567,28 @@ protected:
         TSerialConnection link;
         TTarvo tarvo;
         TDeviceOps ops(host, link, tarvo);
+        TConnectionController connection(ops, tarvo);
+        host.Connection = &connection;
         SetCliMessageDetail(OpenFailureDetail(link));
         const bool connected = ops.Connect(std::uint8_t(fNumber)) == seNone;
+        SetCliMessageDetail({});
         fConnected.release();
         fGo.acquire(); // every instrument starts on the same first tick
-        if (!connected) return Finish(QStringLiteral("failed: ") + LastConsoleMessage());
-
-        UpdateLiveFile(tarvo, fOptions.RateIndex);
-        TLiveRecorder recorder(host, ops, link, tarvo);
-        host.Recorder = &recorder;
-        const TLogfile& live = tarvo.LiveData();
-        const std::int32_t interval =
-            SamplerateToMs(std::uint8_t(LiveRateCode(fOptions.RateIndex)));
-        recorder.SetSampleLimit(fOptions.DurationMs > 0
-                                    ? LiveSamplesForDuration(fOptions.DurationMs, interval)
-                                    : fOptions.Count);
-        TLiveEnd end = TLiveEnd::CutOff;
-        qsizetype told = 0; // samples given to the book
-        const auto tell = [&] {
-            const std::vector<std::uint16_t>& d = live.Data();
-            for (; qsizetype(2 * told + 1) < qsizetype(d.size()); ++told)
-                fBook.Add(fIndex, QStringLiteral("%1 %2\t%3 %4")
-                                      .arg(live.PressToStr(live.IncToFloatPress(d[2 * told])),
-                                           live.PressUnitStr(),
-                                           live.TempToStr(live.IncToFloatTemp(d[2 * told + 1])),
-                                           live.TempUnitStr()));
-        };
-        connect(&recorder, &TLiveRecorder::ValueReceived, &recorder, [&] {
-            if (told == 0) fBook.SetTicks(DateTimeToMSecs(live.StartTime()), interval);
-            tell();
-        });
-        connect(&recorder, &TLiveRecorder::Finished, &recorder, [&](TLiveEnd End) {
-            end = End;
-            exit();
-        });
-        QTimer signalPoll;
-        connect(&signalPoll, &QTimer::timeout, &recorder, [&] {
-            if (gStopSignal) recorder.Stop();
-        });
-        signalPoll.start(20);
-        if (!recorder.Start()) return Finish(QStringLiteral("failed: the link is not open"));
-        exec();
-        signalPoll.stop();
-        host.Recorder = nullptr;
-        if (end != TLiveEnd::CutOff && ops.PortOpen()) ops.Disconnect();
-        if (end == TLiveEnd::TooFew) return Finish(QStringLiteral("failed: nothing written"));
-        tell();
-        const qint64 samples = live.Count() / 2;
-        if (samples == 0) return Finish(QStringLiteral("failed: no value recorded"));
-        const QString file = QDir(fFolder).filePath(
-            QStringLiteral("%1_%2_%3.tvl")
-                .arg(SafeName(tarvo.DeviceId()))
-                .arg(tarvo.Serial())
-                .arg(DateTimeToQt(live.StartTime()).toString(QStringLiteral("yyyyMMdd-HHmmss"))));
-        QString failure;
-        if (UniqueSave(tarvo, file, failure).isEmpty())
-            return Finish(QStringLiteral("failed: ") + failure);
-        Ok = end == TLiveEnd::Stopped;
-        QString summary = QStringLiteral("%1 samples at %2 ms written to %3")
-                              .arg(samples)
-                              .arg(recorder.IntervalMs())
-                              .arg(fSaved);
-        if (recorder.HeldSamples() > 0)
-            summary += QStringLiteral("; %1 of them repeat the previous answer, as no answer "
-                                      "came in their interval")
-                           .arg(recorder.HeldSamples());
-        Finish(Ok ? summary : QStringLiteral("recording cut off: ") + summary);
+        if (!connected) {
+            fOut.Fail(ExitDeviceError, LastConsoleMessage());
+            fOut.SessionEnded();
+            return;
+        }
+        Ok = TLiveSession(host, ops, link, tarvo, connection, fOptions, fOut).Run() == ExitOk;
+        host.Connection = nullptr;
     }
 
 private:
-    static QString SafeName(QString Device) {
-        static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9.-]+"));
-        Device = Device.trimmed().replace(unsafe, QStringLiteral("-"));
-        return Device.isEmpty() ? QStringLiteral("instrument") : Device;
-    }
-    // Saves under File, or File with _2, _3 ... when another instrument alike took it.
-    QString UniqueSave(TTarvo& Tarvo, const QString& File, QString& Failure) {
-        static std::mutex names;
-        const std::lock_guard<std::mutex> lock(names);
-        QString name = File;
-        for (int n = 2; QFileInfo::exists(name); ++n)
-            name = File.chopped(4) + QStringLiteral("_%1.tvl").arg(n);
-        Failure = SaveCliFileText(Tarvo, LiveFileIndex, false, name);
-        if (!Failure.isEmpty()) return QString();
-        return fSaved = name;
-    }
-    void Finish(const QString& Text) {
-        SetCliMessageDetail({});
-        fBook.End(fIndex);
-        CliStderrLine(fPort + QStringLiteral(": ") + Text);
-    }
-
-    int fIndex;
     QString fPort;
     int fNumber;
     const TLiveOptions& fOptions;
-    QString fFolder, fSaved;
-    TTickBook& fBook;
     QSemaphore &fConnected, &fGo;
+    TFolderOutput fOut;
 };
 
 // live with several --port: every instrument on a thread of its own, all started on the same
@@ -550,6 +606,7 @@ int LiveSeveral(const TLiveOptions& Options) {
     if (numbers.isEmpty()) return CliFail(usage ? ExitUsage : ExitDeviceError, error);
     const int n = int(Options.Ports.size());
     TTickBook book(n);
+    TNameBook names;
     QSemaphore connected, go;
     std::vector<std::unique_ptr<TLiveWorker>> workers;
     gStopSignal = 0;
@@ -558,7 +615,7 @@ int LiveSeveral(const TLiveOptions& Options) {
     const QString folder = QFileInfo(Options.Output).absoluteFilePath();
     for (int i = 0; i < n; ++i) {
         workers.push_back(std::make_unique<TLiveWorker>(i, Options.Ports[i], numbers[i], Options,
-                                                        folder, book, connected, go));
+                                                        folder, book, names, connected, go));
         workers.back()->start();
     }
     connected.acquire(n);
@@ -603,7 +660,8 @@ int Live(const QStringList& Args) {
     gStopSignal = 0;
     const auto previousInt = std::signal(SIGINT, OnStopSignal);
     const auto previousTerm = std::signal(SIGTERM, OnStopSignal);
-    const int code = TLiveSession(host, ops, link, tarvo, connection, options).Run();
+    TConsoleOutput output(options.Output);
+    const int code = TLiveSession(host, ops, link, tarvo, connection, options, output).Run();
     host.Connection = nullptr;
     std::signal(SIGINT, previousInt);
     std::signal(SIGTERM, previousTerm);
@@ -636,12 +694,14 @@ const CliRegistrar kLive({"live",
                           "the recording is still\nwritten, and the exit code is 2.\n\n"
                           "With --reconnect, --count and --duration cover all the files together, "
                           "and the\nreadings go on on standard output.\n\n"
-                          "With several --port (and --count or --duration, no --reconnect), -o "
-                          "names a folder:\nevery instrument is asked on the same ticks and "
-                          "recorded into its own file there\n(DEVICE_SERIAL_yyyyMMdd-HHmmss.tvl); "
-                          "each line on standard output holds the tick's\ntime and the pressure "
-                          "and temperature of each instrument in port order; one summary\nline "
-                          "per instrument on standard error begins with its port.\n\n"
+                          "With several --port (and --count or --duration), -o names a folder: "
+                          "every\ninstrument is asked on the same ticks and recorded into its own "
+                          "file there\n(DEVICE_SERIAL_yyyyMMdd-HHmmss.tvl); each line on standard "
+                          "output holds the tick's\ntime and the pressure and temperature of each "
+                          "instrument in port order (\"-\" while\none waits for its "
+                          "reconnection); one summary line per file on standard error\nbegins "
+                          "with its port. With --reconnect an instrument that comes back goes on "
+                          "into a\nnew file of its own.\n\n"
                           "Exit codes: 0 success; 1 the instrument or the link failed, or the "
                           "recording was\ncut off (what was recorded is still written); 2 wrong "
                           "usage, FILE.tvl cannot be written, or\nstandard output failed.\n"});
