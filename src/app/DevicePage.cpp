@@ -120,11 +120,11 @@ TDevicePage::TDevicePage(QWidget* Parent) : QWidget(Parent) {
             .second;
     auto pt = infoRow(4, QStringLiteral("Label26"), QStringLiteral("Pressure Type:"),
                       QStringLiteral("PresstypeLabel"));
-    Label26 = pt.first;
+    PressTypeCaption = pt.first;
     PresstypeLabel = pt.second;
     auto sn = infoRow(5, QStringLiteral("Label4"), QStringLiteral("Serial No.:"),
                       QStringLiteral("SerialLabel"));
-    Label4 = sn.first;
+    SerialCaption = sn.first;
     SerialLabel = sn.second;
     SensorSerialLabel = infoRow(6, QStringLiteral("Label6"), QStringLiteral("SensorSerial No.:"),
                                 QStringLiteral("SensorSerialLabel"))
@@ -134,8 +134,8 @@ TDevicePage::TDevicePage(QWidget* Parent) : QWidget(Parent) {
     SerialEdit->setRange(INT_MIN, INT_MAX);
     SerialEdit->hide();
     dl->addWidget(SerialEdit, 5, 1, Qt::AlignLeft);
-    Label4->installEventFilter(this);
-    Label26->installEventFilter(this);
+    SerialCaption->installEventFilter(this);
+    PressTypeCaption->installEventFilter(this);
     // Shown only while a connected logger's clock is known, so the panel looks as before
     // otherwise.
     ClockLabel = MakeLabel(QStringLiteral("ClockLabel"), QString(), DeviceInfoPanel);
@@ -479,7 +479,8 @@ void TDevicePage::Label4Click(bool CtrlHeld) {
 }
 
 bool TDevicePage::eventFilter(QObject* Watched, QEvent* Event) {
-    if ((Watched == Label4 || Watched == Label26) && Event->type() == QEvent::MouseButtonRelease) {
+    if ((Watched == SerialCaption || Watched == PressTypeCaption) &&
+        Event->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(Event);
         if (me->button() == Qt::LeftButton) Label4Click(me->modifiers() & Qt::ControlModifier);
     }

@@ -73,7 +73,11 @@ public:
     QComboBox* PortListBox;
     QPushButton* ConnectButton;
     QLabel *DeviceLabel, *SoftrevLabel, *PMinLabel, *PMaxLabel, *PresstypeLabel, *SerialLabel,
-        *SensorSerialLabel, *Label26, *Label4, *ClockLabel;
+        *SensorSerialLabel, *ClockLabel;
+    // The captions "Pressure Type:" and "Serial No.:", whose Ctrl-clicks reveal SerialEdit.
+    // Their object names stay "Label26" and "Label4": the value labels are told apart from
+    // the captions by their names not beginning with "Label".
+    QLabel *PressTypeCaption, *SerialCaption;
     QSpinBox* SerialEdit;
     QComboBox *DampingEdit, *SampleEdit, *SleepEdit, *PressunitEdit, *TempunitEdit, *DecimalEdit;
     QLineEdit *userSymbolEdit, *userFactorEdit, *passwordEdit;

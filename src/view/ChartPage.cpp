@@ -208,7 +208,7 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
         button("CrossButton", "Measure", "Show Measurement Values at Cursor Position", true);
     PrintButton = button("PrintButton", "Print Chart", "Print curve chart", false);
     ExpBmpButton = button("ExpBmpButton", "Export Chart", "Export Curve Chart as Graphic", false);
-    ToolButton1 = button("ToolButton1", "Export Data", "Export Data as Textfile", false);
+    ExportDataButton = button("ToolButton1", "Export Data", "Export Data as Textfile", false);
     PointsButton = button("PointsButton", "Show Points", "Show measuring points", true);
     ChartSettingsButton =
         button("ChartSettingsButton", "Chart Settings", "Open Chart Setting Dialogue", false);
@@ -282,7 +282,7 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     connect(PointsButton, &QToolButton::clicked, this, &TChartPage::PointsButtonClick);
     connect(ChartSettingsButton, &QToolButton::clicked, this, [this] { SettingsClick(true); });
     fAsciiExpForm = new TAsciiExpForm(this);
-    connect(ToolButton1, &QToolButton::clicked, this, &TChartPage::ExportAsciiBtnClick);
+    connect(ExportDataButton, &QToolButton::clicked, this, &TChartPage::ExportAsciiBtnClick);
     connect(PrintButton, &QToolButton::clicked, this, &TChartPage::PrintButtonClick);
     fPicExportForm = new TPicExportForm(this);
     connect(ExpBmpButton, &QToolButton::clicked, this, &TChartPage::ExpBmpButtonClick);

@@ -138,7 +138,9 @@ public:
     QToolButton *BackButton, *ForwardButton;
 
     QToolButton *ZoomButton, *ShowAllButton, *CopyButton, *CrossButton, *PrintButton, *ExpBmpButton,
-        *ToolButton1, *PointsButton, *ChartSettingsButton;
+        *PointsButton, *ChartSettingsButton;
+    // "Export Data"; its object name stays "ToolButton1", which scripts and tests find it by.
+    QToolButton* ExportDataButton;
 
 protected:
     void resizeEvent(QResizeEvent* Event) override;

@@ -288,7 +288,7 @@ void TestAsciiExp::chartButtonOpensDialog() {
         previewLines = f->Preview->document()->blockCount();
         f->CancelButton->click();
     });
-    page.ToolButton1->click();
+    page.ExportDataButton->click();
     QCOMPARE(dialogs.Shown, QStringList{QStringLiteral("AsciiExpForm")});
     QCOMPARE(previewLines, 5);
     QCOMPARE(f->File(), &file);
@@ -299,7 +299,7 @@ void TestAsciiExp::chartButtonOpensDialog() {
     QTemporaryDir dir;
     host.Answer = dir.filePath(QStringLiteral("data.csv"));
     dialogs.Expect(QStringLiteral("AsciiExpForm"), [&](QDialog&) { f->ExportButton->click(); });
-    page.ToolButton1->click();
+    page.ExportDataButton->click();
     QCOMPARE(host.Asked, QStringList({"Export as CSV file", "CSV files (*.csv)|*.CSV", "csv"}));
     QCOMPARE(f->result(), int(QDialog::Accepted));
     QVERIFY(QFileInfo(host.Answer).size() > 0);

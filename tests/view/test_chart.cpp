@@ -794,7 +794,7 @@ private slots:
         const QList<QToolButton*> buttons{
             f.Page.ZoomButton,    f.Page.ShowAllButton,       f.Page.BackButton,
             f.Page.ForwardButton, f.Page.CopyButton,          f.Page.CrossButton,
-            f.Page.PrintButton,   f.Page.ExpBmpButton,        f.Page.ToolButton1,
+            f.Page.PrintButton,   f.Page.ExpBmpButton,        f.Page.ExportDataButton,
             f.Page.PointsButton,  f.Page.ChartSettingsButton, f.Page.HoldTestButton};
         for (QToolButton* b : buttons) {
             if (b->isVisible())
