@@ -654,6 +654,10 @@ int TMainForm::SelectedFile() const {
     return fList->SelectedFile();
 }
 
+QList<int> TMainForm::SelectedFiles() const {
+    return fList->SelectedFiles();
+}
+
 void TMainForm::SelectFile(int Index) {
     fList->SelectFile(Index);
 }
