@@ -1019,6 +1019,68 @@ private slots:
         QCOMPARE(f.Chart.legend->itemCount(), codes[1] == 2 ? 2 : 1);
     }
 
+    // Pressures of different types side by side: converted into the first logfile's type and
+    // unit where the relation is known (absolute = relative + 1.01325 bar; a tared reading is
+    // the absolute one less 1.01325 bar), the legend saying so; an unknown type is only
+    // converted by unit and marked.
+    void severalPressureTypes_data() {
+        QTest::addColumn<int>("firstType");
+        QTest::addColumn<int>("firstUnit"); // 0 bar, 1 mbar, 2 psi
+        QTest::addColumn<int>("otherType");
+        QTest::addColumn<int>("otherUnit");
+        QTest::addColumn<double>("addBar"); // added to the other's pressure, in bar
+        QTest::addColumn<QString>("note");  // in the other's legend entry
+        QTest::newRow("same type") << 0 << 0 << 0 << 1 << 0.0 << QString();
+        QTest::newRow("absolute beside relative")
+            << 0 << 0 << 1 << 0 << -1.01325 << "absolute as relative, -1.01325 bar";
+        QTest::newRow("relative beside absolute, mbar")
+            << 1 << 1 << 0 << 0 << 1.01325 << "relative as absolute, +1013.25 mbar";
+        QTest::newRow("tared beside absolute, psi")
+            << 1 << 2 << 2 << 0 << 1.01325 << "absolute (tared) as absolute, +14.6959 psi";
+        QTest::newRow("absolute beside tared")
+            << 2 << 0 << 1 << 1 << -1.01325 << "absolute as absolute (tared), -1.01325 bar";
+        QTest::newRow("tared beside relative")
+            << 0 << 0 << 2 << 0 << 0.0 << "absolute (tared) as relative";
+        QTest::newRow("unknown type")
+            << 0 << 0 << 7 << 1 << 0.0 << "pressure type unknown, not converted";
+    }
+    void severalPressureTypes() {
+        QFETCH(int, firstType);
+        QFETCH(int, firstUnit);
+        QFETCH(int, otherType);
+        QFETCH(int, otherUnit);
+        QFETCH(double, addBar);
+        QFETCH(QString, note);
+        TFixture f;
+        for (int k = 0; k < 2; ++k) {
+            TLogfile& L = f.Files[std::size_t(k)];
+            Fill(L, 0, 30);
+            L.SetPresstype(std::uint8_t(k == 0 ? firstType : otherType));
+            L.SetPressunit(std::uint8_t(k == 0 ? firstUnit : otherUnit));
+            L.SetSensorSerialNo(4800 + k);
+        }
+        f.Selected = {0, 1};
+        f.Select(0);
+        QVERIFY(f.Chart.Several());
+        const TLogfile& other = f.Files[1];
+        auto* s = qobject_cast<TSummaryGraph*>(f.Chart.Series(1));
+        QVERIFY(s);
+        QCOMPARE(s->name(), TLogChart::FileTitle(other) + ": Pressure" +
+                                (note.isEmpty() ? QString() : " (" + note + ")"));
+        QCOMPARE(f.Chart.Series(0)->name(), TLogChart::FileTitle(f.Files[0]) + ": Pressure");
+        const double barIn[] = {1, 1000, 14.503775};
+        for (int i : {0, 7, 21}) {
+            const double own = double(other.IncToFloatPress(other.GetData(i)));
+            const double want = (own / barIn[otherUnit] + addBar) * barIn[firstUnit];
+            QVERIFY2(std::fabs(s->PointValue(i) - want) <= 1e-5 * std::max(1.0, std::fabs(want)),
+                     qPrintable(QStringLiteral("%1 != %2").arg(s->PointValue(i)).arg(want)));
+        }
+        // The pressure axis spans the converted range of both.
+        const double otherLo =
+            (double(other.PMIN_Unit()) / barIn[otherUnit] + addBar) * barIn[firstUnit];
+        QVERIFY(f.Chart.yAxis->range().lower <= otherLo + 1e-9);
+    }
+
     // "by time of day" puts each logfile at its wall-clock times; "from start" puts each at
     // the time since its own start, the axis then showing elapsed time.
     void severalAlignment() {
