@@ -357,13 +357,17 @@ void TChartPage::PrintButtonClick() {
     if (ExecModal(dialog) != QDialog::Accepted) return;
     TChartPrinter page(*L, *device, fSettings->PrintResolution());
     page.SetScreenChart(fLogChart);
+    page.SetNote(ChartNote());
     QString error;
     if (!page.Print(printer, error)) ShowError(error);
 }
 
 void TChartPage::ExpBmpButtonClick() {
     // The size that keeps the curves' area of the screen, proposed anew each time.
-    const QSize proposed = TChartPicture(*fLogChart).ProposedSize();
+    const QString note = ChartNote();
+    TChartPicture proposal(*fLogChart);
+    proposal.SetNote(note);
+    const QSize proposed = proposal.ProposedSize();
     fPicExportForm->SetBmpWidth(proposed.width());
     fPicExportForm->SetBmpHeight(proposed.height());
     if (ExecModal(*fPicExportForm) != QDialog::Accepted || !fHost) return;
@@ -371,7 +375,8 @@ void TChartPage::ExpBmpButtonClick() {
         fPicExportForm->DialogTitle(), fPicExportForm->Filter(), fPicExportForm->Extension());
     if (file.isEmpty()) return;
     const TPictureType type = fPicExportForm->PictureType();
-    const TChartPicture picture(*fLogChart);
+    TChartPicture picture(*fLogChart);
+    picture.SetNote(note);
     // A metafile keeps the chart's on-screen size; the size fields are for bitmaps.
     const QSize size = type == ptBitmap
                            ? QSize(fPicExportForm->BmpWidth(), fPicExportForm->BmpHeight())
@@ -385,7 +390,8 @@ void TChartPage::ExpBmpButtonClick() {
 }
 
 void TChartPage::CopyButtonClick() {
-    const TChartPicture picture(*fLogChart);
+    TChartPicture picture(*fLogChart);
+    picture.SetNote(ChartNote());
     const bool metafile = fSettings && fSettings->ClipboardFormat() == ptMetafile;
     QMimeData* data = picture.ClipboardData(picture.ProposedSize(), metafile);
     if (!data) {
@@ -512,6 +518,11 @@ void TChartPage::UpdateStatsLine() {
     }
     fStatsLine->setText(lines.join(u'\n'));
     fStatsLine->show();
+}
+
+QString TChartPage::ChartNote() {
+    if (fStatsPending) UpdateStatsLine();
+    return fStatsLine->isHidden() ? QString() : fStatsLine->text();
 }
 
 void TChartPage::PlaceToolBtnPanel(const QRect& LegendRect) {

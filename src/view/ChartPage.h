@@ -157,6 +157,8 @@ private:
     // reading changes the range many times in a row.
     void ScheduleStatsLine();
     void UpdateStatsLine();
+    // What prints and pictures show below the chart: the statistics line while it is shown.
+    QString ChartNote();
     void UpdateExcursions();
     // The limits of the settings in the units of File; drawn for File (none: no lines).
     void LimitsFor(const TLogfile& File, TLimits& Press, TLimits& Temp) const;

@@ -38,6 +38,7 @@ struct TTestChartSettings : IChartSettings {
     bool Smooth = true;
     int PrintRes = 25;
     TPictureType Clipboard = ptBitmap;
+    bool Stats = false;
     TZoom ZoomValue{nullptr};
     std::function<void()> OnApply;
 
@@ -46,6 +47,7 @@ struct TTestChartSettings : IChartSettings {
     bool SmoothScales() const override { return Smooth; }
     int PrintResolution() const override { return PrintRes; }
     TPictureType ClipboardFormat() const override { return Clipboard; }
+    bool StatsLine() const override { return Stats; }
     void SetZoom(const TZoom& Zoom) override { ZoomValue.AssignBounds(Zoom); }
     void DisableZoom() override {}
     bool CheckForm() override { return true; }

@@ -3,6 +3,8 @@
 // format read back by a reader that is not ours, the clipboard, failures, the chart on screen
 // untouched, and tarvo-cli picture.
 #include "logdata/Container.h"
+#include "logdata/SampleTime.h"
+#include "protocol/DateTime.h"
 #include "protocol/Logfile.h"
 #include "protocol/Tarvo.h"
 #include "support/ChartFixture.h"
@@ -13,6 +15,7 @@
 #include "support/ScriptedResponder.h"
 #include "support/SvgReader.h"
 #include "view/ChartCopy.h"
+#include "view/ChartCursors.h"
 #include "view/ChartPage.h"
 #include "view/ChartPicture.h"
 #include "view/LogChart.h"
@@ -115,6 +118,8 @@ private slots:
     void everyFormatKeepsOldFile();
     void clipboard_data();
     void clipboard();
+    void cursorsAndStatistics_data();
+    void cursorsAndStatistics();
 #ifdef TARVO_WITH_APP
     void lastFolderFollowsTheExport();
 #endif
@@ -492,6 +497,72 @@ void TestPicture::clipboard() {
         if (metafile) QCOMPARE(HeaderSize(data->data(type), TPictureFormat::Emf), proposed);
     }
     QCOMPARE(StateOf(screen), before);
+}
+
+void TestPicture::cursorsAndStatistics_data() {
+    QTest::addColumn<bool>("cursors");
+    QTest::addColumn<bool>("stats");
+    QTest::newRow("cursors") << true << false;
+    QTest::newRow("statistics line") << false << true;
+    QTest::newRow("cursors hide the statistics line") << true << true;
+}
+
+// Export Chart and Copy Chart draw what the chart shows: the measuring cursors with their time
+// labels, and the statistics line while it is shown (whole, its parts on lines of their own
+// where the picture is too narrow for it).
+void TestPicture::cursorsAndStatistics() {
+    QFETCH(bool, cursors);
+    QFETCH(bool, stats);
+    fSettings.Stats = stats;
+    fHost.Index = 0;
+    fHost.Files = [this](int I) { return I == 0 ? &fFile : nullptr; };
+    fPage->LoadLogChart(0);
+    QStringList want, absent;
+    const QString a = DateTimeToStrMs(MSecsToDateTime(SampleMSecs(fFile, 40)));
+    const QString b = DateTimeToStrMs(MSecsToDateTime(SampleMSecs(fFile, 200)));
+    if (cursors) {
+        QVERIFY(fPage->Cursors()->Set(0, SampleMSecs(fFile, 40)));
+        QVERIFY(fPage->Cursors()->Set(1, SampleMSecs(fFile, 200)));
+        want << a << b;
+    } else {
+        absent << a << b;
+    }
+    QTRY_COMPARE(fPage->StatsLine()->isHidden(), !stats || cursors);
+    if (stats && !cursors) {
+        const QStringList parts = fPage->StatsLine()->text().split(QStringLiteral("    "));
+        QCOMPARE(parts.size(), 3); // points, pressure, temperature
+        want << parts;
+    } else {
+        absent << QStringLiteral("Visible range:");
+    }
+    TLogChart& screen = *fPage->LogChart();
+    const int items = screen.itemCount();
+
+    for (const int width : {1000, 500}) {
+        fHost.Answer = fDir.filePath(QStringLiteral("overlay-%1.svg").arg(width));
+        QCOMPARE(RunExport([&](TPicExportForm& F) {
+                     F.BmpCheck->click();
+                     F.WidthEdit->setText(QString::number(width));
+                     F.HeightEdit->setText(QStringLiteral("400"));
+                     F.Button1->click();
+                 }),
+                 int(QDialog::Accepted));
+        const QString text = ReadSvg(ReadOrEmpty(fHost.Answer)).Text;
+        for (const QString& s : want)
+            QVERIFY2(text.contains(s.trimmed()), qPrintable(s + QStringLiteral(" in:\n") + text));
+        for (const QString& s : absent)
+            QVERIFY2(!text.contains(s.trimmed()), qPrintable(s));
+    }
+    // The clipboard's bitmap shows cursor A's green line.
+    fPage->CopyButton->click();
+    const QImage image =
+        qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData());
+    bool green = false;
+    for (int y = 0; y < image.height() && !green; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            green |= image.pixel(x, y) == qRgb(0, 128, 0);
+    QCOMPARE(green, cursors);
+    QCOMPARE(screen.itemCount(), items); // the chart on screen keeps its own
 }
 
 #ifdef TARVO_WITH_APP
