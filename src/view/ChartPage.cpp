@@ -345,6 +345,7 @@ void TChartPage::Attach(IChartHost& Host, IChartSettings& Settings) {
                                         const QString& Ext) {
         return fHost->AskSaveFileName(Title, Filter, Ext);
     };
+    fAsciiExpForm->AskFolder = [this](const QString& Title) { return fHost->AskFolder(Title); };
 }
 
 void TChartPage::PrintButtonClick() {
@@ -911,9 +912,22 @@ void TChartPage::OnApplyZoom() {
 void TChartPage::ExportAsciiBtnClick() {
     TLogfile* L = Current();
     if (!L) return;
-    // With several logfiles selected the export writes the current one: the title names it.
-    fAsciiExpForm->setWindowTitle(OneOfSelectedTitle(
-        QStringLiteral("Export Data"), fHost->CurrentIndex(), fHost->SelectedIndexes().size()));
-    fAsciiExpForm->SetFile(L);
+    // With several logfiles selected each goes into its own file; the preview shows the first.
+    const QList<int> selected = fHost->SelectedIndexes();
+    std::vector<TExportTarget> targets;
+    if (selected.size() >= 2 && selected.first() == fHost->CurrentIndex())
+        for (int i : selected)
+            if (TLogfile* f = fHost->File(i)) targets.push_back({f, fHost->FileStem(i)});
+    if (targets.size() >= 2) {
+        fAsciiExpForm->setWindowTitle(
+            QStringLiteral(
+                "Export Data – %1 logfiles, each into its own file (preview: logfile %2)")
+                .arg(targets.size())
+                .arg(selected.first() + 1));
+        fAsciiExpForm->SetFiles(targets);
+    } else {
+        fAsciiExpForm->setWindowTitle(QStringLiteral("Export Data"));
+        fAsciiExpForm->SetFile(L);
+    }
     ExecModal(*fAsciiExpForm);
 }

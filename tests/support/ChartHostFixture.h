@@ -14,10 +14,13 @@ struct TTestChartHost : IChartHost {
     std::function<TLogfile*(int)> Files;
     bool Held = true;
     const TTarvo* Instrument = nullptr;
-    QStringList Asked;   // title, filter and extension of the last save dialog
-    QString Answer;      // its answer (empty: cancelled)
-    QStringList Saved;   // pictures reported as saved
-    QList<int> Selected; // several slots side by side, the first selected first
+    QStringList Asked;    // title, filter and extension of the last save dialog
+    QString Answer;       // its answer (empty: cancelled)
+    QStringList Saved;    // pictures reported as saved
+    QList<int> Selected;  // several slots side by side, the first selected first
+    QString FolderAnswer; // the folder dialog's answer (empty: cancelled)
+    QStringList FoldersAsked;
+    std::function<QString(int)> Stems; // file name stems of the slots' data
 
     int CurrentIndex() const override { return Index; }
     TLogfile* File(int I) const override { return Files ? Files(I) : nullptr; }
@@ -29,6 +32,11 @@ struct TTestChartHost : IChartHost {
         return Answer;
     }
     void PictureSaved(const QString& FileName) override { Saved << FileName; }
+    QString AskFolder(const QString& Title) override {
+        FoldersAsked << Title;
+        return FolderAnswer;
+    }
+    QString FileStem(int I) const override { return Stems ? Stems(I) : IChartHost::FileStem(I); }
     QList<int> SelectedIndexes() const override { return Selected; }
 };
 
