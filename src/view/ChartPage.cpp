@@ -310,7 +310,12 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     connect(fLogChart, &TLogChart::LegendMoved, this, &TChartPage::PlaceToolBtnPanel);
     fLogChart->installEventFilter(this);
     connect(FromStartButton, &QRadioButton::toggled, this, [this] {
-        if (!fSeveral.isEmpty()) LoadLogChart(fSeveral.first());
+        if (fSeveral.isEmpty()) return;
+        // The cursors stay on their points of the first logfile in the other alignment.
+        const std::optional<std::int64_t> a = fCursors->A(), b = fCursors->B();
+        LoadLogChart(fSeveral.first());
+        if (a) fCursors->Set(0, *a);
+        if (b) fCursors->Set(1, *b);
     });
     connect(fCursors, &TChartCursors::Changed, this, &TChartPage::UpdateCursorReadout);
     connect(fCursors, &TChartCursors::Changed, this,
@@ -420,9 +425,9 @@ void TChartPage::TakeSettingsLook() {
 
 const TLogfile* TChartPage::Shown() const {
     const TLogfile* L = Current();
-    // Beside others on the wall clock, the cursors stand on the first logfile's points; from
-    // each start the times are not the logfiles' own, and the cursors rest.
-    if (fLogChart->Several()) return L && !fLogChart->FromStart() ? L : nullptr;
+    // Beside others the cursors stand on the first logfile's points, by the wall clock or by
+    // the time since its start.
+    if (fLogChart->Several()) return L;
     return L && L->Measurands() == fLogChart->Measurands() ? L : nullptr;
 }
 
@@ -433,6 +438,10 @@ QList<const TLogfile*> TChartPage::ShownFiles() const {
     for (int i : fSeveral)
         if (const TLogfile* f = fHost->File(i)) files << f;
     return files;
+}
+
+std::int64_t TChartPage::AlignShift(const TLogfile& First, const TLogfile& File) const {
+    return fLogChart->FromStart() ? SampleMSecs(File, 0) - SampleMSecs(First, 0) : 0;
 }
 
 namespace {
@@ -473,10 +482,15 @@ void TChartPage::UpdateCursorReadout() {
     } else {
         // A block of rows per logfile, named as in the legend, in its own units; a cursor
         // outside a logfile's time reads nothing on it.
+        // From each start, a cursor stands at the same time since the start on every logfile.
         QList<QStringList> rows;
         for (const TLogfile* f : ShownFiles()) {
-            const TCursorReadout readout(*f, Within(*f, fCursors->A()), Within(*f, fCursors->B()),
-                                         DragIndex(*f));
+            const std::int64_t shift = AlignShift(*L, *f);
+            const auto at = [shift](std::optional<std::int64_t> T) {
+                return T ? std::optional<std::int64_t>(*T + shift) : std::nullopt;
+            };
+            const TCursorReadout readout(*f, Within(*f, at(fCursors->A())),
+                                         Within(*f, at(fCursors->B())), DragIndex(*f));
             const QList<QStringList> own = readout.Rows();
             if (rows.isEmpty()) rows << own.first();
             for (qsizetype r = 1; r < own.size(); ++r) {
@@ -512,8 +526,13 @@ void TChartPage::UpdateStatsLine() {
     const QCPRange shown = fLogChart->xAxis->range();
     QStringList lines;
     for (const TLogfile* f : ShownFiles()) {
-        const QString line =
-            RangeStatsLine(*f, ChartKeyToMSecs(shown.lower), ChartKeyToMSecs(shown.upper));
+        // From each start the axis gives seconds since each logfile's first sample.
+        const auto at = [&](double Key) {
+            return fLogChart->FromStart() && std::isfinite(Key) && std::fabs(Key) < 4e11
+                       ? SampleMSecs(*f, 0) + std::llround(Key * 1000.0)
+                       : ChartKeyToMSecs(Key);
+        };
+        const QString line = RangeStatsLine(*f, at(shown.lower), at(shown.upper));
         lines << (fLogChart->Several() ? TLogChart::FileTitle(*f) + QStringLiteral(": ") + line
                                        : line);
     }
@@ -615,6 +634,7 @@ void TChartPage::UpdateHoldTestPanel() {
 void TChartPage::LoadLogChart(int Index) {
     TakeSettingsLook();
     fCursors->Clear();
+    fCursors->SetOrigin(std::nullopt);
     fBack.clear();
     fForward.clear();
     UpdateHistoryButtons();
@@ -628,6 +648,9 @@ void TChartPage::LoadLogChart(int Index) {
         fSeveral = selected;
         AlignPanel->show();
         fLogChart->LoadLogCharts(files, PointsButton->isChecked(), FromStartButton->isChecked());
+        if (fLogChart->FromStart()) fCursors->SetOrigin(SampleMSecs(*files.front(), 0));
+        if (const auto view = fSeveralViews.constFind(SeveralKey()); view != fSeveralViews.cend())
+            fLogChart->SetView(*view);
         UpdateCursorReadout();
         UpdateHoldTestPanel();
         UpdateExcursions();
@@ -677,6 +700,7 @@ void TChartPage::ShowExcursions(const TLogfile& File, const TExcursionList& Pres
 void TChartPage::StartLiveChart(const TLogfile& Live, std::int64_t StartMSecs) {
     TakeSettingsLook();
     fCursors->Clear();
+    fCursors->SetOrigin(std::nullopt);
     fExcursions->hide(); // until the recording stops
     fLogChart->SetupLiveChart(Live, PointsButton->isChecked());
     UpdateHoldTestPanel();
@@ -766,7 +790,27 @@ void TChartPage::LogChartMouseMove(const QPoint& Pos) {
     }
 }
 
+QString TChartPage::SeveralKey() const {
+    // The logfiles side by side (their slots hold other data after an open or a download) and
+    // the alignment, whose time axis is another.
+    QString key = fLogChart->FromStart() ? QStringLiteral("start") : QStringLiteral("clock");
+    for (int i : fSeveral)
+        if (const TLogfile* f = fHost ? fHost->File(i) : nullptr)
+            key += QStringLiteral("|%1:%2:%3")
+                       .arg(i)
+                       .arg(f->StartTime(), 0, 'g', 17)
+                       .arg(qlonglong(f->Count()));
+    return key;
+}
+
 void TChartPage::LogChartZoom() {
+    // Logfiles side by side keep their view as one logfile keeps its zoom.
+    if (!fSeveral.isEmpty()) {
+        if (fSeveralViews.size() >= 64 && !fSeveralViews.contains(SeveralKey()))
+            fSeveralViews.clear();
+        fSeveralViews.insert(SeveralKey(), fLogChart->View());
+        return;
+    }
     if (TLogfile* L = Current(); L && L->Measurands() == fLogChart->Measurands())
         StoreZoom(*fLogChart, L->CurrentZoom());
 }
@@ -776,6 +820,7 @@ void TChartPage::ShowAllButtonClick() {
     // the history kept.
     if (!fSeveral.isEmpty()) {
         PushHistory();
+        fSeveralViews.remove(SeveralKey());
         auto back = std::move(fBack);
         auto forward = std::move(fForward);
         LoadLogChart(fSeveral.first());

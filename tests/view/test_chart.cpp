@@ -18,6 +18,7 @@
 #include "view/SummaryGraph.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -1122,7 +1123,8 @@ private slots:
 
     // The measuring cursors beside several logfiles on the wall clock: they stand on the
     // first logfile's points, and the table reads each logfile in its own rows (nothing where
-    // a cursor lies outside its time); from each start they rest.
+    // a cursor lies outside its time); from each start they stay, each logfile read at the
+    // same time since its start.
     void cursorsOnSeveralLogfiles() {
         TFixture f;
         Fill(f.Files[0], 0, 100, 5); // 1 s apart
@@ -1136,7 +1138,7 @@ private slots:
         TChartCursors& c = *f.Page.Cursors();
         QVERIFY(c.Set(0, SampleMSecs(f.Files[0], 10)));
         QVERIFY(c.Set(1, SampleMSecs(f.Files[0], 30)));
-        const QList<QStringList> rows = f.Page.CursorPanel()->Rows();
+        QList<QStringList> rows = f.Page.CursorPanel()->Rows();
         const auto row = [&](int K, const QString& What) {
             const QString name = TLogChart::FileTitle(f.Files[std::size_t(K)]) + ": " + What;
             for (const QStringList& r : rows)
@@ -1155,10 +1157,53 @@ private slots:
         QCOMPARE(row(2, "Temperature")[2], L2.TempToStr(L2.IncToFloatTemp(L2.GetData(10))) + " °C");
         QVERIFY(row(2, "Pressure").isEmpty());
 
+        // From each start the cursors stay on the first logfile's points; each logfile reads at
+        // the same time since its own start, and the labels give that time.
         f.Page.FromStartButton->click();
-        QVERIFY(!c.AnySet());
-        QVERIFY(!c.Set(0, 0));
-        QVERIFY(f.Page.CursorPanel()->isHidden());
+        QCOMPARE(c.A(), std::optional<std::int64_t>(SampleMSecs(f.Files[0], 10)));
+        QCOMPARE(c.B(), std::optional<std::int64_t>(SampleMSecs(f.Files[0], 30)));
+        QCOMPARE(c.Line(0)->point1->coords().x(), 10.0);
+        QCOMPARE(c.Label(1)->text(), QStringLiteral("B  +0:00:30.000 from start"));
+        rows = f.Page.CursorPanel()->Rows();
+        QVERIFY(!f.Page.CursorPanel()->isHidden());
+        QCOMPARE(row(1, "Pressure")[1], L1.PressToStr(L1.IncToFloatPress(L1.GetData(10))) + " bar");
+        QCOMPARE(row(2, "Temperature")[1], L2.TempToStr(L2.IncToFloatTemp(L2.GetData(10))) + " °C");
+        QCOMPARE(row(2, "Temperature")[2], L2.TempToStr(L2.IncToFloatTemp(L2.GetData(30))) + " °C");
+        // A click on the plot puts A on the first logfile's point at that time since its start.
+        c.SetEnabled(true);
+        c.Clear();
+        const QPoint at(int(f.Chart.xAxis->coordToPixel(42.2)),
+                        f.Chart.axisRect()->rect().center().y());
+        QTest::mouseClick(&f.Chart, Qt::LeftButton, {}, at);
+        QCOMPARE(c.A(), std::optional<std::int64_t>(SampleMSecs(f.Files[0], 42)));
+        c.Clear();
+
+        // The statistics line reads each logfile over the same seconds since its start.
+        f.Form.findChild<QCheckBox*>(QStringLiteral("StatsLineCheck"))->click();
+        QVERIFY(f.Form.StatsLine());
+        f.Select(0);
+        QVERIFY(f.Chart.FromStart());
+        f.Chart.xAxis->setRange(5, 15);
+        for (int k : {0, 2})
+            QTRY_VERIFY2(
+                f.Page.StatsLine()->text().contains(TLogChart::FileTitle(f.Files[std::size_t(k)]) +
+                                                    ": Visible range: 11 points"),
+                qPrintable(f.Page.StatsLine()->text()));
+
+        // The view of logfiles side by side is kept as one logfile's zoom is: back to it after
+        // another selection, and "Zoom All" shows all again for good.
+        f.Page.LogChartZoom();
+        f.Selected = {1};
+        f.Select(1);
+        QVERIFY(!f.Chart.Several());
+        f.Selected = {0, 1, 2};
+        f.Select(0);
+        QCOMPARE(Range(f.Chart.xAxis).lower, 5.0);
+        QCOMPARE(Range(f.Chart.xAxis).upper, 15.0);
+        f.Page.ShowAllButton->click();
+        QCOMPARE(Range(f.Chart.xAxis).upper, 100.0);
+        f.Select(0);
+        QCOMPARE(Range(f.Chart.xAxis).upper, 100.0);
     }
 
     // The wheel zooms around the pointer: the time axis, with Shift the value axes, with Ctrl
