@@ -37,6 +37,37 @@ void MoveLegendBelow(TLogChart& Chart) {
     Chart.legend->setMinimumSize(0, 0);
 }
 
+// Each entry whole in Available pixels: one wider is broken into lines at its spaces. The
+// names are the copy's own; each layout starts again from the whole name.
+void FitLegendEntries(QCPLegend* Legend, int Available) {
+    for (int i = 0; i < Legend->itemCount(); ++i) {
+        auto* item = qobject_cast<QCPPlottableLegendItem*>(Legend->item(i));
+        if (!item) continue;
+        QCPAbstractPlottable* plottable = item->plottable();
+        if (!plottable->property("wholeName").isValid())
+            plottable->setProperty("wholeName", plottable->name());
+        const QString whole = plottable->property("wholeName").toString();
+        plottable->setName(whole);
+        const int width = Legend->item(i)->minimumOuterSizeHint().width();
+        if (width <= Available) continue;
+        const QFontMetrics metrics(item->font());
+        const int room = Available - (width - metrics.horizontalAdvance(whole));
+        QStringList lines;
+        QString line;
+        for (const QString& word : whole.split(u' ')) {
+            const QString joined = line.isEmpty() ? word : line + u' ' + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(joined) > room) {
+                lines << line;
+                line = word;
+            } else {
+                line = joined;
+            }
+        }
+        lines << line;
+        plottable->setName(lines.join(u'\n'));
+    }
+}
+
 // The legend row below the plot in as many rows as its entries need to stay whole in Width:
 // the most columns whose widest entries fit side by side.
 void WrapLegendRow(TLogChart& Chart, int Width) {
@@ -44,8 +75,13 @@ void WrapLegendRow(TLogChart& Chart, int Width) {
     const int count = legend->itemCount();
     if (legend->fillOrder() != QCPLayoutGrid::foColumnsFirst || count == 0) return;
     const QMargins outer = Chart.plotLayout()->margins();
-    const int available =
+    int available =
         Width - outer.left() - outer.right() - legend->margins().left() - legend->margins().right();
+    // The row beside the legend: its spacing to the empty elements left and right.
+    if (auto* row = qobject_cast<QCPLayoutGrid*>(legend->layout()))
+        available -= row->columnSpacing() * (row->columnCount() - 1) + row->margins().left() +
+                     row->margins().right();
+    FitLegendEntries(legend, available);
     int columns = count;
     for (; columns > 1; --columns) {
         int total = legend->columnSpacing() * (columns - 1);

@@ -46,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <array>
 
 namespace {
 
@@ -120,6 +121,8 @@ private slots:
     void clipboard();
     void cursorsAndStatistics_data();
     void cursorsAndStatistics();
+    void legendNeverClipped_data();
+    void legendNeverClipped();
 #ifdef TARVO_WITH_APP
     void lastFolderFollowsTheExport();
 #endif
@@ -563,6 +566,66 @@ void TestPicture::cursorsAndStatistics() {
             green |= image.pixel(x, y) == qRgb(0, 128, 0);
     QCOMPARE(green, cursors);
     QCOMPARE(screen.itemCount(), items); // the chart on screen keeps its own
+}
+
+void TestPicture::legendNeverClipped_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("wide") << QSize(1400, 600);
+    QTest::newRow("default") << QSize(1000, 600);
+    QTest::newRow("narrow") << QSize(420, 300);
+    QTest::newRow("very narrow") << QSize(200, 300);
+}
+
+// The legend of a picture or page keeps every entry whole within the picture, however long
+// the names of logfiles side by side (another pressure type says so in its entry) and however
+// narrow the picture: long entries go onto lines of their own, and break at their spaces.
+void TestPicture::legendNeverClipped() {
+    QFETCH(QSize, size);
+    std::array<TLogfile, 3> files;
+    std::vector<const TLogfile*> shown;
+    for (int k = 0; k < 3; ++k) {
+        FillChartFixture(files[std::size_t(k)]);
+        files[std::size_t(k)].SetPresstype(std::uint8_t(k));
+        files[std::size_t(k)].SetSensorSerialNo(4700 + k);
+        shown.push_back(&files[std::size_t(k)]);
+    }
+    TLogChart screen;
+    screen.resize(1000, 600);
+    screen.LoadLogCharts(shown, false, false);
+    QVERIFY(screen.Series(2)->name().contains(QStringLiteral("absolute as relative")));
+    TLogChart copy;
+    CopyChart(screen, copy);
+    // Laid out twice: a narrow layout leaves nothing behind for a wide one.
+    for (const QSize s : {QSize(200, 300), size}) {
+        LayOutChart(copy, s);
+        copy.replot();
+    }
+    QCOMPARE(copy.legend->itemCount(), 6);
+    QStringList names;
+    for (int i = 0; i < copy.legend->itemCount(); ++i) {
+        auto* item = qobject_cast<QCPPlottableLegendItem*>(copy.legend->item(i));
+        QVERIFY(item);
+        const QRect r = item->outerRect();
+        QVERIFY2(r.left() >= 0 && r.right() < size.width() && r.bottom() < size.height(),
+                 qPrintable(QStringLiteral("%1: %2,%3 %4x%5")
+                                .arg(item->plottable()->name())
+                                .arg(r.x())
+                                .arg(r.y())
+                                .arg(r.width())
+                                .arg(r.height())));
+        QVERIFY2(r.width() >= copy.legend->item(i)->minimumOuterSizeHint().width(),
+                 qPrintable(QStringLiteral("%1 %2 %3 legend %4")
+                                .arg(item->plottable()->name())
+                                .arg(r.width())
+                                .arg(copy.legend->item(i)->minimumOuterSizeHint().width())
+                                .arg(copy.legend->outerRect().width())));
+        names << item->plottable()->name();
+    }
+    // Broken only where needed: whole on a wide picture, the same words in any case.
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(names[i].simplified(), screen.Series(i)->name());
+        if (size.width() >= 1000) QVERIFY(!names[i].contains(u'\n'));
+    }
 }
 
 #ifdef TARVO_WITH_APP
