@@ -524,19 +524,13 @@ void TChartPage::UpdateStatsLine() {
         return;
     }
     const QCPRange shown = fLogChart->xAxis->range();
-    QStringList lines;
-    for (const TLogfile* f : ShownFiles()) {
-        // From each start the axis gives seconds since each logfile's first sample.
-        const auto at = [&](double Key) {
-            return fLogChart->FromStart() && std::isfinite(Key) && std::fabs(Key) < 4e11
-                       ? SampleMSecs(*f, 0) + std::llround(Key * 1000.0)
-                       : ChartKeyToMSecs(Key);
-        };
-        const QString line = RangeStatsLine(*f, at(shown.lower), at(shown.upper));
-        lines << (fLogChart->Several() ? TLogChart::FileTitle(*f) + QStringLiteral(": ") + line
-                                       : line);
-    }
-    fStatsLine->setText(lines.join(u'\n'));
+    const QList<const TLogfile*> files = ShownFiles();
+    QStringList titles;
+    if (fLogChart->Several())
+        for (const TLogfile* f : files)
+            titles << TLogChart::FileTitle(*f);
+    fStatsLine->setText(
+        VisibleStatsText(files, titles, shown.lower, shown.upper, fLogChart->FromStart()));
     fStatsLine->show();
 }
 

@@ -756,6 +756,20 @@ void TestPicture::cliSeveralLogfiles() {
     one.LoadLogChart(tarvo.GetFile(0), false);
     QVERIFY(TChartPicture(one).Bitmap(QSize(900, 500)) != want);
 
+    // --stats: the statistics line below the legend, a line per logfile as the window gives it.
+    for (const bool stats : {false, true}) {
+        const QString svg = dir.filePath(QStringLiteral("two-%1.svg").arg(stats));
+        QStringList args{"picture", demo, "--logfile", "0,2", "-o", svg};
+        if (stats) args << "--stats";
+        r = RunCli(QStringLiteral(TARVO_CLI), args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString text = ReadSvg(ReadOrEmpty(svg)).Text;
+        for (const int k : {0, 2})
+            QCOMPARE(text.contains(TLogChart::FileTitle(*tarvo.GetFile(k)) +
+                                   QStringLiteral(": Visible range: ")),
+                     stats);
+    }
+
     const QString pdf = dir.filePath(QStringLiteral("two.pdf"));
     r = RunCli(QStringLiteral(TARVO_CLI), {"print", demo, "--logfile", "0,2", "-o", pdf});
     QVERIFY2(r.code == 0, qPrintable(r.err));
