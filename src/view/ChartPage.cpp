@@ -759,13 +759,17 @@ void TChartPage::LogChartMouseMove(const QPoint& Pos) {
             fLogChart->setCursor(fCursors->Dragged() >= 0 || fCursors->LineAt(Pos) >= 0
                                      ? Qt::SizeHorCursor
                                      : Qt::CrossCursor);
-        const TLogfile* L = Current();
+        // Beside others: the first logfile's point, in its own units, as the cursors read it.
+        const TLogfile* L = Shown();
         QCPGraph* s0 = fLogChart->Series(0);
-        if (!L || !s0 || L->Measurands() != fLogChart->Measurands()) return;
+        if (!L || !s0) return;
         // The point nearest in time to the pointer, with what each curve measured there.
-        const TCursorPoint p =
-            TCursorReadout(*L, ChartKeyToMSecs(s0->keyAxis()->pixelToCoord(Pos.x())), std::nullopt)
-                .A();
+        const double key = s0->keyAxis()->pixelToCoord(Pos.x());
+        const std::int64_t at =
+            fLogChart->FromStart() && std::isfinite(key) && std::fabs(key) < 4e11
+                ? SampleMSecs(*L, 0) + std::llround(key * 1000.0)
+                : ChartKeyToMSecs(key);
+        const TCursorPoint p = TCursorReadout(*L, at, std::nullopt).A();
         const auto press = [L](double V) {
             return std::isfinite(V) ? L->PressToStr(V) + u' ' + L->PressUnitStr()
                                     : LogfileText::NoValue;

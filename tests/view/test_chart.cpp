@@ -1169,13 +1169,21 @@ private slots:
         QCOMPARE(row(1, "Pressure")[1], L1.PressToStr(L1.IncToFloatPress(L1.GetData(10))) + " bar");
         QCOMPARE(row(2, "Temperature")[1], L2.TempToStr(L2.IncToFloatTemp(L2.GetData(10))) + " °C");
         QCOMPARE(row(2, "Temperature")[2], L2.TempToStr(L2.IncToFloatTemp(L2.GetData(30))) + " °C");
-        // A click on the plot puts A on the first logfile's point at that time since its start.
-        c.SetEnabled(true);
+        // A click on the plot puts A on the first logfile's point at that time since its start,
+        // and the read-out under the pointer gives that point.
+        f.Page.CrossButton->click();
+        QVERIFY(c.Enabled());
         c.Clear();
         const QPoint at(int(f.Chart.xAxis->coordToPixel(42.2)),
                         f.Chart.axisRect()->rect().center().y());
+        QTest::mouseMove(&f.Chart, at);
+        const TLogfile& L0 = f.Files[0];
+        QCOMPARE(f.View.MeasurePanel()->XLabel->text(),
+                 DateTimeToStr(MSecsToDateTime(SampleMSecs(L0, 42))));
+        QCOMPARE(f.View.MeasurePanel()->YLabelPress->text(),
+                 L0.PressToStr(L0.IncToFloatPress(L0.GetData(42))) + " bar");
         QTest::mouseClick(&f.Chart, Qt::LeftButton, {}, at);
-        QCOMPARE(c.A(), std::optional<std::int64_t>(SampleMSecs(f.Files[0], 42)));
+        QCOMPARE(c.A(), std::optional<std::int64_t>(SampleMSecs(L0, 42)));
         c.Clear();
 
         // The statistics line reads each logfile over the same seconds since its start.
