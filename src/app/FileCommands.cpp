@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 
 QString FolderOf(const QString& File) {
     QString dir = QDir::toNativeSeparators(QFileInfo(File).absolutePath());
@@ -118,30 +119,39 @@ QString TFileCommands::SaveFileName(const QString& Title, const TLogfile* Logfil
 
 bool TFileCommands::SaveLogdata(bool All) {
     // Without a selected logfile the only data that can be held is the live recording.
-    const int selected = fHost.SelectedFile();
-    const int index = All ? 0 : selected < 0 ? LiveFileIndex : selected;
-    const int writes = All ? int(fTarvo.LoadedFileCount()) : 1;
+    std::vector<int> indexes;
+    if (All) {
+        for (int i = 0; i < std::min<int>(fTarvo.LoadedFileCount(), MaxLogfiles); ++i)
+            indexes.push_back(i);
+    } else {
+        for (const int i : fHost.SelectedFiles())
+            indexes.push_back(i);
+        if (indexes.empty()) indexes.push_back(LiveFileIndex);
+    }
+    const int first = indexes.empty() ? 0 : indexes.front();
     const QString file = SaveFileName(QStringLiteral("Save Device Data as TarvoView File"),
-                                      fTarvo.GetFile(index), writes);
+                                      fTarvo.GetFile(first), int(indexes.size()));
     if (file.isEmpty()) return false;
     QString error;
-    const TFileResult result = SaveToFile(fTarvo, index, All, file, &error);
+    const TFileResult result =
+        All ? SaveToFile(fTarvo, 0, true, file, &error) : SaveToFile(fTarvo, indexes, file, &error);
     if (result == frOpenError) ReportSaveError(file, error);
     if (result == frIoError) ShowError(error);
     if (result != frOk) return false;
-    if (!All) MarkUnwritten(index);
+    if (!All) MarkUnwritten(indexes);
     fSettings.LastDir = FolderOf(file);
     fHost.FileShown(file);
     Remember(file);
     return true;
 }
 
-void TFileCommands::MarkUnwritten(int Written) {
+void TFileCommands::MarkUnwritten(const std::vector<int>& Written) {
     // The file replaced held logfiles this save left out; those of the list may have been
     // among them and are now in no file.
     if (!fDropsLogfiles) return;
     for (int i = 0; i < std::min<int>(fTarvo.LoadedFileCount(), MaxLogfiles); ++i)
-        if (i != Written) fTarvo.GetFile(i)->SetChanged(true);
+        if (std::find(Written.begin(), Written.end(), i) == Written.end())
+            fTarvo.GetFile(i)->SetChanged(true);
 }
 
 bool TFileCommands::SaveLiveData() {
@@ -153,7 +163,7 @@ bool TFileCommands::SaveLiveData() {
     if (result == frOpenError) ReportSaveError(file, error);
     if (result == frIoError) ShowError(error);
     if (result != frOk) return false;
-    MarkUnwritten(LiveFileIndex);
+    MarkUnwritten({LiveFileIndex});
     fSettings.LastDir = FolderOf(file);
     fHost.FileShown(file);
     Remember(file);

@@ -3,9 +3,11 @@
 
 #include "app/AppState.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <vector>
 
 class QMimeData;
 class TLogfile;
@@ -40,6 +42,11 @@ public:
     virtual int GetIndex() const = 0;
     // The list entry selected, -1 when none.
     virtual int SelectedFile() const = 0;
+    // Every list entry selected, the first selected first; empty when none.
+    virtual QList<int> SelectedFiles() const {
+        const int i = SelectedFile();
+        return i < 0 ? QList<int>() : QList<int>{i};
+    }
     virtual void SelectFile(int Index) = 0;
     // Rebuilds the list from the logfiles held; the selected entry is shown.
     virtual void updateFileView() = 0;
@@ -79,8 +86,9 @@ public:
     // The program's arguments, without a question: the first file opens, the logfiles of
     // each further one are added to the list while it has room.
     void OpenArgument(const QStringList& Arguments);
-    // The logger-memory logfiles: all, or the one selected. True when a file was chosen and
-    // written; a failed write is reported and gives false.
+    // The logger-memory logfiles: all, or those selected (in the order they were selected) in
+    // one file. True when a file was chosen and written; a failed write is reported and gives
+    // false.
     bool SaveLogdata(bool All);
     // The live logfile; true when it was written.
     bool SaveLiveData();
@@ -107,9 +115,9 @@ private:
     // False when File holds more logfiles than the save's Writes and the user keeps it.
     // Drops: File holds more (the user agreed when true is returned).
     static bool MayReplace(const QString& File, int Writes, bool& Drops);
-    // After a save of the logfile Written (LiveFileIndex: the live one) that replaced a file
+    // After a save of the logfiles Written (LiveFileIndex: the live one) that replaced a file
     // of more logfiles: the other logfiles of the list count as unsaved.
-    void MarkUnwritten(int Written);
+    void MarkUnwritten(const std::vector<int>& Written);
     // Reports a failed save as "Error writing file " + name with the reason below.
     static void ReportSaveError(const QString& File, const QString& Reason);
     // Shows a file just read: controls, flags, state, logfile list.

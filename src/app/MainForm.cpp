@@ -100,16 +100,10 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     connect(fList->DeleteButton, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
     // The properties dialog, created once, opens for the file list's selected logfile, on
     // whichever page: the list and its tool bar stand beside all of them.
+    // With several rows selected it opens for each of them in turn.
     fPropForm = TFilePropForm::Attach(
         fList->PropsButton, this, [this]() -> TTarvo& { return Tarvo(); },
-        [this] {
-            // With several rows selected the dialog names the one it shows.
-            const int index = SelectedFile();
-            if (fPropForm)
-                fPropForm->setWindowTitle(OneOfSelectedTitle(QStringLiteral("File Properties"),
-                                                             index, fList->SelectedFiles().size()));
-            return index;
-        });
+        [this] { return SelectedFile(); }, [this] { return fList->SelectedFiles(); });
     connect(PropsMenuItem, &QAction::triggered, fList->PropsButton, &QAction::trigger);
     cl->addWidget(fList);
     setCentralWidget(central);
@@ -652,6 +646,10 @@ void TMainForm::fileViewSelectItem(int Index) {
 
 int TMainForm::SelectedFile() const {
     return fList->SelectedFile();
+}
+
+QList<int> TMainForm::SelectedFiles() const {
+    return fList->SelectedFiles();
 }
 
 void TMainForm::SelectFile(int Index) {

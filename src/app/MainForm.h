@@ -78,6 +78,7 @@ public:
     // ---- IFileHost ----
     int GetIndex() const override;
     int SelectedFile() const override;
+    QList<int> SelectedFiles() const override;
     void SelectFile(int Index) override;
     void updateFileView() override;
     void UpdateControls() override;

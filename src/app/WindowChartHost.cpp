@@ -18,6 +18,18 @@ bool TWindowChartHost::DataHeld() const {
     return fWindow.State().Has(asLogData | asLiveData);
 }
 
+QString TWindowChartHost::AskFolder(const QString& Title) {
+    const QString folder = FileDialog({fdFolder, Title, fSettings.LastDir, {}, {}, {}});
+    if (!folder.isEmpty()) fSettings.LastDir = FolderOf(folder + u'/');
+    return folder;
+}
+
+QString TWindowChartHost::FileStem(int Index) const {
+    QString name = ProposedFileName(fTarvo, File(Index));
+    name.chop(int(qstrlen(".tvl")));
+    return name;
+}
+
 QString TWindowChartHost::AskSaveFileName(const QString& Title, const QString& Filter,
                                           const QString& DefaultExt) {
     // A name from the current logfile's data, as the .tvl saves propose, in the export's type.

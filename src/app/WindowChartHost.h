@@ -21,6 +21,8 @@ public:
     TLogfile* File(int Index) const override;
     bool DataHeld() const override;
     const TTarvo* Device() const override { return &fTarvo; }
+    QString AskFolder(const QString& Title) override;
+    QString FileStem(int Index) const override;
     QString AskSaveFileName(const QString& Title, const QString& Filter,
                             const QString& DefaultExt) override;
     void PictureSaved(const QString& FileName) override;

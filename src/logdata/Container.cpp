@@ -9,6 +9,7 @@
 #include "protocol/Tarvo.h"
 
 #include <QFile>
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -115,27 +116,47 @@ bool ReadLogfile(TLogfile& File, QIODevice& Stream) {
 
 // ---- file ----
 
+namespace {
+// The slots a save of FileIndex (or of all the list's logfiles) writes.
+std::vector<int> SavedIndexes(const TTarvo& Tarvo, int FileIndex, bool AllFiles) {
+    std::vector<int> indexes;
+    if (AllFiles) {
+        for (int i = 0; i < std::min<int>(Tarvo.LoadedFileCount(), MaxLogfiles); ++i)
+            indexes.push_back(i);
+    } else {
+        indexes.push_back(FileIndex);
+    }
+    return indexes;
+}
+} // namespace
+
 bool WriteToDevice(const TTarvo& Tarvo, QIODevice& Device, int FileIndex, bool AllFiles) {
+    return WriteToDevice(Tarvo, Device, SavedIndexes(Tarvo, FileIndex, AllFiles));
+}
+
+bool WriteToDevice(const TTarvo& Tarvo, QIODevice& Device, const std::vector<int>& FileIndexes) {
+    // A file holds at most the slots of an instrument; a reader refuses more.
+    if (FileIndexes.size() > std::size_t(MaxLogfiles)) return false;
+    for (const int i : FileIndexes)
+        if (!Tarvo.GetFile(i)) return false;
     TStreamWriter w(Device);
     w.String(kMagic2);
     w.I32(Tarvo.Serial());
     w.String(Tarvo.DeviceId());
     w.String(Tarvo.SoftwareRev());
-    if (AllFiles) {
-        const int count = std::min<int>(Tarvo.LoadedFileCount(), MaxLogfiles);
-        w.U8(std::uint8_t(count));
-        if (!w.Flush()) return false;
-        for (int i = 0; i < count; ++i)
-            if (!WriteLogfile(*Tarvo.GetFile(i), Device)) return false;
-        return true;
-    }
-    const TLogfile* file = Tarvo.GetFile(FileIndex);
-    if (!file) return false;
-    w.U8(1);
-    return w.Flush() && WriteLogfile(*file, Device);
+    w.U8(std::uint8_t(FileIndexes.size()));
+    if (!w.Flush()) return false;
+    for (const int i : FileIndexes)
+        if (!WriteLogfile(*Tarvo.GetFile(i), Device)) return false;
+    return true;
 }
 
 TFileResult SaveToFile(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& Filename,
+                       QString* Error) {
+    return SaveToFile(Tarvo, SavedIndexes(Tarvo, FileIndex, AllFiles), Filename, Error);
+}
+
+TFileResult SaveToFile(TTarvo& Tarvo, const std::vector<int>& FileIndexes, const QString& Filename,
                        QString* Error) {
     TOutputFile output(Filename);
     if (!output.Open()) {
@@ -143,7 +164,7 @@ TFileResult SaveToFile(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QStrin
         return frOpenError;
     }
     QFileDevice& file = output.Device();
-    if (!WriteToDevice(Tarvo, file, FileIndex, AllFiles) || !output.Commit()) {
+    if (!WriteToDevice(Tarvo, file, FileIndexes) || !output.Commit()) {
         // The reason (a full disk, say) goes on its own line below the file's name. A short
         // write sets no error; one more byte then fails with the system's reason (only into a
         // save file, which is dropped: written in place, the byte would reach the reader).
@@ -159,14 +180,13 @@ TFileResult SaveToFile(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QStrin
                      (reason.isEmpty() ? QString() : u'\n' + reason);
         return frIoError;
     }
-    if (AllFiles) {
-        for (int i = 0; i < std::min<int>(Tarvo.LoadedFileCount(), MaxLogfiles); ++i)
-            Tarvo.GetFile(i)->SetChanged(false);
-    } else {
-        Tarvo.GetFile(FileIndex)->SetChanged(false);
+    bool list = false;
+    for (const int i : FileIndexes) {
+        Tarvo.GetFile(i)->SetChanged(false);
+        list = list || i != LiveFileIndex;
     }
     // The live recording is no entry of the list: saving it leaves the list's state alone.
-    if (FileIndex != LiveFileIndex || AllFiles) Tarvo.SetChanged(false);
+    if (list) Tarvo.SetChanged(false);
     return frOk;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 class QIODevice;
 class TLogfile;
@@ -34,6 +35,9 @@ struct TLogfileInfo {
 // reason on a line of its own when there is one.
 TFileResult SaveToFile(TTarvo& Tarvo, int FileIndex, bool AllFiles, const QString& Filename,
                        QString* Error = nullptr);
+// The same for the logfiles of the slots FileIndexes, in that order (at most 16).
+TFileResult SaveToFile(TTarvo& Tarvo, const std::vector<int>& FileIndexes, const QString& Filename,
+                       QString* Error = nullptr);
 // Reads a version 1 or 2 file into Tarvo. A refused file leaves the record cleared (no
 // logfiles, Changed false) with its instrument fields as they were before. On frOpenError
 // *Error is the system's reason; on frIoError the message "Error reading file " + Filename.
@@ -41,6 +45,7 @@ TFileResult ReadFromFile(TTarvo& Tarvo, const QString& Filename, QString* Error 
 
 // As the file operations, on an open device. Writing never resets flags.
 bool WriteToDevice(const TTarvo& Tarvo, QIODevice& Device, int FileIndex, bool AllFiles);
+bool WriteToDevice(const TTarvo& Tarvo, QIODevice& Device, const std::vector<int>& FileIndexes);
 bool ReadFromDevice(TTarvo& Tarvo, QIODevice& Device);
 // Sets the header of slot Fileindex from a version 1 logfile header.
 void SetLogfileRecord(TTarvo& Tarvo, std::uint8_t Fileindex, const TLogfileInfo& LogfileRecord);

@@ -7,6 +7,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,14 +18,34 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QVBoxLayout>
 
-QString OneOfSelectedTitle(const QString& Title, int Index, qsizetype Selected) {
-    if (Selected < 2 || Index < 0) return Title;
-    return QStringLiteral("%1 – logfile %2 only, the first of %3 selected")
-        .arg(Title)
-        .arg(Index + 1)
-        .arg(Selected);
+QStringList ExportFileNames(const std::vector<TExportTarget>& Targets, const QString& Folder,
+                            const QString& Ext) {
+    QStringList names;
+    QSet<QString> taken;
+    const QDir dir(Folder);
+    for (const TExportTarget& t : Targets) {
+        const QString stem = t.Stem.isEmpty() ? QStringLiteral("TarvoView") : t.Stem;
+        QString name = Ext.isEmpty() ? stem : stem + u'.' + Ext;
+        // File systems that ignore case would still put two of them into one file.
+        for (int n = 2; taken.contains(name.toLower()); ++n)
+            name =
+                QStringLiteral("%1_%2").arg(stem).arg(n) + (Ext.isEmpty() ? QString() : u'.' + Ext);
+        taken.insert(name.toLower());
+        names << dir.filePath(name);
+    }
+    return names;
+}
+
+void TAsciiExpForm::SetFiles(const std::vector<TExportTarget>& Targets) {
+    if (Targets.size() < 2) {
+        SetFile(Targets.empty() ? nullptr : Targets.front().File);
+        return;
+    }
+    fSeveral = Targets;
+    fFile = Targets.front().File;
 }
 
 TAsciiExpForm::TAsciiExpForm(QWidget* Parent) : QDialog(Parent) {
@@ -192,11 +214,57 @@ void TAsciiExpForm::ExportButtonClick() {
         ext = QStringLiteral("csv");
     }
     if (fFile && !ExportConflict(*fFile, Options()).isEmpty()) return; // the note says why
+    if (fSeveral.size() >= 2) {
+        ExportSeveral(ext);
+        accept();
+        return;
+    }
     const QString name = AskFileName ? AskFileName(title, filter, ext) : QString();
     QString error;
     if (!name.isEmpty() && fFile && !ExportDataAsText(*fFile, Options(), name, &error))
         ShowError(error);
     accept();
+}
+
+void TAsciiExpForm::ExportSeveral(const QString& Ext) {
+    const TTextExportOptions options = Options();
+    // The preview names a conflict of the first only; no file is written while any has one.
+    for (std::size_t k = 1; k < fSeveral.size(); ++k) {
+        const QString conflict = ExportConflict(*fSeveral[k].File, options);
+        if (!conflict.isEmpty()) {
+            ShowError(QStringLiteral("%1: %2").arg(fSeveral[k].Stem, conflict));
+            return;
+        }
+    }
+    const QString folder =
+        AskFolder
+            ? AskFolder(QStringLiteral("Export %1 logfiles into a folder").arg(fSeveral.size()))
+            : QString();
+    if (folder.isEmpty()) return;
+    const QStringList names = ExportFileNames(fSeveral, folder, Ext);
+    // The folder dialog asked about no file: ones that are there already are replaced only
+    // when the user agrees.
+    QStringList existing;
+    for (const QString& name : names)
+        if (QFileInfo::exists(name)) existing << QFileInfo(name).fileName();
+    if (!existing.isEmpty() &&
+        MessageDlg(QStringLiteral("%1 of the %2 files exist in %3 already:\n%4\nReplace them?")
+                       .arg(existing.size())
+                       .arg(names.size())
+                       .arg(QDir::toNativeSeparators(folder), existing.join(u'\n')),
+                   mtWarning, mbYesNo, mbNo) != mbYes)
+        return;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        QString error;
+        if (!ExportDataAsText(*fSeveral[std::size_t(k)].File, options, names[k], &error)) {
+            // Each file is whole or not there; those before it stay written.
+            ShowError(error + (k > 0 ? QStringLiteral("\n%1 of %2 files were written before it.")
+                                           .arg(k)
+                                           .arg(names.size())
+                                     : QString()));
+            return;
+        }
+    }
 }
 
 void TAsciiExpForm::showEvent(QShowEvent* Event) {

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -16,10 +17,16 @@ class QPushButton;
 class QRadioButton;
 class TLogfile;
 
-// The title of a dialog that acts on one logfile, list row Index, while Selected rows are
-// selected: with several it names the row it acts on ("Export Data – logfile 2 only, the
-// first of 3 selected"), otherwise it is Title.
-QString OneOfSelectedTitle(const QString& Title, int Index, qsizetype Selected);
+// A logfile of an export of several, and the stem of its file's name (from its data).
+struct TExportTarget {
+    TLogfile* File = nullptr;
+    QString Stem;
+};
+
+// The name of each target's file in Folder: its stem and ".Ext"; a stem that came before gets
+// "_2", "_3", ... so that no export overwrites another of the same run.
+QStringList ExportFileNames(const std::vector<TExportTarget>& Targets, const QString& Folder,
+                            const QString& Ext);
 
 // The text export dialog: CSV, custom delimited text or the locale-free ISO CSV of one logfile,
 // with a preview of the lines that the file gets.
@@ -37,13 +44,26 @@ public:
     std::function<QString(const QString& Title, const QString& Filter, const QString& DefaultExt)>
         AskFileName;
 
-    void SetFile(TLogfile* aFile) { fFile = aFile; }
+    // The folder dialog of an export of several logfiles: title in, the chosen folder out
+    // (empty: cancelled).
+    std::function<QString(const QString& Title)> AskFolder;
+
+    // One logfile, into a file the save dialog names.
+    void SetFile(TLogfile* aFile) {
+        fFile = aFile;
+        fSeveral.clear();
+    }
+    // Several logfiles, each into its own file in a folder chosen once; the preview shows the
+    // first. Fewer than two: as SetFile.
+    void SetFiles(const std::vector<TExportTarget>& Targets);
+    const std::vector<TExportTarget>& Several() const { return fSeveral; }
     TLogfile* File() const { return fFile; }
     // The options of the current controls.
     TTextExportOptions Options() const;
     // Rebuilds the preview from the current options.
     void UpdateForm();
-    // Asks for a file name and writes the text; the dialog closes in every case.
+    // Asks for a file name (for several logfiles: a folder) and writes the text; the dialog
+    // closes in every case.
     void ExportButtonClick();
 
     QGroupBox *GroupBox1, *CustomGroup, *QuotesCheck;
@@ -60,5 +80,9 @@ protected:
     void showEvent(QShowEvent* Event) override;
 
 private:
+    // Each logfile of fSeveral into its own file in a folder the user chooses.
+    void ExportSeveral(const QString& Ext);
+
     TLogfile* fFile = nullptr;
+    std::vector<TExportTarget> fSeveral;
 };

@@ -37,6 +37,37 @@ void MoveLegendBelow(TLogChart& Chart) {
     Chart.legend->setMinimumSize(0, 0);
 }
 
+// Each entry whole in Available pixels: one wider is broken into lines at its spaces. The
+// names are the copy's own; each layout starts again from the whole name.
+void FitLegendEntries(QCPLegend* Legend, int Available) {
+    for (int i = 0; i < Legend->itemCount(); ++i) {
+        auto* item = qobject_cast<QCPPlottableLegendItem*>(Legend->item(i));
+        if (!item) continue;
+        QCPAbstractPlottable* plottable = item->plottable();
+        if (!plottable->property("wholeName").isValid())
+            plottable->setProperty("wholeName", plottable->name());
+        const QString whole = plottable->property("wholeName").toString();
+        plottable->setName(whole);
+        const int width = Legend->item(i)->minimumOuterSizeHint().width();
+        if (width <= Available) continue;
+        const QFontMetrics metrics(item->font());
+        const int room = Available - (width - metrics.horizontalAdvance(whole));
+        QStringList lines;
+        QString line;
+        for (const QString& word : whole.split(u' ')) {
+            const QString joined = line.isEmpty() ? word : line + u' ' + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(joined) > room) {
+                lines << line;
+                line = word;
+            } else {
+                line = joined;
+            }
+        }
+        lines << line;
+        plottable->setName(lines.join(u'\n'));
+    }
+}
+
 // The legend row below the plot in as many rows as its entries need to stay whole in Width:
 // the most columns whose widest entries fit side by side.
 void WrapLegendRow(TLogChart& Chart, int Width) {
@@ -44,8 +75,13 @@ void WrapLegendRow(TLogChart& Chart, int Width) {
     const int count = legend->itemCount();
     if (legend->fillOrder() != QCPLayoutGrid::foColumnsFirst || count == 0) return;
     const QMargins outer = Chart.plotLayout()->margins();
-    const int available =
+    int available =
         Width - outer.left() - outer.right() - legend->margins().left() - legend->margins().right();
+    // The row beside the legend: its spacing to the empty elements left and right.
+    if (auto* row = qobject_cast<QCPLayoutGrid*>(legend->layout()))
+        available -= row->columnSpacing() * (row->columnCount() - 1) + row->margins().left() +
+                     row->margins().right();
+    FitLegendEntries(legend, available);
     int columns = count;
     for (; columns > 1; --columns) {
         int total = legend->columnSpacing() * (columns - 1);
@@ -59,6 +95,98 @@ void WrapLegendRow(TLogChart& Chart, int Width) {
     }
     legend->setWrap(columns);
     legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+}
+
+// The items drawn over the curves (measuring cursors and their labels, marks of a pressure
+// test), on the same axes of To.
+void CopyOverlay(const TLogChart& From, TLogChart& To, double Dpi) {
+    QCPLayer* overlay = From.layer(QStringLiteral("overlay"));
+    if (!overlay) return;
+    const auto axis = [&From, &To](const QCPAxis* A) -> QCPAxis* {
+        if (A == From.xAxis) return To.xAxis;
+        if (A == From.yAxis2) return To.yAxis2;
+        if (A == From.xAxis2) return To.xAxis2;
+        return To.yAxis;
+    };
+    const auto place = [&](const QCPItemPosition* A, QCPItemPosition* B) {
+        B->setAxes(axis(A->keyAxis()), axis(A->valueAxis()));
+        B->setAxisRect(To.axisRect());
+        B->setTypeX(A->typeX());
+        B->setTypeY(A->typeY());
+        B->setCoords(A->coords());
+    };
+    for (QCPLayerable* layerable : overlay->children()) {
+        auto* item = qobject_cast<QCPAbstractItem*>(layerable);
+        if (!item || !item->visible()) continue;
+        QCPAbstractItem* copy = nullptr;
+        if (const auto* line = qobject_cast<const QCPItemStraightLine*>(item)) {
+            auto* c = new QCPItemStraightLine(&To);
+            c->setPen(line->pen());
+            place(line->point1, c->point1);
+            place(line->point2, c->point2);
+            copy = c;
+        } else if (const auto* text = qobject_cast<const QCPItemText*>(item)) {
+            auto* c = new QCPItemText(&To);
+            c->setText(text->text());
+            c->setFont(PixelFont(text->font(), Dpi));
+            c->setColor(text->color());
+            c->setPen(text->pen());
+            c->setBrush(text->brush());
+            c->setPadding(text->padding());
+            c->setPositionAlignment(text->positionAlignment());
+            c->setTextAlignment(text->textAlignment());
+            c->setRotation(text->rotation());
+            place(text->position, c->position);
+            copy = c;
+        } else if (const auto* tracer = qobject_cast<const QCPItemTracer*>(item)) {
+            auto* c = new QCPItemTracer(&To);
+            c->setStyle(tracer->style());
+            c->setSize(tracer->size());
+            c->setPen(tracer->pen());
+            c->setBrush(tracer->brush());
+            place(tracer->position, c->position);
+            copy = c;
+        }
+        if (!copy) continue;
+        copy->setLayer(QStringLiteral("overlay"));
+        copy->setSelectable(false);
+        copy->setClipToAxisRect(item->clipToAxisRect());
+    }
+}
+
+// The note's lines kept whole in Width: a line too long breaks where its parts are set apart
+// by four spaces (the statistics of each measurand), never within one.
+void WrapNote(TLogChart& Chart, int Width) {
+    QCPTextElement* note = nullptr;
+    QCPLayoutGrid* layout = Chart.plotLayout();
+    for (int i = 0; i < layout->elementCount(); ++i)
+        if (auto* t = qobject_cast<QCPTextElement*>(layout->elementAt(i));
+            t && t->objectName() == QLatin1String("ChartNote"))
+            note = t;
+    if (!note) return;
+    const QMargins m = note->margins();
+    const int available = Width - m.left() - m.right();
+    const QFontMetrics metrics(note->font());
+    QStringList lines;
+    for (const QString& line : note->property("whole").toString().split(u'\n')) {
+        if (metrics.horizontalAdvance(line) <= available) {
+            lines << line;
+            continue;
+        }
+        QString current;
+        for (const QString& part : line.split(QStringLiteral("    "))) {
+            const QString joined =
+                current.isEmpty() ? part : current + QStringLiteral("    ") + part;
+            if (!current.isEmpty() && metrics.horizontalAdvance(joined) > available) {
+                lines << current;
+                current = QStringLiteral("    ") + part;
+            } else {
+                current = joined;
+            }
+        }
+        lines << current;
+    }
+    note->setText(lines.join(u'\n'));
 }
 
 } // namespace
@@ -104,11 +232,29 @@ void CopyChart(const TLogChart& From, TLogChart& To) {
     axis(From.yAxis, To.yAxis);
     axis(From.yAxis2, To.yAxis2);
     CopyLimits(From, To);
+    CopyOverlay(From, To, dpi);
     MoveLegendBelow(To);
+}
+
+void AddChartNote(TLogChart& Chart, const QString& Text) {
+    if (Text.isEmpty()) return;
+    QCPLayoutGrid* layout = Chart.plotLayout();
+    auto* note = new QCPTextElement(&Chart, Text);
+    note->setObjectName(QStringLiteral("ChartNote"));
+    note->setProperty("whole", Text);
+    note->setFont(Chart.legend->font());
+    note->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
+    note->setMargins(QMargins(8, 2, 8, 6));
+    layout->addElement(layout->rowCount(), 0, note);
+    QList<double> stretch;
+    for (int r = 0; r < layout->rowCount(); ++r)
+        stretch << (r == 0 ? 1 : 0.001);
+    layout->setRowStretchFactors(stretch);
 }
 
 void LayOutChart(TLogChart& Chart, QSize Size) {
     Chart.setViewport(QRect(QPoint(0, 0), Size));
     WrapLegendRow(Chart, Size.width());
+    WrapNote(Chart, Size.width());
     Chart.LogChartBeforeDrawChart(); // the layout and the scale steps for this plot height
 }

@@ -37,10 +37,20 @@ void TChartCursors::SetEnabled(bool On) {
     fClickPending = false;
 }
 
+double TChartCursors::KeyOf(std::int64_t MSecs) const {
+    return fOrigin ? double(MSecs - *fOrigin) / 1000.0 : MSecsToChartKey(MSecs);
+}
+
+std::int64_t TChartCursors::MSecsOf(double Key) const {
+    if (!fOrigin) return ChartKeyToMSecs(Key);
+    return std::isfinite(Key) && std::fabs(Key) < 4e11 ? *fOrigin + std::llround(Key * 1000.0)
+                                                       : *fOrigin;
+}
+
 std::optional<std::int64_t> TChartCursors::TimeAt(int X) const {
     const TLogfile* file = fFile ? fFile() : nullptr;
     if (!file) return std::nullopt;
-    const std::int64_t point = NearestPoint(*file, ChartKeyToMSecs(fChart.xAxis->pixelToCoord(X)));
+    const std::int64_t point = NearestPoint(*file, MSecsOf(fChart.xAxis->pixelToCoord(X)));
     if (point < 0) return std::nullopt;
     return SampleMSecs(*file, point);
 }
@@ -80,7 +90,7 @@ QCPItemText* TChartCursors::Label(int Which) const {
 
 void TChartCursors::Place(int Which) {
     if (!fTime[Which]) return;
-    const double key = MSecsToChartKey(*fTime[Which]);
+    const double key = KeyOf(*fTime[Which]);
     const auto position = [this](QCPItemPosition* P) {
         // Across the whole height of the plot at the cursor's time, whatever the value axes.
         P->setAxes(fChart.xAxis, fChart.yAxis);
@@ -115,8 +125,21 @@ void TChartCursors::Place(int Which) {
     const QCPRange shown = fChart.xAxis->range();
     const bool left = key > shown.lower + shown.size() * 0.6;
     QCPItemText* label = fLabel[Which];
-    label->setText((Which == 0 ? QStringLiteral("A  ") : QStringLiteral("B  ")) +
-                   DateTimeToStrMs(MSecsToDateTime(*fTime[Which])));
+    QString time;
+    if (fOrigin) {
+        // Since the start, as the axis shows it: +h:mm:ss.zzz.
+        const std::int64_t ms = *fTime[Which] - *fOrigin;
+        const std::int64_t a = ms < 0 ? -ms : ms;
+        time = QStringLiteral("%1%2:%3:%4.%5 from start")
+                   .arg(ms < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                   .arg(a / 3600000)
+                   .arg(a / 60000 % 60, 2, 10, QLatin1Char('0'))
+                   .arg(a / 1000 % 60, 2, 10, QLatin1Char('0'))
+                   .arg(a % 1000, 3, 10, QLatin1Char('0'));
+    } else {
+        time = DateTimeToStrMs(MSecsToDateTime(*fTime[Which]));
+    }
+    label->setText((Which == 0 ? QStringLiteral("A  ") : QStringLiteral("B  ")) + time);
     label->position->setCoords(key, Which == 0 ? 0 : 1);
     label->setPositionAlignment((left ? Qt::AlignRight : Qt::AlignLeft) |
                                 (Which == 0 ? Qt::AlignTop : Qt::AlignBottom));
@@ -138,7 +161,7 @@ int TChartCursors::LineAt(const QPoint& Pos) const {
     double nearest = GrabDistance;
     for (int i = 0; i < 2; ++i) {
         if (!fTime[i]) continue;
-        const double x = fChart.xAxis->coordToPixel(MSecsToChartKey(*fTime[i]));
+        const double x = fChart.xAxis->coordToPixel(KeyOf(*fTime[i]));
         const double d = std::fabs(x - Pos.x());
         if (d <= nearest) {
             nearest = d;

@@ -41,6 +41,10 @@ public:
     bool Set(int Which, std::int64_t MSecs);
     // Removes both cursors.
     void Clear();
+    // The time axis shows seconds since Origin (the logfile's first sample; nullopt: the wall
+    // clock). The cursors' times stay the logfile's own; their labels give the time since it.
+    void SetOrigin(std::optional<std::int64_t> Origin) { fOrigin = Origin; }
+    std::optional<std::int64_t> Origin() const { return fOrigin; }
 
     // The cursor whose line lies within a few pixels of Pos (chart coordinates): 0 A, 1 B, or
     // -1; when both do, the nearer.
@@ -60,6 +64,9 @@ protected:
 
 private:
     std::optional<std::int64_t> TimeAt(int X) const;
+    // Chart key of a time, and the time of a key, on the axis as it is shown.
+    double KeyOf(std::int64_t MSecs) const;
+    std::int64_t MSecsOf(double Key) const;
     void Place(int Which);
     void Redraw();
 
@@ -67,6 +74,7 @@ private:
     std::function<const TLogfile*()> fFile;
     bool fEnabled = false;
     std::optional<std::int64_t> fTime[2];
+    std::optional<std::int64_t> fOrigin;
     QPointer<QCPItemStraightLine> fLine[2];
     QPointer<QCPItemText> fLabel[2];
     int fDrag = -1;

@@ -26,6 +26,13 @@ public:
     // pairs) and default extension in, the chosen path out (empty: cancelled).
     virtual QString AskSaveFileName(const QString& Title, const QString& Filter,
                                     const QString& DefaultExt) = 0;
+    // The folder dialog of an export of several logfiles (empty: cancelled).
+    virtual QString AskFolder(const QString& Title) {
+        (void)Title;
+        return QString();
+    }
+    // The stem of a file name made from the data of the logfile in slot Index.
+    virtual QString FileStem(int Index) const { return QStringLiteral("Logfile%1").arg(Index + 1); }
     // A picture was written to FileName.
     virtual void PictureSaved(const QString& FileName) = 0;
 };

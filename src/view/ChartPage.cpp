@@ -310,7 +310,12 @@ TChartPage::TChartPage(QWidget* Parent) : QWidget(Parent) {
     connect(fLogChart, &TLogChart::LegendMoved, this, &TChartPage::PlaceToolBtnPanel);
     fLogChart->installEventFilter(this);
     connect(FromStartButton, &QRadioButton::toggled, this, [this] {
-        if (!fSeveral.isEmpty()) LoadLogChart(fSeveral.first());
+        if (fSeveral.isEmpty()) return;
+        // The cursors stay on their points of the first logfile in the other alignment.
+        const std::optional<std::int64_t> a = fCursors->A(), b = fCursors->B();
+        LoadLogChart(fSeveral.first());
+        if (a) fCursors->Set(0, *a);
+        if (b) fCursors->Set(1, *b);
     });
     connect(fCursors, &TChartCursors::Changed, this, &TChartPage::UpdateCursorReadout);
     connect(fCursors, &TChartCursors::Changed, this,
@@ -345,6 +350,7 @@ void TChartPage::Attach(IChartHost& Host, IChartSettings& Settings) {
                                         const QString& Ext) {
         return fHost->AskSaveFileName(Title, Filter, Ext);
     };
+    fAsciiExpForm->AskFolder = [this](const QString& Title) { return fHost->AskFolder(Title); };
 }
 
 void TChartPage::PrintButtonClick() {
@@ -357,13 +363,17 @@ void TChartPage::PrintButtonClick() {
     if (ExecModal(dialog) != QDialog::Accepted) return;
     TChartPrinter page(*L, *device, fSettings->PrintResolution());
     page.SetScreenChart(fLogChart);
+    page.SetNote(ChartNote());
     QString error;
     if (!page.Print(printer, error)) ShowError(error);
 }
 
 void TChartPage::ExpBmpButtonClick() {
     // The size that keeps the curves' area of the screen, proposed anew each time.
-    const QSize proposed = TChartPicture(*fLogChart).ProposedSize();
+    const QString note = ChartNote();
+    TChartPicture proposal(*fLogChart);
+    proposal.SetNote(note);
+    const QSize proposed = proposal.ProposedSize();
     fPicExportForm->SetBmpWidth(proposed.width());
     fPicExportForm->SetBmpHeight(proposed.height());
     if (ExecModal(*fPicExportForm) != QDialog::Accepted || !fHost) return;
@@ -371,7 +381,8 @@ void TChartPage::ExpBmpButtonClick() {
         fPicExportForm->DialogTitle(), fPicExportForm->Filter(), fPicExportForm->Extension());
     if (file.isEmpty()) return;
     const TPictureType type = fPicExportForm->PictureType();
-    const TChartPicture picture(*fLogChart);
+    TChartPicture picture(*fLogChart);
+    picture.SetNote(note);
     // A metafile keeps the chart's on-screen size; the size fields are for bitmaps.
     const QSize size = type == ptBitmap
                            ? QSize(fPicExportForm->BmpWidth(), fPicExportForm->BmpHeight())
@@ -385,7 +396,8 @@ void TChartPage::ExpBmpButtonClick() {
 }
 
 void TChartPage::CopyButtonClick() {
-    const TChartPicture picture(*fLogChart);
+    TChartPicture picture(*fLogChart);
+    picture.SetNote(ChartNote());
     const bool metafile = fSettings && fSettings->ClipboardFormat() == ptMetafile;
     QMimeData* data = picture.ClipboardData(picture.ProposedSize(), metafile);
     if (!data) {
@@ -413,9 +425,9 @@ void TChartPage::TakeSettingsLook() {
 
 const TLogfile* TChartPage::Shown() const {
     const TLogfile* L = Current();
-    // Beside others on the wall clock, the cursors stand on the first logfile's points; from
-    // each start the times are not the logfiles' own, and the cursors rest.
-    if (fLogChart->Several()) return L && !fLogChart->FromStart() ? L : nullptr;
+    // Beside others the cursors stand on the first logfile's points, by the wall clock or by
+    // the time since its start.
+    if (fLogChart->Several()) return L;
     return L && L->Measurands() == fLogChart->Measurands() ? L : nullptr;
 }
 
@@ -426,6 +438,10 @@ QList<const TLogfile*> TChartPage::ShownFiles() const {
     for (int i : fSeveral)
         if (const TLogfile* f = fHost->File(i)) files << f;
     return files;
+}
+
+std::int64_t TChartPage::AlignShift(const TLogfile& First, const TLogfile& File) const {
+    return fLogChart->FromStart() ? SampleMSecs(File, 0) - SampleMSecs(First, 0) : 0;
 }
 
 namespace {
@@ -466,10 +482,15 @@ void TChartPage::UpdateCursorReadout() {
     } else {
         // A block of rows per logfile, named as in the legend, in its own units; a cursor
         // outside a logfile's time reads nothing on it.
+        // From each start, a cursor stands at the same time since the start on every logfile.
         QList<QStringList> rows;
         for (const TLogfile* f : ShownFiles()) {
-            const TCursorReadout readout(*f, Within(*f, fCursors->A()), Within(*f, fCursors->B()),
-                                         DragIndex(*f));
+            const std::int64_t shift = AlignShift(*L, *f);
+            const auto at = [shift](std::optional<std::int64_t> T) {
+                return T ? std::optional<std::int64_t>(*T + shift) : std::nullopt;
+            };
+            const TCursorReadout readout(*f, Within(*f, at(fCursors->A())),
+                                         Within(*f, at(fCursors->B())), DragIndex(*f));
             const QList<QStringList> own = readout.Rows();
             if (rows.isEmpty()) rows << own.first();
             for (qsizetype r = 1; r < own.size(); ++r) {
@@ -503,15 +524,19 @@ void TChartPage::UpdateStatsLine() {
         return;
     }
     const QCPRange shown = fLogChart->xAxis->range();
-    QStringList lines;
-    for (const TLogfile* f : ShownFiles()) {
-        const QString line =
-            RangeStatsLine(*f, ChartKeyToMSecs(shown.lower), ChartKeyToMSecs(shown.upper));
-        lines << (fLogChart->Several() ? TLogChart::FileTitle(*f) + QStringLiteral(": ") + line
-                                       : line);
-    }
-    fStatsLine->setText(lines.join(u'\n'));
+    const QList<const TLogfile*> files = ShownFiles();
+    QStringList titles;
+    if (fLogChart->Several())
+        for (const TLogfile* f : files)
+            titles << TLogChart::FileTitle(*f);
+    fStatsLine->setText(
+        VisibleStatsText(files, titles, shown.lower, shown.upper, fLogChart->FromStart()));
     fStatsLine->show();
+}
+
+QString TChartPage::ChartNote() {
+    if (fStatsPending) UpdateStatsLine();
+    return fStatsLine->isHidden() ? QString() : fStatsLine->text();
 }
 
 void TChartPage::PlaceToolBtnPanel(const QRect& LegendRect) {
@@ -603,6 +628,7 @@ void TChartPage::UpdateHoldTestPanel() {
 void TChartPage::LoadLogChart(int Index) {
     TakeSettingsLook();
     fCursors->Clear();
+    fCursors->SetOrigin(std::nullopt);
     fBack.clear();
     fForward.clear();
     UpdateHistoryButtons();
@@ -616,6 +642,9 @@ void TChartPage::LoadLogChart(int Index) {
         fSeveral = selected;
         AlignPanel->show();
         fLogChart->LoadLogCharts(files, PointsButton->isChecked(), FromStartButton->isChecked());
+        if (fLogChart->FromStart()) fCursors->SetOrigin(SampleMSecs(*files.front(), 0));
+        if (const auto view = fSeveralViews.constFind(SeveralKey()); view != fSeveralViews.cend())
+            fLogChart->SetView(*view);
         UpdateCursorReadout();
         UpdateHoldTestPanel();
         UpdateExcursions();
@@ -665,6 +694,7 @@ void TChartPage::ShowExcursions(const TLogfile& File, const TExcursionList& Pres
 void TChartPage::StartLiveChart(const TLogfile& Live, std::int64_t StartMSecs) {
     TakeSettingsLook();
     fCursors->Clear();
+    fCursors->SetOrigin(std::nullopt);
     fExcursions->hide(); // until the recording stops
     fLogChart->SetupLiveChart(Live, PointsButton->isChecked());
     UpdateHoldTestPanel();
@@ -729,13 +759,17 @@ void TChartPage::LogChartMouseMove(const QPoint& Pos) {
             fLogChart->setCursor(fCursors->Dragged() >= 0 || fCursors->LineAt(Pos) >= 0
                                      ? Qt::SizeHorCursor
                                      : Qt::CrossCursor);
-        const TLogfile* L = Current();
+        // Beside others: the first logfile's point, in its own units, as the cursors read it.
+        const TLogfile* L = Shown();
         QCPGraph* s0 = fLogChart->Series(0);
-        if (!L || !s0 || L->Measurands() != fLogChart->Measurands()) return;
+        if (!L || !s0) return;
         // The point nearest in time to the pointer, with what each curve measured there.
-        const TCursorPoint p =
-            TCursorReadout(*L, ChartKeyToMSecs(s0->keyAxis()->pixelToCoord(Pos.x())), std::nullopt)
-                .A();
+        const double key = s0->keyAxis()->pixelToCoord(Pos.x());
+        const std::int64_t at =
+            fLogChart->FromStart() && std::isfinite(key) && std::fabs(key) < 4e11
+                ? SampleMSecs(*L, 0) + std::llround(key * 1000.0)
+                : ChartKeyToMSecs(key);
+        const TCursorPoint p = TCursorReadout(*L, at, std::nullopt).A();
         const auto press = [L](double V) {
             return std::isfinite(V) ? L->PressToStr(V) + u' ' + L->PressUnitStr()
                                     : LogfileText::NoValue;
@@ -754,7 +788,27 @@ void TChartPage::LogChartMouseMove(const QPoint& Pos) {
     }
 }
 
+QString TChartPage::SeveralKey() const {
+    // The logfiles side by side (their slots hold other data after an open or a download) and
+    // the alignment, whose time axis is another.
+    QString key = fLogChart->FromStart() ? QStringLiteral("start") : QStringLiteral("clock");
+    for (int i : fSeveral)
+        if (const TLogfile* f = fHost ? fHost->File(i) : nullptr)
+            key += QStringLiteral("|%1:%2:%3")
+                       .arg(i)
+                       .arg(f->StartTime(), 0, 'g', 17)
+                       .arg(qlonglong(f->Count()));
+    return key;
+}
+
 void TChartPage::LogChartZoom() {
+    // Logfiles side by side keep their view as one logfile keeps its zoom.
+    if (!fSeveral.isEmpty()) {
+        if (fSeveralViews.size() >= 64 && !fSeveralViews.contains(SeveralKey()))
+            fSeveralViews.clear();
+        fSeveralViews.insert(SeveralKey(), fLogChart->View());
+        return;
+    }
     if (TLogfile* L = Current(); L && L->Measurands() == fLogChart->Measurands())
         StoreZoom(*fLogChart, L->CurrentZoom());
 }
@@ -764,6 +818,7 @@ void TChartPage::ShowAllButtonClick() {
     // the history kept.
     if (!fSeveral.isEmpty()) {
         PushHistory();
+        fSeveralViews.remove(SeveralKey());
         auto back = std::move(fBack);
         auto forward = std::move(fForward);
         LoadLogChart(fSeveral.first());
@@ -900,9 +955,22 @@ void TChartPage::OnApplyZoom() {
 void TChartPage::ExportAsciiBtnClick() {
     TLogfile* L = Current();
     if (!L) return;
-    // With several logfiles selected the export writes the current one: the title names it.
-    fAsciiExpForm->setWindowTitle(OneOfSelectedTitle(
-        QStringLiteral("Export Data"), fHost->CurrentIndex(), fHost->SelectedIndexes().size()));
-    fAsciiExpForm->SetFile(L);
+    // With several logfiles selected each goes into its own file; the preview shows the first.
+    const QList<int> selected = fHost->SelectedIndexes();
+    std::vector<TExportTarget> targets;
+    if (selected.size() >= 2 && selected.first() == fHost->CurrentIndex())
+        for (int i : selected)
+            if (TLogfile* f = fHost->File(i)) targets.push_back({f, fHost->FileStem(i)});
+    if (targets.size() >= 2) {
+        fAsciiExpForm->setWindowTitle(
+            QStringLiteral(
+                "Export Data – %1 logfiles, each into its own file (preview: logfile %2)")
+                .arg(targets.size())
+                .arg(selected.first() + 1));
+        fAsciiExpForm->SetFiles(targets);
+    } else {
+        fAsciiExpForm->setWindowTitle(QStringLiteral("Export Data"));
+        fAsciiExpForm->SetFile(L);
+    }
     ExecModal(*fAsciiExpForm);
 }

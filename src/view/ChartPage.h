@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QFrame>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <cstdint>
@@ -152,6 +153,9 @@ private:
     const TLogfile* Shown() const;
     // The logfiles the cursors and the statistics read: the one shown, or those side by side.
     QList<const TLogfile*> ShownFiles() const;
+    // What to add to a time of First (the logfile the cursors stand on) for the same place on
+    // File's curve: 0 by the wall clock, the difference of their starts from each start.
+    std::int64_t AlignShift(const TLogfile& First, const TLogfile& File) const;
     void UpdateCursorReadout();
     // While a cursor is dragged: the block statistics of File, built at the first move.
     const TRangeStatsIndex* DragIndex(const TLogfile& File);
@@ -159,6 +163,8 @@ private:
     // reading changes the range many times in a row.
     void ScheduleStatsLine();
     void UpdateStatsLine();
+    // What prints and pictures show below the chart: the statistics line while it is shown.
+    QString ChartNote();
     void UpdateExcursions();
     // The limits of the settings in the units of File; drawn for File (none: no lines).
     void LimitsFor(const TLogfile& File, TLimits& Press, TLimits& Temp) const;
@@ -193,6 +199,9 @@ private:
     TPicExportForm* fPicExportForm;
     QCursor fZoomCursor{Qt::CrossCursor};
     QList<int> fSeveral;
+    // The view of logfiles side by side, by SeveralKey.
+    QHash<QString, TChartView> fSeveralViews;
+    QString SeveralKey() const;
     std::vector<TChartView> fBack, fForward;
     QList<QAction*> fButtonActions; // of the nine buttons, in their order
     QToolButton* fMoreButton;

@@ -71,6 +71,10 @@ TChartPicture::TChartPicture(const TLogChart& Screen)
 
 TChartPicture::~TChartPicture() = default;
 
+void TChartPicture::SetNote(const QString& Text) {
+    AddChartNote(*fChart, Text);
+}
+
 QSize TChartPicture::ScreenSize() const {
     const QSize s = fScreen.size();
     return InRange(s) ? s : QSize(DefaultPictureWidth, DefaultPictureHeight);

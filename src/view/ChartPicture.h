@@ -40,6 +40,9 @@ public:
     explicit TChartPicture(const TLogChart& Screen);
     ~TChartPicture();
 
+    // Lines below the legend: the statistics line the chart on screen shows.
+    void SetNote(const QString& Text);
+
     // The picture size that keeps the curves' area of the screen: the legend column on the
     // right is taken off the width, the legend row below is added to the height. The design
     // default 1000 x 600 for a chart that was never laid out.

@@ -137,6 +137,7 @@ bool TChartPrinter::Paint(QPagedPaintDevice& Device, const QPageLayout& Layout,
         source.LoadLogChart(&fLogfile, false);
         CopyChart(source, chart);
     }
+    AddChartNote(chart, fNote);
     const TPrinterCaps caps = ReadPageCaps(Layout, Resolution);
 
     QCPPainter painter;

@@ -61,6 +61,8 @@ public:
     // The chart to copy (series, colours, axes, markers, hidden curves); without one the
     // page shows the logfile as a chart freshly loaded with its current zoom.
     void SetScreenChart(const TLogChart* Chart) { fScreen = Chart; }
+    // Lines below the chart's legend: the statistics line the chart on screen shows.
+    void SetNote(const QString& Text) { fNote = Text; }
 
     // Prints the page on Printer (job title and portrait orientation set here). A PDF printer
     // with a file name writes that file whole or not at all. False with Error set (for a
@@ -78,4 +80,5 @@ private:
     const TTarvo& fDevice;
     int fPrintResolution;
     const TLogChart* fScreen = nullptr;
+    QString fNote;
 };

@@ -106,13 +106,37 @@ TFilePropForm::TFilePropForm(QWidget* Parent) : QDialog(Parent) {
 }
 
 TFilePropForm* TFilePropForm::Attach(QAction* PropsButton, QWidget* Owner,
-                                     std::function<TTarvo&()> Tarvo, std::function<int()> Index) {
+                                     std::function<TTarvo&()> Tarvo, std::function<int()> Index,
+                                     std::function<QList<int>()> Selected) {
     auto* form = new TFilePropForm(Owner);
-    connect(PropsButton, &QAction::triggered, form,
-            [form, Tarvo = std::move(Tarvo), Index = std::move(Index)] {
-                form->PropsButtonClick(Tarvo(), Index());
-            });
+    connect(
+        PropsButton, &QAction::triggered, form,
+        [form, Tarvo = std::move(Tarvo), Index = std::move(Index), Selected = std::move(Selected)] {
+            const int index = Index();
+            const QList<int> several = Selected ? Selected() : QList<int>();
+            if (several.size() >= 2 && several.first() == index) {
+                form->ShowSeveral(Tarvo(), several);
+                return;
+            }
+            form->setWindowTitle(QStringLiteral("File Properties"));
+            form->PropsButtonClick(Tarvo(), index);
+        });
     return form;
+}
+
+int TFilePropForm::ShowSeveral(TTarvo& aTarvo, const QList<int>& Indexes) {
+    int confirmed = 0;
+    for (qsizetype k = 0; k < Indexes.size(); ++k) {
+        setWindowTitle(QStringLiteral("File Properties – logfile %1, %2 of %3 selected")
+                           .arg(Indexes[k] + 1)
+                           .arg(k + 1)
+                           .arg(Indexes.size()));
+        if (Indexes[k] < 0 || Indexes[k] >= LiveFileIndex || !aTarvo.GetFile(Indexes[k])) continue;
+        if (!PropsButtonClick(aTarvo, Indexes[k])) break;
+        ++confirmed;
+    }
+    setWindowTitle(QStringLiteral("File Properties"));
+    return confirmed;
 }
 
 void TFilePropForm::ReadFileProps(const TTarvo& aTarvo) {

@@ -4,6 +4,7 @@
 #include "protocol/Logfile.h"
 
 #include <QDialog>
+#include <QList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -28,9 +29,11 @@ public:
     explicit TFilePropForm(QWidget* Parent = nullptr);
 
     // Creates the dialog as a child of Owner and opens it from PropsButton for the logfile
-    // that Index names when triggered (a logger-memory slot; anything else is ignored).
+    // that Index names when triggered (a logger-memory slot; anything else is ignored). When
+    // Selected gives several slots, Index first, it opens for each of them in turn.
     static TFilePropForm* Attach(QAction* PropsButton, QWidget* Owner,
-                                 std::function<TTarvo&()> Tarvo, std::function<int()> Index);
+                                 std::function<TTarvo&()> Tarvo, std::function<int()> Index,
+                                 std::function<QList<int>()> Selected = nullptr);
 
     // Fills the list and the entries from logfile FileIndex of aTarvo.
     void ReadFileProps(const TTarvo& aTarvo);
@@ -39,6 +42,10 @@ public:
     // Shows the dialog (through the modal seam) for slot Index (0..15); on OK writes the
     // entries back. True on OK.
     bool PropsButtonClick(TTarvo& aTarvo, int Index);
+    // The dialog for each slot of Indexes in turn, its title naming the logfile and its place
+    // ("File Properties – logfile 3, 2 of 3 selected"); OK keeps that logfile's entries and goes
+    // on, Cancel drops them and ends the run. The number of logfiles confirmed with OK.
+    int ShowSeveral(TTarvo& aTarvo, const QList<int>& Indexes);
 
     std::uint8_t FileIndex = 0;
 

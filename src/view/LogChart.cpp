@@ -261,12 +261,46 @@ double BarInUnit(const TLogfile& L) {
     return L.Pressunit() >= UserUnitCode ? double(L.UserUnitFactor())
                                          : double(PressToUnit(L.Pressunit(), 1));
 }
+// Bar to add to a reading of pressure type Code to have the absolute pressure; NaN for a
+// type of no known relation.
+double AbsoluteOffset(std::uint8_t Code) {
+    switch (Code) {
+    case 0: // relative to the atmosphere
+    case 2: // absolute less the standard atmosphere
+        return double(StandardAtmosphere);
+    case 1:
+        return 0;
+    default:
+        return qQNaN();
+    }
+}
 // Temperature in L's unit as a * °C + b.
 std::pair<double, double> CelsiusInUnit(const TLogfile& L) {
     const double b = double(TempToUnit(L.Tempunit(), 0));
     return {double(TempToUnit(L.Tempunit(), 1)) - b, b};
 }
 } // namespace
+
+TPressRelation PressRelation(const TLogfile& From, const TLogfile& To) {
+    TPressRelation r;
+    r.Scale = BarInUnit(To) / BarInUnit(From);
+    if (!std::isfinite(r.Scale) || &From == &To) r.Scale = 1;
+    if (From.Presstype() == To.Presstype()) return r;
+    const double from = AbsoluteOffset(From.Presstype()), to = AbsoluteOffset(To.Presstype());
+    if (std::isnan(from) || std::isnan(to)) {
+        r.Known = false;
+        r.Note = QStringLiteral("pressure type unknown, not converted");
+        return r;
+    }
+    r.Shift = (from - to) * BarInUnit(To);
+    if (!std::isfinite(r.Shift)) r.Shift = 0;
+    r.Note =
+        PresstypeName(From.Presstype()) + QStringLiteral(" as ") + PresstypeName(To.Presstype());
+    if (r.Shift != 0)
+        r.Note += QStringLiteral(", ") + (r.Shift > 0 ? QStringLiteral("+") : QString()) +
+                  QString::number(r.Shift, 'g', 6) + u' ' + To.PressUnitStr();
+    return r;
+}
 
 void TLogChart::LoadLogCharts(const std::vector<const TLogfile*>& Files, bool ShowPointsFlag,
                               bool FromStartFlag) {
@@ -315,13 +349,21 @@ void TLogChart::LoadLogCharts(const std::vector<const TLogfile*>& Files, bool Sh
             SetCurve(g, TCurveSamples(f, Kind, Offset, stride, View));
         };
         if (code != 1) {
+            // Another pressure type is converted where the relation is known, and the legend
+            // says so; where it is not, the legend marks the curve.
+            const TPressRelation rel = PressRelation(f, *pressUnit);
             TCurveSamples::TView v;
-            v.Scale = BarInUnit(*pressUnit) / BarInUnit(f);
-            if (!std::isfinite(v.Scale) || pressUnit == &f) v.Scale = 1;
+            v.Scale = rel.Scale;
+            v.Shift = rel.Shift;
             v.FromStart = FromStartFlag;
-            add(pressAxis, QStringLiteral("Pressure"), K::Pressure, 0, v, Qt::SolidLine);
-            pLo = std::min({pLo, double(f.PMIN_Unit()) * v.Scale, double(f.PMAX_Unit()) * v.Scale});
-            pHi = std::max({pHi, double(f.PMIN_Unit()) * v.Scale, double(f.PMAX_Unit()) * v.Scale});
+            add(pressAxis,
+                rel.Note.isEmpty() ? QStringLiteral("Pressure")
+                                   : QStringLiteral("Pressure (") + rel.Note + u')',
+                K::Pressure, 0, v, Qt::SolidLine);
+            for (const double p : {double(f.PMIN_Unit()), double(f.PMAX_Unit())}) {
+                pLo = std::min(pLo, p * v.Scale + v.Shift);
+                pHi = std::max(pHi, p * v.Scale + v.Shift);
+            }
         }
         if (code != 0) {
             TCurveSamples::TView v;

@@ -13,6 +13,21 @@ class TStepTicker;
 struct TAxisStep;
 class TZoom;
 
+// How the pressure of one logfile reads beside that of another (To, the first on the chart):
+// Scale * value + Shift gives it in To's unit and pressure type. Relative, absolute and
+// absolute (tared) are related through the standard atmosphere (absolute = relative + 1.01325
+// bar; a tared reading is the absolute one less 1.01325 bar); for any other type code only the
+// unit is converted and Known is false. Note says what was done, for the legend ("absolute as
+// relative, -1.01325 bar"; "pressure type unknown, not converted"); empty when the types
+// agree.
+struct TPressRelation {
+    double Scale = 1;
+    double Shift = 0;
+    bool Known = true;
+    QString Note;
+};
+TPressRelation PressRelation(const TLogfile& From, const TLogfile& To);
+
 // Legend entry with a check box in front of the series symbol; the box shows whether the
 // series is drawn.
 class TCheckLegendItem : public QCPPlottableLegendItem {

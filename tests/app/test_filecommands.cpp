@@ -24,6 +24,9 @@ public:
     std::uint8_t Flags() const { return fState.Flags(); }
     int GetIndex() const override { return Index; }
     int SelectedFile() const override { return Selected; }
+    QList<int> SelectedFiles() const override {
+        return Several.isEmpty() ? IFileHost::SelectedFiles() : Several;
+    }
     void SelectFile(int I) override { Calls << QStringLiteral("Select %1").arg(I); }
     void updateFileView() override {
         Calls << QStringLiteral("List %1").arg(fTarvo.LoadedFileCount());
@@ -48,6 +51,7 @@ public:
 
     int Index = -1;
     int Selected = -1;
+    QList<int> Several; // several list entries selected, the first selected first
     QStringList Calls;
     int RecentChanges = 0;
 
@@ -336,6 +340,41 @@ private slots:
         QCOMPARE(int(check.LoadedFileCount()), 1);
         QCOMPARE(check.GetFile(0)->Count(), 6);
         QCOMPARE(files.SaveName(), out);
+    }
+
+    // Save File with several entries selected writes every one of them into the one file,
+    // in the order they were selected, and only those count as saved.
+    void saveFileWritesEverySelectedLogfile_data() {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::newRow("one") << QList<int>{2};
+        QTest::newRow("two") << QList<int>{3, 1};
+        QTest::newRow("three") << QList<int>{0, 3, 2};
+    }
+    void saveFileWritesEverySelectedLogfile() {
+        QFETCH(QList<int>, selected);
+        TTarvo tarvo;
+        TAppSettings settings;
+        TFakeHost host(tarvo);
+        TFileCommands files(host, tarvo, settings);
+        QCOMPARE(ReadFromFile(tarvo, MakeFile(QStringLiteral("four-sel.tvl"), 4, 900)), frOk);
+        for (int i = 0; i < 4; ++i)
+            tarvo.GetFile(i)->SetChanged(true);
+        host.State().Change(asLogData | asHasLogger);
+        host.Selected = selected.first();
+        host.Several = selected;
+        const QString out = fTemp.filePath(QStringLiteral("selected-%1.tvl").arg(selected.size()));
+        ScriptedDialogs dialogs;
+        dialogs.Expect(QStringLiteral("Save Device Data as TarvoView File"), out);
+        QVERIFY(files.SaveLogdata(false));
+        QCOMPARE(dialogs.Requests.last().FileName,
+                 ProposedFileName(tarvo, tarvo.GetFile(selected.first())));
+        TTarvo check;
+        QCOMPARE(ReadFromFile(check, out), frOk);
+        QCOMPARE(int(check.LoadedFileCount()), int(selected.size()));
+        for (int k = 0; k < selected.size(); ++k)
+            QCOMPARE(check.GetFile(k)->SensorSerialNo(), 900 + selected[k]);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(tarvo.GetFile(i)->Changed(), !selected.contains(i));
     }
 
     // After Save All, a save of one logfile proposes a name of its own, not the file of all

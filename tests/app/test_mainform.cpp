@@ -424,8 +424,8 @@ private slots:
         QVERIFY(align->isHidden());
     }
 
-    // Export Data and Properties act on one logfile: with several rows selected their titles
-    // name it, with one they read as ever.
+    // Export Data and Properties with several rows selected act on each of them: their titles
+    // say so, with one they read as ever.
     void severalSelectedNameTheOneActedOn() {
         auto f = OpenWith(MakeFile(QStringLiteral("several-acts.tvl"), 3));
         f->SetPage(1);
@@ -436,7 +436,13 @@ private slots:
         QStringList titles;
         const auto keepTitle = [&titles](QDialog& D) { titles << D.windowTitle(); };
         ScriptedModal modal;
+        // OK goes on to the next logfile.
+        const auto keepTitleOk = [&titles](QDialog& D) {
+            titles << D.windowTitle();
+            D.accept();
+        };
         modal.Expect(QStringLiteral("AsciiExpForm"), keepTitle);
+        modal.Expect(QStringLiteral("FilePropForm"), keepTitleOk);
         modal.Expect(QStringLiteral("FilePropForm"), keepTitle);
         Named<QToolButton>(*f, "ToolButton1")->click();
         f->LogfileList().PropsButton->trigger();
@@ -445,9 +451,12 @@ private slots:
         modal.Expect(QStringLiteral("FilePropForm"), keepTitle);
         Named<QToolButton>(*f, "ToolButton1")->click();
         f->LogfileList().PropsButton->trigger();
-        QCOMPARE(titles, QStringList({"Export Data – logfile 2 only, the first of 2 selected",
-                                      "File Properties – logfile 2 only, the first of 2 selected",
-                                      "Export Data", "File Properties"}));
+        QCOMPARE(
+            titles,
+            QStringList({"Export Data – 2 logfiles, each into its own file (preview: logfile 2)",
+                         "File Properties – logfile 2, 1 of 2 selected",
+                         "File Properties – logfile 3, 2 of 2 selected", "Export Data",
+                         "File Properties"}));
     }
 
     // Opening a file drops an unsaved live recording: it is asked about first, and Cancel

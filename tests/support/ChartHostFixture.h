@@ -14,10 +14,13 @@ struct TTestChartHost : IChartHost {
     std::function<TLogfile*(int)> Files;
     bool Held = true;
     const TTarvo* Instrument = nullptr;
-    QStringList Asked;   // title, filter and extension of the last save dialog
-    QString Answer;      // its answer (empty: cancelled)
-    QStringList Saved;   // pictures reported as saved
-    QList<int> Selected; // several slots side by side, the first selected first
+    QStringList Asked;    // title, filter and extension of the last save dialog
+    QString Answer;       // its answer (empty: cancelled)
+    QStringList Saved;    // pictures reported as saved
+    QList<int> Selected;  // several slots side by side, the first selected first
+    QString FolderAnswer; // the folder dialog's answer (empty: cancelled)
+    QStringList FoldersAsked;
+    std::function<QString(int)> Stems; // file name stems of the slots' data
 
     int CurrentIndex() const override { return Index; }
     TLogfile* File(int I) const override { return Files ? Files(I) : nullptr; }
@@ -29,6 +32,11 @@ struct TTestChartHost : IChartHost {
         return Answer;
     }
     void PictureSaved(const QString& FileName) override { Saved << FileName; }
+    QString AskFolder(const QString& Title) override {
+        FoldersAsked << Title;
+        return FolderAnswer;
+    }
+    QString FileStem(int I) const override { return Stems ? Stems(I) : IChartHost::FileStem(I); }
     QList<int> SelectedIndexes() const override { return Selected; }
 };
 
@@ -38,6 +46,7 @@ struct TTestChartSettings : IChartSettings {
     bool Smooth = true;
     int PrintRes = 25;
     TPictureType Clipboard = ptBitmap;
+    bool Stats = false;
     TZoom ZoomValue{nullptr};
     std::function<void()> OnApply;
 
@@ -46,6 +55,7 @@ struct TTestChartSettings : IChartSettings {
     bool SmoothScales() const override { return Smooth; }
     int PrintResolution() const override { return PrintRes; }
     TPictureType ClipboardFormat() const override { return Clipboard; }
+    bool StatsLine() const override { return Stats; }
     void SetZoom(const TZoom& Zoom) override { ZoomValue.AssignBounds(Zoom); }
     void DisableZoom() override {}
     bool CheckForm() override { return true; }

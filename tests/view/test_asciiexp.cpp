@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -25,6 +26,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <memory>
+#include <vector>
 
 namespace {
 struct TRequest {
@@ -57,6 +60,8 @@ private slots:
     void saveRequest();
     void chartButtonOpensDialog();
     void failedWriteStillCloses();
+    void severalIntoAFolder_data();
+    void severalIntoAFolder();
 };
 
 void TestAsciiExp::defaultsAndEnabling() {
@@ -320,6 +325,106 @@ void TestAsciiExp::failedWriteStillCloses() {
     QCOMPARE(responder.Messages().size(), 1);
     QCOMPARE(f.result(), int(QDialog::Accepted));
     QVERIFY(!f.isVisible());
+}
+
+void TestAsciiExp::severalIntoAFolder_data() {
+    QTest::addColumn<QStringList>("stems");    // of the selected logfiles' data
+    QTest::addColumn<QStringList>("existing"); // files in the folder before
+    QTest::addColumn<int>("answer");           // to the question about them; 0: none asked
+    QTest::addColumn<bool>("folderChosen");
+    QTest::addColumn<QStringList>("written"); // names in the folder afterwards, in order
+    QTest::newRow("two") << QStringList{"A_1", "B_2"} << QStringList{} << 0 << true
+                         << QStringList{"A_1.csv", "B_2.csv"};
+    QTest::newRow("three, one stem twice") << QStringList{"A", "B", "a"} << QStringList{} << 0
+                                           << true << QStringList{"A.csv", "B.csv", "a_2.csv"};
+    QTest::newRow("one there, replaced") << QStringList{"A", "B"} << QStringList{"B.csv"}
+                                         << int(mbYes) << true << QStringList{"A.csv", "B.csv"};
+    QTest::newRow("one there, kept")
+        << QStringList{"A", "B"} << QStringList{"B.csv"} << int(mbNo) << true << QStringList{};
+    QTest::newRow("folder cancelled")
+        << QStringList{"A", "B"} << QStringList{} << 0 << false << QStringList{};
+}
+
+// Export Data with several logfiles selected: one folder dialog, and each logfile into a
+// file of its own named from its data; the preview shows the first. Files that are there
+// already are replaced only after a question.
+void TestAsciiExp::severalIntoAFolder() {
+    QFETCH(QStringList, stems);
+    QFETCH(QStringList, existing);
+    QFETCH(int, answer);
+    QFETCH(bool, folderChosen);
+    QFETCH(QStringList, written);
+    const int n = int(stems.size());
+    std::vector<std::unique_ptr<TLogfile>> files;
+    for (int k = 0; k < n; ++k) {
+        files.push_back(std::make_unique<TLogfile>());
+        FillFile(*files.back(), 4 + 2 * k);
+    }
+    QTemporaryDir dir;
+    const QByteArray old("old contents");
+    for (const QString& e : existing) {
+        QFile f(dir.filePath(e));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    TTestChartHost host;
+    host.Index = 1;
+    host.Files = [&files](int I) {
+        return I >= 1 && I <= int(files.size()) ? files[I - 1].get() : nullptr;
+    };
+    host.Stems = [&stems](int I) { return stems[I - 1]; };
+    for (int k = 1; k <= n; ++k)
+        host.Selected << k;
+    host.FolderAnswer = folderChosen ? dir.path() : QString();
+    TTestChartSettings settings;
+    TChartPage page;
+    page.Attach(host, settings);
+    TAsciiExpForm* f = page.AsciiExpForm();
+    ScriptedModal dialogs;
+    ScriptedResponder messages;
+    if (answer)
+        messages.Expect(mtWarning, QStringLiteral("1 of the %1 files exist").arg(n),
+                        TMsgDlgBtn(answer));
+    QString title;
+    int previewLines = 0;
+    dialogs.Expect(QStringLiteral("AsciiExpForm"), [&](QDialog&) {
+        title = f->windowTitle();
+        previewLines = f->Preview->document()->blockCount();
+        f->ExportButton->click();
+    });
+    page.ToolButton1->click();
+    QCOMPARE(title, QStringLiteral(
+                        "Export Data – %1 logfiles, each into its own file (preview: logfile 2)")
+                        .arg(n));
+    QCOMPARE(previewLines, 5); // the first logfile's 4 values and the header
+    QCOMPARE(host.FoldersAsked,
+             QStringList{QStringLiteral("Export %1 logfiles into a folder").arg(n)});
+    QVERIFY(host.Asked.isEmpty()); // no save dialog
+    QCOMPARE(messages.Messages().size(), answer ? 1 : 0);
+    QStringList now = QDir(dir.path()).entryList(QDir::Files);
+    if (written.isEmpty()) {
+        // Nothing written; what was there stays.
+        QCOMPARE(now, existing);
+        for (const QString& e : existing) {
+            QFile check(dir.filePath(e));
+            QVERIFY(check.open(QIODevice::ReadOnly));
+            QCOMPARE(check.readAll(), old);
+        }
+        return;
+    }
+    QStringList sorted = written;
+    sorted.sort();
+    now.sort();
+    QCOMPARE(now, sorted);
+    // Each file holds exactly what an export of its logfile alone writes.
+    for (int k = 0; k < n; ++k) {
+        const QString alone = dir.filePath(QStringLiteral("alone.txt"));
+        QVERIFY(ExportDataAsText(*files[std::size_t(k)], f->Options(), alone));
+        QFile a(alone), w(dir.filePath(written[k]));
+        QVERIFY(a.open(QIODevice::ReadOnly) && w.open(QIODevice::ReadOnly));
+        QCOMPARE(w.readAll(), a.readAll());
+        a.remove();
+    }
 }
 
 QTEST_MAIN(TestAsciiExp)

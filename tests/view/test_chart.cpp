@@ -18,6 +18,7 @@
 #include "view/SummaryGraph.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -1019,6 +1020,68 @@ private slots:
         QCOMPARE(f.Chart.legend->itemCount(), codes[1] == 2 ? 2 : 1);
     }
 
+    // Pressures of different types side by side: converted into the first logfile's type and
+    // unit where the relation is known (absolute = relative + 1.01325 bar; a tared reading is
+    // the absolute one less 1.01325 bar), the legend saying so; an unknown type is only
+    // converted by unit and marked.
+    void severalPressureTypes_data() {
+        QTest::addColumn<int>("firstType");
+        QTest::addColumn<int>("firstUnit"); // 0 bar, 1 mbar, 2 psi
+        QTest::addColumn<int>("otherType");
+        QTest::addColumn<int>("otherUnit");
+        QTest::addColumn<double>("addBar"); // added to the other's pressure, in bar
+        QTest::addColumn<QString>("note");  // in the other's legend entry
+        QTest::newRow("same type") << 0 << 0 << 0 << 1 << 0.0 << QString();
+        QTest::newRow("absolute beside relative")
+            << 0 << 0 << 1 << 0 << -1.01325 << "absolute as relative, -1.01325 bar";
+        QTest::newRow("relative beside absolute, mbar")
+            << 1 << 1 << 0 << 0 << 1.01325 << "relative as absolute, +1013.25 mbar";
+        QTest::newRow("tared beside absolute, psi")
+            << 1 << 2 << 2 << 0 << 1.01325 << "absolute (tared) as absolute, +14.6959 psi";
+        QTest::newRow("absolute beside tared")
+            << 2 << 0 << 1 << 1 << -1.01325 << "absolute as absolute (tared), -1.01325 bar";
+        QTest::newRow("tared beside relative")
+            << 0 << 0 << 2 << 0 << 0.0 << "absolute (tared) as relative";
+        QTest::newRow("unknown type")
+            << 0 << 0 << 7 << 1 << 0.0 << "pressure type unknown, not converted";
+    }
+    void severalPressureTypes() {
+        QFETCH(int, firstType);
+        QFETCH(int, firstUnit);
+        QFETCH(int, otherType);
+        QFETCH(int, otherUnit);
+        QFETCH(double, addBar);
+        QFETCH(QString, note);
+        TFixture f;
+        for (int k = 0; k < 2; ++k) {
+            TLogfile& L = f.Files[std::size_t(k)];
+            Fill(L, 0, 30);
+            L.SetPresstype(std::uint8_t(k == 0 ? firstType : otherType));
+            L.SetPressunit(std::uint8_t(k == 0 ? firstUnit : otherUnit));
+            L.SetSensorSerialNo(4800 + k);
+        }
+        f.Selected = {0, 1};
+        f.Select(0);
+        QVERIFY(f.Chart.Several());
+        const TLogfile& other = f.Files[1];
+        auto* s = qobject_cast<TSummaryGraph*>(f.Chart.Series(1));
+        QVERIFY(s);
+        QCOMPARE(s->name(), TLogChart::FileTitle(other) + ": Pressure" +
+                                (note.isEmpty() ? QString() : " (" + note + ")"));
+        QCOMPARE(f.Chart.Series(0)->name(), TLogChart::FileTitle(f.Files[0]) + ": Pressure");
+        const double barIn[] = {1, 1000, 14.503775};
+        for (int i : {0, 7, 21}) {
+            const double own = double(other.IncToFloatPress(other.GetData(i)));
+            const double want = (own / barIn[otherUnit] + addBar) * barIn[firstUnit];
+            QVERIFY2(std::fabs(s->PointValue(i) - want) <= 1e-5 * std::max(1.0, std::fabs(want)),
+                     qPrintable(QStringLiteral("%1 != %2").arg(s->PointValue(i)).arg(want)));
+        }
+        // The pressure axis spans the converted range of both.
+        const double otherLo =
+            (double(other.PMIN_Unit()) / barIn[otherUnit] + addBar) * barIn[firstUnit];
+        QVERIFY(f.Chart.yAxis->range().lower <= otherLo + 1e-9);
+    }
+
     // "by time of day" puts each logfile at its wall-clock times; "from start" puts each at
     // the time since its own start, the axis then showing elapsed time.
     void severalAlignment() {
@@ -1060,7 +1123,8 @@ private slots:
 
     // The measuring cursors beside several logfiles on the wall clock: they stand on the
     // first logfile's points, and the table reads each logfile in its own rows (nothing where
-    // a cursor lies outside its time); from each start they rest.
+    // a cursor lies outside its time); from each start they stay, each logfile read at the
+    // same time since its start.
     void cursorsOnSeveralLogfiles() {
         TFixture f;
         Fill(f.Files[0], 0, 100, 5); // 1 s apart
@@ -1074,7 +1138,7 @@ private slots:
         TChartCursors& c = *f.Page.Cursors();
         QVERIFY(c.Set(0, SampleMSecs(f.Files[0], 10)));
         QVERIFY(c.Set(1, SampleMSecs(f.Files[0], 30)));
-        const QList<QStringList> rows = f.Page.CursorPanel()->Rows();
+        QList<QStringList> rows = f.Page.CursorPanel()->Rows();
         const auto row = [&](int K, const QString& What) {
             const QString name = TLogChart::FileTitle(f.Files[std::size_t(K)]) + ": " + What;
             for (const QStringList& r : rows)
@@ -1093,10 +1157,61 @@ private slots:
         QCOMPARE(row(2, "Temperature")[2], L2.TempToStr(L2.IncToFloatTemp(L2.GetData(10))) + " °C");
         QVERIFY(row(2, "Pressure").isEmpty());
 
+        // From each start the cursors stay on the first logfile's points; each logfile reads at
+        // the same time since its own start, and the labels give that time.
         f.Page.FromStartButton->click();
-        QVERIFY(!c.AnySet());
-        QVERIFY(!c.Set(0, 0));
-        QVERIFY(f.Page.CursorPanel()->isHidden());
+        QCOMPARE(c.A(), std::optional<std::int64_t>(SampleMSecs(f.Files[0], 10)));
+        QCOMPARE(c.B(), std::optional<std::int64_t>(SampleMSecs(f.Files[0], 30)));
+        QCOMPARE(c.Line(0)->point1->coords().x(), 10.0);
+        QCOMPARE(c.Label(1)->text(), QStringLiteral("B  +0:00:30.000 from start"));
+        rows = f.Page.CursorPanel()->Rows();
+        QVERIFY(!f.Page.CursorPanel()->isHidden());
+        QCOMPARE(row(1, "Pressure")[1], L1.PressToStr(L1.IncToFloatPress(L1.GetData(10))) + " bar");
+        QCOMPARE(row(2, "Temperature")[1], L2.TempToStr(L2.IncToFloatTemp(L2.GetData(10))) + " °C");
+        QCOMPARE(row(2, "Temperature")[2], L2.TempToStr(L2.IncToFloatTemp(L2.GetData(30))) + " °C");
+        // A click on the plot puts A on the first logfile's point at that time since its start,
+        // and the read-out under the pointer gives that point.
+        f.Page.CrossButton->click();
+        QVERIFY(c.Enabled());
+        c.Clear();
+        const QPoint at(int(f.Chart.xAxis->coordToPixel(42.2)),
+                        f.Chart.axisRect()->rect().center().y());
+        QTest::mouseMove(&f.Chart, at);
+        const TLogfile& L0 = f.Files[0];
+        QCOMPARE(f.View.MeasurePanel()->XLabel->text(),
+                 DateTimeToStr(MSecsToDateTime(SampleMSecs(L0, 42))));
+        QCOMPARE(f.View.MeasurePanel()->YLabelPress->text(),
+                 L0.PressToStr(L0.IncToFloatPress(L0.GetData(42))) + " bar");
+        QTest::mouseClick(&f.Chart, Qt::LeftButton, {}, at);
+        QCOMPARE(c.A(), std::optional<std::int64_t>(SampleMSecs(L0, 42)));
+        c.Clear();
+
+        // The statistics line reads each logfile over the same seconds since its start.
+        f.Form.findChild<QCheckBox*>(QStringLiteral("StatsLineCheck"))->click();
+        QVERIFY(f.Form.StatsLine());
+        f.Select(0);
+        QVERIFY(f.Chart.FromStart());
+        f.Chart.xAxis->setRange(5, 15);
+        for (int k : {0, 2})
+            QTRY_VERIFY2(
+                f.Page.StatsLine()->text().contains(TLogChart::FileTitle(f.Files[std::size_t(k)]) +
+                                                    ": Visible range: 11 points"),
+                qPrintable(f.Page.StatsLine()->text()));
+
+        // The view of logfiles side by side is kept as one logfile's zoom is: back to it after
+        // another selection, and "Zoom All" shows all again for good.
+        f.Page.LogChartZoom();
+        f.Selected = {1};
+        f.Select(1);
+        QVERIFY(!f.Chart.Several());
+        f.Selected = {0, 1, 2};
+        f.Select(0);
+        QCOMPARE(Range(f.Chart.xAxis).lower, 5.0);
+        QCOMPARE(Range(f.Chart.xAxis).upper, 15.0);
+        f.Page.ShowAllButton->click();
+        QCOMPARE(Range(f.Chart.xAxis).upper, 100.0);
+        f.Select(0);
+        QCOMPARE(Range(f.Chart.xAxis).upper, 100.0);
     }
 
     // The wheel zooms around the pointer: the time axis, with Shift the value axes, with Ctrl

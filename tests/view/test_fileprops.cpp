@@ -123,6 +123,8 @@ private slots:
     void semicolonRefused_data();
     void semicolonRefused();
     void propsButton();
+    void severalOneAfterAnother_data();
+    void severalOneAfterAnother();
 #ifdef TARVO_WITH_APP
     void mainWindowProperties();
 #endif
@@ -397,6 +399,65 @@ void TestFileProps::propsButton() {
     }
     QCOMPARE(shown, 1);
     QVERIFY(!tarvo->LiveData().Changed());
+}
+
+void TestFileProps::severalOneAfterAnother_data() {
+    QTest::addColumn<QList<int>>("selected"); // the first selected first
+    QTest::addColumn<int>("cancelAt");        // the showing answered Cancel; -1 none
+    QTest::newRow("all confirmed") << QList<int>{2, 0, 1} << -1;
+    QTest::newRow("cancel at the second") << QList<int>{1, 2, 0} << 1;
+    QTest::newRow("cancel at once") << QList<int>{0, 2} << 0;
+}
+
+// Properties with several logfiles selected: the dialog shows each in turn, the first
+// selected first, its title naming the logfile and its place; OK keeps what was typed for
+// that logfile, Cancel drops it and ends the run.
+void TestFileProps::severalOneAfterAnother() {
+    QFETCH(QList<int>, selected);
+    QFETCH(int, cancelAt);
+    auto tarvo = MakeTarvo(0, 0);
+    for (int i = 1; i < 3; ++i) {
+        tarvo->GetFile(i)->Assign(*tarvo->GetFile(0));
+        tarvo->GetFile(i)->SetSensorSerialNo(4711 + i);
+        tarvo->GetFile(i)->SetChanged(false);
+    }
+    tarvo->SetLoadedFileCount(3);
+    QWidget owner;
+    QAction props(QStringLiteral("Properties"));
+    TFilePropForm::Attach(
+        &props, &owner, [&]() -> TTarvo& { return *tarvo; }, [&] { return selected.first(); },
+        [&] { return selected; });
+    QStringList titles, serials;
+    fProps.Script = [&](TFilePropForm& Form) {
+        titles << Form.windowTitle();
+        serials << Form.FileValueList->item(0, 1)->text();
+        Form.NameEdit[0]->setText(QStringLiteral("Seen"));
+        (titles.size() - 1 == cancelAt ? Form.CancelButton : Form.OkButton)->click();
+    };
+    props.trigger();
+    const int shown = cancelAt < 0 ? int(selected.size()) : cancelAt + 1;
+    QCOMPARE(titles.size(), shown);
+    for (int k = 0; k < shown; ++k) {
+        QCOMPARE(titles[k], QStringLiteral("File Properties – logfile %1, %2 of %3 selected")
+                                .arg(selected[k] + 1)
+                                .arg(k + 1)
+                                .arg(selected.size()));
+        QCOMPARE(serials[k], QString::number(4711 + selected[k]));
+    }
+    for (int k = 0; k < selected.size(); ++k) {
+        const bool kept = cancelAt < 0 || k < cancelAt;
+        const TLogfile& f = *tarvo->GetFile(selected[k]);
+        QCOMPARE(f.Changed(), kept);
+        QCOMPARE(f.GetFileInfo(0).contains(QStringLiteral("Seen")), kept);
+    }
+    // One selected again: the plain title.
+    selected = {1};
+    fProps.Script = [&](TFilePropForm& Form) {
+        titles << Form.windowTitle();
+        Form.CancelButton->click();
+    };
+    props.trigger();
+    QCOMPARE(titles.last(), QStringLiteral("File Properties"));
 }
 
 #ifdef TARVO_WITH_APP

@@ -3,6 +3,8 @@
 // format read back by a reader that is not ours, the clipboard, failures, the chart on screen
 // untouched, and tarvo-cli picture.
 #include "logdata/Container.h"
+#include "logdata/SampleTime.h"
+#include "protocol/DateTime.h"
 #include "protocol/Logfile.h"
 #include "protocol/Tarvo.h"
 #include "support/ChartFixture.h"
@@ -13,6 +15,7 @@
 #include "support/ScriptedResponder.h"
 #include "support/SvgReader.h"
 #include "view/ChartCopy.h"
+#include "view/ChartCursors.h"
 #include "view/ChartPage.h"
 #include "view/ChartPicture.h"
 #include "view/LogChart.h"
@@ -43,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <array>
 
 namespace {
 
@@ -115,6 +119,10 @@ private slots:
     void everyFormatKeepsOldFile();
     void clipboard_data();
     void clipboard();
+    void cursorsAndStatistics_data();
+    void cursorsAndStatistics();
+    void legendNeverClipped_data();
+    void legendNeverClipped();
 #ifdef TARVO_WITH_APP
     void lastFolderFollowsTheExport();
 #endif
@@ -494,6 +502,132 @@ void TestPicture::clipboard() {
     QCOMPARE(StateOf(screen), before);
 }
 
+void TestPicture::cursorsAndStatistics_data() {
+    QTest::addColumn<bool>("cursors");
+    QTest::addColumn<bool>("stats");
+    QTest::newRow("cursors") << true << false;
+    QTest::newRow("statistics line") << false << true;
+    QTest::newRow("cursors hide the statistics line") << true << true;
+}
+
+// Export Chart and Copy Chart draw what the chart shows: the measuring cursors with their time
+// labels, and the statistics line while it is shown (whole, its parts on lines of their own
+// where the picture is too narrow for it).
+void TestPicture::cursorsAndStatistics() {
+    QFETCH(bool, cursors);
+    QFETCH(bool, stats);
+    fSettings.Stats = stats;
+    fHost.Index = 0;
+    fHost.Files = [this](int I) { return I == 0 ? &fFile : nullptr; };
+    fPage->LoadLogChart(0);
+    QStringList want, absent;
+    const QString a = DateTimeToStrMs(MSecsToDateTime(SampleMSecs(fFile, 40)));
+    const QString b = DateTimeToStrMs(MSecsToDateTime(SampleMSecs(fFile, 200)));
+    if (cursors) {
+        QVERIFY(fPage->Cursors()->Set(0, SampleMSecs(fFile, 40)));
+        QVERIFY(fPage->Cursors()->Set(1, SampleMSecs(fFile, 200)));
+        want << a << b;
+    } else {
+        absent << a << b;
+    }
+    QTRY_COMPARE(fPage->StatsLine()->isHidden(), !stats || cursors);
+    if (stats && !cursors) {
+        const QStringList parts = fPage->StatsLine()->text().split(QStringLiteral("    "));
+        QCOMPARE(parts.size(), 3); // points, pressure, temperature
+        want << parts;
+    } else {
+        absent << QStringLiteral("Visible range:");
+    }
+    TLogChart& screen = *fPage->LogChart();
+    const int items = screen.itemCount();
+
+    for (const int width : {1000, 500}) {
+        fHost.Answer = fDir.filePath(QStringLiteral("overlay-%1.svg").arg(width));
+        QCOMPARE(RunExport([&](TPicExportForm& F) {
+                     F.BmpCheck->click();
+                     F.WidthEdit->setText(QString::number(width));
+                     F.HeightEdit->setText(QStringLiteral("400"));
+                     F.Button1->click();
+                 }),
+                 int(QDialog::Accepted));
+        const QString text = ReadSvg(ReadOrEmpty(fHost.Answer)).Text;
+        for (const QString& s : want)
+            QVERIFY2(text.contains(s.trimmed()), qPrintable(s + QStringLiteral(" in:\n") + text));
+        for (const QString& s : absent)
+            QVERIFY2(!text.contains(s.trimmed()), qPrintable(s));
+    }
+    // The clipboard's bitmap shows cursor A's green line.
+    fPage->CopyButton->click();
+    const QImage image =
+        qvariant_cast<QImage>(QGuiApplication::clipboard()->mimeData()->imageData());
+    bool green = false;
+    for (int y = 0; y < image.height() && !green; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            green |= image.pixel(x, y) == qRgb(0, 128, 0);
+    QCOMPARE(green, cursors);
+    QCOMPARE(screen.itemCount(), items); // the chart on screen keeps its own
+}
+
+void TestPicture::legendNeverClipped_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("wide") << QSize(1400, 600);
+    QTest::newRow("default") << QSize(1000, 600);
+    QTest::newRow("narrow") << QSize(420, 300);
+    QTest::newRow("very narrow") << QSize(200, 300);
+}
+
+// The legend of a picture or page keeps every entry whole within the picture, however long
+// the names of logfiles side by side (another pressure type says so in its entry) and however
+// narrow the picture: long entries go onto lines of their own, and break at their spaces.
+void TestPicture::legendNeverClipped() {
+    QFETCH(QSize, size);
+    std::array<TLogfile, 3> files;
+    std::vector<const TLogfile*> shown;
+    for (int k = 0; k < 3; ++k) {
+        FillChartFixture(files[std::size_t(k)]);
+        files[std::size_t(k)].SetPresstype(std::uint8_t(k));
+        files[std::size_t(k)].SetSensorSerialNo(4700 + k);
+        shown.push_back(&files[std::size_t(k)]);
+    }
+    TLogChart screen;
+    screen.resize(1000, 600);
+    screen.LoadLogCharts(shown, false, false);
+    QVERIFY(screen.Series(2)->name().contains(QStringLiteral("absolute as relative")));
+    TLogChart copy;
+    CopyChart(screen, copy);
+    // Laid out twice: a narrow layout leaves nothing behind for a wide one.
+    for (const QSize s : {QSize(200, 300), size}) {
+        LayOutChart(copy, s);
+        copy.replot();
+    }
+    QCOMPARE(copy.legend->itemCount(), 6);
+    QStringList names;
+    for (int i = 0; i < copy.legend->itemCount(); ++i) {
+        auto* item = qobject_cast<QCPPlottableLegendItem*>(copy.legend->item(i));
+        QVERIFY(item);
+        const QRect r = item->outerRect();
+        QVERIFY2(r.left() >= 0 && r.right() < size.width() && r.bottom() < size.height(),
+                 qPrintable(QStringLiteral("%1: %2,%3 %4x%5")
+                                .arg(item->plottable()->name())
+                                .arg(r.x())
+                                .arg(r.y())
+                                .arg(r.width())
+                                .arg(r.height())));
+        QVERIFY2(r.width() >= copy.legend->item(i)->minimumOuterSizeHint().width(),
+                 qPrintable(QStringLiteral("%1 %2 %3 legend %4")
+                                .arg(item->plottable()->name())
+                                .arg(r.width())
+                                .arg(copy.legend->item(i)->minimumOuterSizeHint().width())
+                                .arg(copy.legend->outerRect().width())));
+        names << item->plottable()->name();
+    }
+    // Broken only where needed: whole on a wide picture, the same words in any case.
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(names[i].simplified(), screen.Series(i)->name());
+        if (size.width() >= 1000) QVERIFY(!names[i].contains(u'\n'));
+    }
+}
+
 #ifdef TARVO_WITH_APP
 // In the window the save dialog opens in the last folder, and a saved picture's folder (with
 // its separator) becomes the last folder.
@@ -621,6 +755,20 @@ void TestPicture::cliSeveralLogfiles() {
     one.resize(900, 500);
     one.LoadLogChart(tarvo.GetFile(0), false);
     QVERIFY(TChartPicture(one).Bitmap(QSize(900, 500)) != want);
+
+    // --stats: the statistics line below the legend, a line per logfile as the window gives it.
+    for (const bool stats : {false, true}) {
+        const QString svg = dir.filePath(QStringLiteral("two-%1.svg").arg(stats));
+        QStringList args{"picture", demo, "--logfile", "0,2", "-o", svg};
+        if (stats) args << "--stats";
+        r = RunCli(QStringLiteral(TARVO_CLI), args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString text = ReadSvg(ReadOrEmpty(svg)).Text;
+        for (const int k : {0, 2})
+            QCOMPARE(text.contains(TLogChart::FileTitle(*tarvo.GetFile(k)) +
+                                   QStringLiteral(": Visible range: ")),
+                     stats);
+    }
 
     const QString pdf = dir.filePath(QStringLiteral("two.pdf"));
     r = RunCli(QStringLiteral(TARVO_CLI), {"print", demo, "--logfile", "0,2", "-o", pdf});

@@ -3,6 +3,7 @@
 // chart as vector drawing, and "Print Chart" with its print dialog, failure and the chart
 // on screen left as it was.
 #include "logdata/Container.h"
+#include "logdata/SampleTime.h"
 #include "protocol/DateTime.h"
 #include "protocol/Logfile.h"
 #include "protocol/Tarvo.h"
@@ -12,6 +13,7 @@
 #include "support/PdfText.h"
 #include "support/ScriptedResponder.h"
 #include "support/TestLocale.h"
+#include "view/ChartCursors.h"
 #include "view/ChartPage.h"
 #include "view/ChartPrinter.h"
 #include "view/ChartSettings.h"
@@ -119,6 +121,7 @@ private slots:
     void pageHeader();
     void userInformation();
     void printButton();
+    void printShowsCursorsAndStatistics();
     void printFailure();
     void failedPrintKeepsOldFile_data();
     void failedPrintKeepsOldFile();
@@ -305,6 +308,39 @@ void TestPrint::printButton() {
     QVERIFY(qobject_cast<TCheckLegendItem*>(chart.legend->item(0)));
     QVERIFY(!chart.Series(0)->visible());
     QVERIFY(chart.Series(1)->visible());
+}
+
+// The page draws what the chart shows: the measuring cursors with their times, or the
+// statistics line while it is shown.
+void TestPrint::printShowsCursorsAndStatistics() {
+    LocaleScope locale("en_US");
+    TTarvo device;
+    FillDevice(device);
+    Fill(*device.GetFile(0), 2, 400);
+    TPrintPage fixture(device);
+    fixture.Settings.Stats = true;
+    TChartPage& page = fixture.Page;
+    page.resize(900, 500);
+    page.show();
+    page.LoadLogChart(0);
+    QTRY_VERIFY(!page.StatsLine()->isHidden());
+    const QString stats = page.StatsLine()->text().split(QStringLiteral("    ")).first();
+    TScriptedPrintDialog dialog;
+    dialog.File = fDir.filePath(QStringLiteral("stats.pdf"));
+    page.PrintButton->click();
+    QString text = PdfLines(dialog.File).join(u'\n');
+    QVERIFY2(text.contains(stats), qPrintable(text));
+
+    const TLogfile& L = *device.GetFile(0);
+    QVERIFY(page.Cursors()->Set(0, SampleMSecs(L, 20)));
+    QVERIFY(page.Cursors()->Set(1, SampleMSecs(L, 150)));
+    dialog.File = fDir.filePath(QStringLiteral("cursors.pdf"));
+    page.PrintButton->click();
+    text = PdfLines(dialog.File).join(u'\n');
+    for (const int i : {20, 150})
+        QVERIFY2(text.contains(DateTimeToStrMs(MSecsToDateTime(SampleMSecs(L, i)))),
+                 qPrintable(text));
+    QVERIFY(!text.contains(stats)); // the cursors' table takes the line's place
 }
 
 void TestPrint::printFailure() {

@@ -5,14 +5,15 @@
 
 #include "protocol/Tarvo.h"
 #include "view/ChartPicture.h"
+#include "view/CursorReadout.h"
 #include "view/LogChart.h"
 
 #include <QRegularExpression>
 
 namespace {
-const QString PictureUsage = QStringLiteral(
-    "usage: tarvo-cli picture FILE.tvl [--logfile N[,N...]] -o OUT.(bmp|png|wmf|emf|svg|pdf) "
-    "[--size WxH]");
+const QString PictureUsage = QStringLiteral("usage: tarvo-cli picture FILE.tvl [--logfile "
+                                            "N[,N...]] [--stats] -o OUT.(bmp|png|wmf|emf|svg|pdf) "
+                                            "[--size WxH]");
 
 // "WxH" with both sides 1 .. 16 384.
 bool ParseSize(const QString& Text, QSize& Size) {
@@ -28,7 +29,12 @@ int Picture(const QStringList& Args) {
     CliFileArgs a;
     a.AllowList = true;
     QSize size(DefaultPictureWidth, DefaultPictureHeight);
+    bool stats = false;
     for (int i = 0; i < Args.size(); ++i) {
+        if (Args[i] == QLatin1String("--stats")) {
+            stats = true;
+            continue;
+        }
         if (Args[i] == QLatin1String("--size") && i + 1 < Args.size()) {
             if (!ParseSize(Args[++i], size))
                 return CliFail(ExitUsage,
@@ -66,20 +72,36 @@ int Picture(const QStringList& Args) {
         chart.LoadLogCharts(files, false, false);
     else
         chart.LoadLogChart(tarvo.GetFile(index), false);
+    TChartPicture picture(chart);
+    if (stats)
+        picture.SetNote(CliStatsNote(
+            chart, files.empty() ? std::vector<const TLogfile*>{tarvo.GetFile(index)} : files));
     QString error;
-    if (!TChartPicture(chart).Save(out, format, size, error)) return CliFail(ExitUsage, error);
+    if (!picture.Save(out, format, size, error)) return CliFail(ExitUsage, error);
     return ExitOk;
 }
 
 const CliRegistrar
     kPicture({"picture",
-              "picture FILE.tvl [--logfile N[,N...]] -o OUT.(bmp|png|wmf|emf|svg|pdf) [--size WxH]",
+              "picture FILE.tvl [--logfile N[,N...]] [--stats] -o OUT.(bmp|png|wmf|emf|svg|pdf) "
+              "[--size WxH]",
               "the chart of a logfile as a picture (default 1000x600)", Picture, true,
               "Options:\n"
               "  --logfile N             the logfile of FILE.tvl, counted from 0 (default 0); a\n"
               "                          list (0,2) draws those logfiles side by side\n"
               "  -o OUT, --output OUT    the picture; its ending chooses the format\n"
-              "  --size WxH              the size in pixels, each side 1 to 16384\n\n"
+              "  --size WxH              the size in pixels, each side 1 to 16384\n"
+              "  --stats                 the statistics line below the legend\n\n"
               "Writes the chart as \"Export Chart\" makes it, with its legend below.\n\n"
               "Exit codes: 0 success; 2 wrong usage, or a file that cannot be read or written.\n"});
 } // namespace
+
+QString CliStatsNote(const TLogChart& Chart, const std::vector<const TLogfile*>& Files) {
+    QList<const TLogfile*> files(Files.begin(), Files.end());
+    QStringList titles;
+    if (Chart.Several())
+        for (const TLogfile* f : files)
+            titles << TLogChart::FileTitle(*f);
+    const QCPRange shown = Chart.xAxis->range();
+    return VisibleStatsText(files, titles, shown.lower, shown.upper, Chart.FromStart());
+}

@@ -12,7 +12,7 @@
 
 namespace {
 const QString PrintUsage =
-    QStringLiteral("usage: tarvo-cli print FILE.tvl [--logfile N[,N...]] -o OUT.pdf");
+    QStringLiteral("usage: tarvo-cli print FILE.tvl [--logfile N[,N...]] [--stats] -o OUT.pdf");
 
 // The print details of a first start: the slider in the middle.
 constexpr int DefaultPrintResolution = 25;
@@ -20,7 +20,12 @@ constexpr int DefaultPrintResolution = 25;
 int Print(const QStringList& Args) {
     CliFileArgs a;
     a.AllowList = true;
+    bool stats = false;
     for (int i = 0; i < Args.size(); ++i) {
+        if (Args[i] == QLatin1String("--stats")) {
+            stats = true;
+            continue;
+        }
         const CliArg taken = TakeCliFileArg(Args, i, a);
         if (taken == CliArg::Failed) return ExitUsage;
         if (taken == CliArg::NotMine) return CliFail(ExitUsage, PrintUsage);
@@ -42,7 +47,8 @@ int Print(const QStringList& Args) {
     }
     // Several logfiles: the chart shows them side by side, the header the first.
     TLogChart several;
-    if (files.size() > 1) several.LoadLogCharts(files, false, false);
+    if (files.empty()) files.push_back(tarvo.GetFile(index));
+    several.LoadLogCharts(files, false, false);
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -51,17 +57,19 @@ int Print(const QStringList& Args) {
     QString error;
     TChartPrinter page(*tarvo.GetFile(index), tarvo, DefaultPrintResolution);
     if (files.size() > 1) page.SetScreenChart(&several);
+    if (stats) page.SetNote(CliStatsNote(several, files));
     if (!page.Print(printer, error)) return CliFail(ExitUsage, error);
     return ExitOk;
 }
 
-const CliRegistrar kPrint({"print", "print FILE.tvl [--logfile N[,N...]] -o OUT.pdf",
+const CliRegistrar kPrint({"print", "print FILE.tvl [--logfile N[,N...]] [--stats] -o OUT.pdf",
                            "the printed page of a logfile as an A4 PDF", Print, true,
                            "Options:\n"
                            "  --logfile N              the logfile of FILE.tvl, counted from 0 "
                            "(default 0);\n"
                            "                           a list (0,2) prints those side by side\n"
-                           "  -o OUT.pdf, --output OUT the page, an A4 PDF\n\n"
+                           "  -o OUT.pdf, --output OUT the page, an A4 PDF\n"
+                           "  --stats                  the statistics line below the legend\n\n"
                            "Writes the page that printing the chart gives, with its "
                            "information header.\n\n"
                            "Exit codes: 0 success; 2 wrong usage, or a file that cannot be "
