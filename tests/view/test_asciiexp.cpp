@@ -392,7 +392,7 @@ void TestAsciiExp::severalIntoAFolder() {
         previewLines = f->Preview->document()->blockCount();
         f->ExportButton->click();
     });
-    page.ToolButton1->click();
+    page.ExportDataButton->click();
     QCOMPARE(title, QStringLiteral(
                         "Export Data – %1 logfiles, each into its own file (preview: logfile 2)")
                         .arg(n));
