@@ -249,6 +249,7 @@ private slots:
         ScriptedResponder responder; // nothing unsaved: no question
         dialogs.Expect(QStringLiteral("Open TarvoView file"), file);
         Named<QToolButton>(*fForm, "OpenButton")->click();
+        Settle();
         QVERIFY(!(fForm->AppState() & asConnected));
         QCOMPARE(Pages(*fForm)->currentIndex(), 1);
         QCOMPARE(fForm->GetIndex(), 0);
@@ -374,6 +375,7 @@ private slots:
         QVERIFY(Live().Changed());
         ScriptedResponder answers;
         fForm->ReadLogButtonClick();
+        Settle();
         QCOMPARE(fForm->LogfileList().fileView->topLevelItemCount(), 1);
         QCOMPARE(Live().Count(), count);
         QVERIFY(Live().Changed());
