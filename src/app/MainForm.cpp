@@ -134,11 +134,13 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent) : QMain
     connect(this, &TMainForm::LoadDataView, this,
             [this](int I) { fDataSet->LoadStringGrid(fTarvo->GetFile(I)); });
     fWaitForm = new TWaitForm(this);
-    fSession = new TDeviceSession(*this, std::move(Link), *fTarvo, this);
-    fSession->Ops().ComLog().SetEnabledSource([this] { return fSettingsForm->DoComLog(); });
+    fSession = new TDeviceSession(*this, *fTarvo, std::move(Link), this);
+    fSession->SetComLogSource([this] { return fSettingsForm->DoComLog(); });
     connect(fSession, &TDeviceSession::Done, this, &TMainForm::SessionDone);
-    connect(&Recorder(), &TLiveRecorder::ValueReceived, this, &TMainForm::AddLiveData);
-    connect(&Recorder(), &TLiveRecorder::Finished, this, &TMainForm::LiveFinished);
+    connect(fSession, &TDeviceSession::ValueReceived, this, &TMainForm::AddLiveData);
+    connect(fSession, &TDeviceSession::LiveFinished, this, &TMainForm::LiveFinished);
+    // A download stops before its next block.
+    connect(fWaitForm, &TWaitForm::CancelClicked, fSession, &TDeviceSession::Cancel);
     SetUpReconnection();
     // Plugging and unplugging: the port list follows, and losing the open port ends the
     // connection.
@@ -461,9 +463,6 @@ void TMainForm::ShowDownloadProgress(const TDownloadProgress& Progress) {
 bool TMainForm::CancelRequested() const {
     return fWaitForm->CancelRequested();
 }
-void TMainForm::ProcessEvents() {
-    QCoreApplication::processEvents();
-}
 void TMainForm::DeviceEvent(TDeviceEvent Event) {
     switch (Event) {
     case TDeviceEvent::Connected:
@@ -472,7 +471,7 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
         fDevicePage->ResetDateTimeChoice();
         UpdateControls();
         ShowInstrumentClock();
-        fSettingsForm->SetLastCom(fSession->Ops().OpenPort());
+        fSettingsForm->SetLastCom(fSession->OpenPort());
         break;
     case TDeviceEvent::LogfilesLoaded:
         fFilesShown.clear(); // the logfiles now come from the instrument
@@ -483,8 +482,7 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
         fDevicePage->ShowCounts(*fTarvo);
         break;
     case TDeviceEvent::Ending:
-        // A running recording is cut off with its values.
-        if (fSession) Recorder().CutOff();
+        // The session has cut a running recording off; its end comes with its values.
         break;
     case TDeviceEvent::DataDropped:
         // The file commands drop the loaded data themselves before the file is read; the
@@ -544,7 +542,7 @@ void TMainForm::ConnectButtonClick() {
 }
 
 void TMainForm::SetUpReconnection() {
-    fConnection = new TConnectionController(fSession->Ops(), *fTarvo, this);
+    fConnection = new TConnectionController(*fSession, *fTarvo, this);
     fConnection->CommandRunning = &fCommandRunning;
     fConnection->AutoReconnect = [this] { return fSettingsForm->AutoReconnect(); };
     fConnection->MayTry = [this] {
@@ -581,15 +579,20 @@ void TMainForm::SessionDone(TSessionRequest Request, TSerialError Error) {
         fDevicePage->ResetDateTimeChoice();
         const TDateTime clockSet = fPendingClockSet;
         fPendingClockSet = std::numeric_limits<double>::quiet_NaN();
-        if (Error != seNone || std::isnan(clockSet)) break;
         // The clock was just set: the line and the advice follow it.
-        fSession->Ops().ClockWasSet(clockSet);
-        ShowInstrumentClock();
+        if (Error == seNone && !std::isnan(clockSet)) ShowInstrumentClock();
         break;
     }
     case TSessionRequest::ClearMemory:
         // An emptied memory has nothing to read out: the counts and the logger commands follow.
         fState.Change(0);
+        break;
+    case TSessionRequest::StopLive:
+        // Closing waited for the recording's end: now its questions.
+        if (fCloseAfterStop) {
+            fCloseAfterStop = false;
+            close();
+        }
         break;
     case TSessionRequest::CloseForExit:
         fConnectionEnded = true;
@@ -613,18 +616,18 @@ void TMainForm::TransferButtonClick() {
     settings.AssignDevice(*fTarvo);
     if (!fDevicePage->TransferCommand(settings, command, &clockSet)) return;
     fPendingClockSet = clockSet;
-    fSession->TransferSettings(command, settings);
+    fSession->TransferSettings(command, settings, clockSet);
 }
 
 void TMainForm::ShowInstrumentClock() {
     // Only a logger reports its clock.
     if (!fTarvo->HasLogger() || !IsValidDateTime(fTarvo->DateTime()) ||
-        fSession->Ops().ClockReadAt() == 0) {
+        fSession->ClockReadAt() == 0) {
         fDevicePage->ShowClock(QString());
         ClearClockAdvice();
         return;
     }
-    const TDateTime instrument = fTarvo->DateTime(), pc = fSession->Ops().ClockReadAt();
+    const TDateTime instrument = fTarvo->DateTime(), pc = fSession->ClockReadAt();
     fDevicePage->ShowClock(InstrumentClockLine(instrument, pc));
     if (!ClockNeedsSetting(ClockDifferenceSecs(instrument, pc))) {
         ClearClockAdvice();
@@ -779,7 +782,7 @@ void TMainForm::SettingsButtonClick() {
 
 void TMainForm::MeasureButtonClick() {
     const TCommandScope scope(fCommandRunning);
-    if (!scope) return;
+    if (!scope || fSession->Busy()) return;
     if (fState.Flags() & asMeasuring) {
         Recorder().Stop(); // LiveFinished shows the outcome
         return;
@@ -789,7 +792,7 @@ void TMainForm::MeasureButtonClick() {
     ResetLivePanel();
     fDataSet->setCurrentIndex(0);
     fSettingsForm->SetMeasFreq(SamplerateToMs(fTarvo->LiveData().Samplerate()));
-    Recorder().Start();
+    fSession->StartLive();
 }
 
 void TMainForm::ResetLivePanel() {
@@ -891,7 +894,12 @@ bool TMainForm::FormCloseQuery() {
     if (!scope) return false;
     // A running recording ends as its Stop button ends it, before the questions: what they
     // save is all of it.
-    if (fState.Flags() & asMeasuring) Recorder().Stop();
+    if (fState.Flags() & asMeasuring) {
+        // The questions follow when the recording has ended.
+        fCloseAfterStop = true;
+        Recorder().Stop();
+        return false;
+    }
     if (!CanDiscard()) return false;
     fClosingDown = true; // a recording cut off now needs no page
     fSettingsForm->SaveDefaults();

@@ -75,7 +75,6 @@ public:
     void HideProgress() override;
     void ShowDownloadProgress(const TDownloadProgress& Progress) override;
     bool CancelRequested() const override;
-    void ProcessEvents() override;
     void DeviceEvent(TDeviceEvent Event) override;
 
     // ---- IFileHost ----
@@ -128,7 +127,8 @@ public:
     void MeasureButtonClick();
     // Prepares the chart, the table and the counters of the live page for a new recording.
     void ResetLivePanel();
-    TLiveRecorder& Recorder() { return fSession->Recorder(); }
+    // The live recorder as the window sees it (it runs on the session's thread).
+    TDeviceSession::TLive& Recorder() { return fSession->Live(); }
     // The limits of the running (or last) recording.
     const TLiveLimitWatch& LimitWatch() const { return fLimitWatch; }
     TReconnector& Reconnector();
@@ -194,6 +194,8 @@ private:
     // The window may close once the session has ended its connection.
     bool fCloseWhenEnded = false;
     bool fConnectionEnded = false;
+    // Closing waits for the recording's stop, then asks its questions.
+    bool fCloseAfterStop = false;
     // The clock a running transfer sets (NaN: it leaves the clock alone).
     TDateTime fPendingClockSet = 0;
     // A user command's own part is running (its questions let events run): a click among
