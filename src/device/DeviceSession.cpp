@@ -151,7 +151,10 @@ private:
         fSession.fLastEnd = Snap.LastEnd;
         fSession.fClockReadAt = Snap.ClockReadAt;
         fSession.fComLogFile = Snap.ComLogFile;
-        if (Snap.Device) fSession.fRecord.AssignDevice(*Snap.Device);
+        if (!Snap.Device) return;
+        fSession.fRecord.AssignDevice(*Snap.Device);
+        // The commands that follow the instrument's fields (its logger counts) follow them now.
+        fSession.fOwner.ChangeState(0, 0);
     }
     // The samples the live logfile gained since the last news, for the owner's copy.
     QVector<quint16> NewSamples() {

@@ -153,8 +153,8 @@ private slots:
         if (unplug)
             messages.Expect(mtInformation, QStringLiteral("Device Removed. Closing Connection!"));
         messages.Expect(mtInformation,
-                        QStringLiteral("%11 of 2 logfiles were read completely and are kept.")
-                            .arg(unplug ? QString() : QStringLiteral("Download cancelled. ")));
+                        (unplug ? QString() : QStringLiteral("Download cancelled. ")) +
+                            QStringLiteral("1 of 2 logfiles were read completely and are kept."));
         session.Download();
         QVERIFY(Settled(session));
         QTRY_COMPARE(messages.Messages().size(), unplug ? 2 : 1);
