@@ -93,7 +93,9 @@ public:
     void ShowDownloadProgress(const TDownloadProgress& Progress) override {
         ToOwner([this, Progress] { fSession.fOwner.ShowDownloadProgress(Progress); });
     }
-    bool CancelRequested() const override { return fSession.fCancel.load(); }
+    bool CancelRequested() const override {
+        return fSession.fCancel.load() || fSession.fEnding.load();
+    }
     void KeepLogfiles(TTarvo&, std::vector<std::unique_ptr<TLogfile>>& Staged) override {
         auto files = std::make_shared<std::vector<std::unique_ptr<TLogfile>>>(std::move(Staged));
         Staged.clear();
@@ -222,6 +224,7 @@ TDeviceSession::TDeviceSession(IDeviceHost& Owner, TTarvo& Record,
                                std::unique_ptr<IDeviceLink> Link, QObject* Parent)
     : QObject(Parent), fOwner(Owner), fRecord(Record) {
     fThread.setObjectName(QStringLiteral("DeviceSession"));
+    if (auto* object = dynamic_cast<QObject*>(Link.get())) object->moveToThread(&fThread);
     fWorker = new TSessionWorker(*this, std::move(Link));
     fWorker->moveToThread(&fThread);
     // Made and ended on the session's thread: its port's notifiers belong there.
@@ -238,7 +241,9 @@ TDeviceSession::TDeviceSession(IDeviceHost& Owner, TTarvo& Record,
 }
 
 TDeviceSession::~TDeviceSession() {
-    // The worker never waits for this thread, so this wait ends with its running exchange.
+    // The worker never waits for this thread, so this wait ends with its running exchange; a
+    // download stops before its next block.
+    fEnding = true;
     fThread.quit();
     fThread.wait();
 }
@@ -358,10 +363,15 @@ void TDeviceSession::StartLive() {
     fLive.fAnswers = 0;
     fLive.fHeld = 0;
     fLive.fRunning = true;
-    Post(TSessionRequest::StartLive, [rate](TSessionWorker& W) -> TSerialError {
-        W.StartLive(rate);
-        return W.Recorder().Start() ? seNone : seNoCom;
-    });
+    Post(
+        TSessionRequest::StartLive,
+        [rate](TSessionWorker& W) -> TSerialError {
+            W.StartLive(rate);
+            return W.Recorder().Start() ? seNone : seNoCom;
+        },
+        [this](TSerialError Error) {
+            if (Error != seNone) fLive.fRunning = false;
+        });
 }
 
 void TDeviceSession::TLive::Stop() {

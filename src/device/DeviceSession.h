@@ -47,8 +47,8 @@ enum class TSessionRequest {
 class TDeviceSession : public QObject, public IConnectionOps {
     Q_OBJECT
 public:
-    // Link, when given, is used on the session's thread; otherwise the thread makes a
-    // TSerialConnection of its own.
+    // Link, when given, is used on the session's thread (a QObject moves there); otherwise the
+    // thread makes a TSerialConnection of its own.
     TDeviceSession(IDeviceHost& Owner, TTarvo& Record, std::unique_ptr<IDeviceLink> Link = nullptr,
                    QObject* Parent = nullptr);
     // Ends the thread after the request that runs (bounded by its exchange's time-out).
@@ -138,6 +138,7 @@ private:
     std::function<bool()> fComLogSource;
     std::atomic<bool> fComLogOn{false};
     std::atomic<bool> fCancel{false};
+    std::atomic<bool> fEnding{false}; // the session ends: a running download stops
     bool fPortOpen = false;
     std::uint8_t fOpenPort = 0;
     TConnectionEnd fLastEnd = TConnectionEnd::None;
