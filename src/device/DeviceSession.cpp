@@ -126,7 +126,6 @@ public:
         UpdateLiveFile(fTarvo, -1);
         fTarvo.LiveData().SetSamplerate(Rate);
         fSentSamples = 0;
-        fLiveStart = 0;
     }
 
 private:
@@ -217,7 +216,6 @@ private:
     std::uint8_t fFlags = 0;
     IMessageResponder* fPreviousResponder = nullptr;
     int fSentSamples = 0;
-    TDateTime fLiveStart = 0;
 };
 
 TDeviceSession::TDeviceSession(IDeviceHost& Owner, TTarvo& Record,
