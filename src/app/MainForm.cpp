@@ -58,12 +58,10 @@
 // click among them must not start a second command inside the first; it is dropped.
 using TCommandScope = TOnceGuard;
 
-TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
-    : QMainWindow(Parent), fLink(std::move(Link)) {
+TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent) : QMainWindow(Parent) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("TarvoView PC Interface[*]"));
     setAcceptDrops(true);
-    if (!fLink) fLink = std::make_unique<TSerialConnection>();
 
     BuildMenus();
     auto* central = new QWidget(this);
@@ -130,11 +128,13 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent)
     connect(this, &TMainForm::LoadDataView, this,
             [this](int I) { fDataSet->LoadStringGrid(fTarvo->GetFile(I)); });
     fWaitForm = new TWaitForm(this);
-    fDevice = std::make_unique<TDeviceOps>(*this, *fLink, *fTarvo);
-    fDevice->ComLog().SetEnabledSource([this] { return fSettingsForm->DoComLog(); });
-    fRecorder = new TLiveRecorder(*this, *fDevice, *fLink, *fTarvo, this);
-    connect(fRecorder, &TLiveRecorder::ValueReceived, this, &TMainForm::AddLiveData);
-    connect(fRecorder, &TLiveRecorder::Finished, this, &TMainForm::LiveFinished);
+    fSession = new TDeviceSession(*this, *fTarvo, std::move(Link), this);
+    fSession->SetComLogSource([this] { return fSettingsForm->DoComLog(); });
+    connect(fSession, &TDeviceSession::Done, this, &TMainForm::SessionDone);
+    connect(fSession, &TDeviceSession::ValueReceived, this, &TMainForm::AddLiveData);
+    connect(fSession, &TDeviceSession::LiveFinished, this, &TMainForm::LiveFinished);
+    // A download stops before its next block.
+    connect(fWaitForm, &TWaitForm::CancelClicked, fSession, &TDeviceSession::Cancel);
     SetUpReconnection();
     // Plugging and unplugging: the port list follows, and losing the open port ends the
     // connection.
@@ -457,9 +457,6 @@ void TMainForm::ShowDownloadProgress(const TDownloadProgress& Progress) {
 bool TMainForm::CancelRequested() const {
     return fWaitForm->CancelRequested();
 }
-void TMainForm::ProcessEvents() {
-    QCoreApplication::processEvents();
-}
 void TMainForm::DeviceEvent(TDeviceEvent Event) {
     switch (Event) {
     case TDeviceEvent::Connected:
@@ -468,7 +465,7 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
         fDevicePage->ResetDateTimeChoice();
         UpdateControls();
         ShowInstrumentClock();
-        fSettingsForm->SetLastCom(fDevice->OpenPort());
+        fSettingsForm->SetLastCom(fSession->OpenPort());
         break;
     case TDeviceEvent::LogfilesLoaded:
         fFilesShown.clear(); // the logfiles now come from the instrument
@@ -479,11 +476,11 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
         fDevicePage->ShowCounts(*fTarvo);
         break;
     case TDeviceEvent::Ending:
-        // A running recording is cut off with its values.
-        if (fRecorder) fRecorder->CutOff();
+        // The session has cut a running recording off; its end comes with its values.
         break;
     case TDeviceEvent::DataDropped:
-        Clear();
+        // The file commands drop the loaded data themselves before the file is read; the
+        // connection ends after that, and the file read meanwhile stays.
         break;
     case TDeviceEvent::Ended:
         ClearClockAdvice();
@@ -521,29 +518,30 @@ QString TMainForm::CurrentPortName() const {
 
 void TMainForm::ConnectButtonClick() {
     const TCommandScope scope(fCommandRunning);
-    if (!scope) return;
+    if (!scope || fSession->Busy()) return;
     // The user takes over: no automatic reconnection to the port left.
     fConnection->UserTakesOver();
-    if (fDevice->PortOpen()) {
-        fDevice->Disconnect();
+    if (fSession->PortOpen()) {
+        fSession->Disconnect();
         return;
     }
     if (fDevicePage->PortListBox->currentIndex() < 0) {
-        fDevice->RaiseComError(seNoCom);
+        fSession->Fail(seNoCom);
         return;
     }
     bool ok = false;
     const int number = GetPortNumber(CurrentPortName(), &ok);
     if (!ok) return; // an item without a port number opens nothing
-    fDevice->Connect(std::uint8_t(number));
+    fSession->Connect(std::uint8_t(number));
 }
 
 void TMainForm::SetUpReconnection() {
-    fConnection = new TConnectionController(*fDevice, *fTarvo, this);
+    fConnection = new TConnectionController(*fSession, *fTarvo, this);
     fConnection->CommandRunning = &fCommandRunning;
     fConnection->AutoReconnect = [this] { return fSettingsForm->AutoReconnect(); };
     fConnection->MayTry = [this] {
-        return !(fState.Flags() & asBusy) && !QApplication::activeModalWidget();
+        return !(fState.Flags() & asBusy) && !fSession->Busy() &&
+               !QApplication::activeModalWidget();
     };
     connect(fConnection, &TConnectionController::PortsChanged, this, &TMainForm::UpdatePortList);
     connect(fConnection, &TConnectionController::Status, this,
@@ -556,19 +554,53 @@ void TMainForm::SetUpReconnection() {
 
 void TMainForm::ReadButtonClick() {
     const TCommandScope scope(fCommandRunning);
-    if (!scope) return;
-    if (!fDevice->PortOpen()) return;
-    // Edits that were not transferred give way to what the instrument holds.
-    if (fDevice->ReadSettings() == seNone) {
-        UpdateControls();
-        ShowInstrumentClock();
+    if (!scope || fSession->Busy()) return;
+    if (!fSession->PortOpen()) return;
+    fSession->ReadSettings();
+}
+
+void TMainForm::SessionDone(TSessionRequest Request, TSerialError Error) {
+    switch (Request) {
+    case TSessionRequest::ReadSettings:
+        // Edits that were not transferred give way to what the instrument holds.
+        if (Error == seNone) {
+            UpdateControls();
+            ShowInstrumentClock();
+        }
+        break;
+    case TSessionRequest::TransferSettings: {
+        // A clock is set once: the next transfer leaves it alone unless asked again.
+        fDevicePage->ResetDateTimeChoice();
+        const TDateTime clockSet = fPendingClockSet;
+        fPendingClockSet = std::numeric_limits<double>::quiet_NaN();
+        // The clock was just set: the line and the advice follow it.
+        if (Error == seNone && !std::isnan(clockSet)) ShowInstrumentClock();
+        break;
+    }
+    case TSessionRequest::ClearMemory:
+        // An emptied memory has nothing to read out: the counts and the logger commands follow.
+        fState.Change(0);
+        break;
+    case TSessionRequest::StopLive:
+        // Closing waited for the recording's end: now its questions.
+        if (fCloseAfterStop) {
+            fCloseAfterStop = false;
+            close();
+        }
+        break;
+    case TSessionRequest::CloseForExit:
+        fConnectionEnded = true;
+        if (fCloseWhenEnded) close();
+        break;
+    default:
+        break;
     }
 }
 
 void TMainForm::TransferButtonClick() {
     const TCommandScope scope(fCommandRunning);
-    if (!scope) return;
-    if (!fDevice->PortOpen()) return;
+    if (!scope || fSession->Busy()) return;
+    if (!fSession->PortOpen()) return;
     QString command;
     // Stays NaN when the command leaves the clock alone.
     TDateTime clockSet = std::numeric_limits<double>::quiet_NaN();
@@ -577,24 +609,19 @@ void TMainForm::TransferButtonClick() {
     TTarvo settings;
     settings.AssignDevice(*fTarvo);
     if (!fDevicePage->TransferCommand(settings, command, &clockSet)) return;
-    const TSerialError err = fDevice->TransferSettings(command, &settings);
-    // A clock is set once: the next transfer leaves it alone unless asked again.
-    fDevicePage->ResetDateTimeChoice();
-    if (err != seNone || std::isnan(clockSet)) return;
-    // The clock was just set: the line and the advice follow it.
-    fDevice->ClockWasSet(clockSet);
-    ShowInstrumentClock();
+    fPendingClockSet = clockSet;
+    fSession->TransferSettings(command, settings, clockSet);
 }
 
 void TMainForm::ShowInstrumentClock() {
     // Only a logger reports its clock.
     if (!fTarvo->HasLogger() || !IsValidDateTime(fTarvo->DateTime()) ||
-        fDevice->ClockReadAt() == 0) {
+        fSession->ClockReadAt() == 0) {
         fDevicePage->ShowClock(QString());
         ClearClockAdvice();
         return;
     }
-    const TDateTime instrument = fTarvo->DateTime(), pc = fDevice->ClockReadAt();
+    const TDateTime instrument = fTarvo->DateTime(), pc = fSession->ClockReadAt();
     fDevicePage->ShowClock(InstrumentClockLine(instrument, pc));
     if (!ClockNeedsSetting(ClockDifferenceSecs(instrument, pc))) {
         ClearClockAdvice();
@@ -613,23 +640,21 @@ void TMainForm::ClearClockAdvice() {
 
 void TMainForm::ReadLogButtonClick() {
     const TCommandScope scope(fCommandRunning);
-    if (!scope) return;
-    if (!fDevice->PortOpen()) return;
+    if (!scope || fSession->Busy()) return;
+    if (!fSession->PortOpen()) return;
     if (!CheckClearLogdata()) return;
     fConnection->ClearStatus();
-    fDevice->ReadLoggerMemory();
+    fSession->Download();
 }
 
 void TMainForm::ClearLogButtonClick() {
     const TCommandScope scope(fCommandRunning);
-    if (!scope) return;
-    if (!fDevice->PortOpen()) return;
+    if (!scope || fSession->Busy()) return;
+    if (!fSession->PortOpen()) return;
     if (MessageDlg(QStringLiteral("Delete all logging data in device memory?"), mtWarning,
                    mbOK | mbCancel, mbCancel) != mbOK)
         return;
-    fDevice->ClearLoggerMemory();
-    // An emptied memory has nothing to read out: the counts and the logger commands follow.
-    fState.Change(0);
+    fSession->ClearMemory();
 }
 
 // ---------------------------------------------------------------- logfile list
@@ -657,8 +682,10 @@ void TMainForm::SelectFile(int Index) {
 }
 
 void TMainForm::CloseConnection() {
-    if (!fDevice->PortOpen()) return;
-    fDevice->CloseSerial();
+    if (!fSession->PortOpen()) return;
+    // The file is read at once; the connection ends after it. The file commands drop the
+    // loaded data themselves.
+    fSession->CloseForFile();
     // Only opening a file closes it this way; the page that showed the instrument may go.
     statusBar()->showMessage(
         QStringLiteral("The connection to the instrument was closed to open a file."));
@@ -753,9 +780,9 @@ void TMainForm::SettingsButtonClick() {
 
 void TMainForm::MeasureButtonClick() {
     const TCommandScope scope(fCommandRunning);
-    if (!scope) return;
+    if (!scope || fSession->Busy()) return;
     if (fState.Flags() & asMeasuring) {
-        fRecorder->Stop(); // LiveFinished shows the outcome
+        Recorder().Stop(); // LiveFinished shows the outcome
         return;
     }
     if (!CheckClearLivedata()) return;
@@ -763,7 +790,7 @@ void TMainForm::MeasureButtonClick() {
     ResetLivePanel();
     fDataSet->setCurrentIndex(0);
     fSettingsForm->SetMeasFreq(SamplerateToMs(fTarvo->LiveData().Samplerate()));
-    fRecorder->Start();
+    fSession->StartLive();
 }
 
 void TMainForm::ResetLivePanel() {
@@ -790,8 +817,8 @@ void TMainForm::AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs) {
     const TLogfile& live = fTarvo->LiveData();
     if (!isWindowModified()) UpdateTitle(); // the first value is unsaved data
     const std::int64_t start = DateTimeToMSecs(live.StartTime());
-    fLive->ShowReading(*fTarvo, PressData, TempData, (MSecs - start) / 1000, fRecorder->Answers(),
-                       fRecorder->HeldSamples());
+    fLive->ShowReading(*fTarvo, PressData, TempData, (MSecs - start) / 1000, Recorder().Answers(),
+                       Recorder().HeldSamples());
     fDataSet->Chart().AppendLivePoint(MSecs, double(fTarvo->IncToFloatPress(PressData)),
                                       double(fTarvo->IncToFloatTemp(TempData)), start);
     if (fLimitWatch.Limited()) {
@@ -859,27 +886,40 @@ void TMainForm::FitOnScreen() {
 }
 
 bool TMainForm::FormCloseQuery() {
-    if (fState.Flags() & asBusy) return false;
+    if ((fState.Flags() & asBusy) || fSession->Busy()) return false;
     // Not while another command waits in its events: it would go on with a closed port.
     const TCommandScope scope(fCommandRunning);
     if (!scope) return false;
     // A running recording ends as its Stop button ends it, before the questions: what they
     // save is all of it.
-    if (fState.Flags() & asMeasuring) fRecorder->Stop();
+    if (fState.Flags() & asMeasuring) {
+        // The questions follow when the recording has ended.
+        fCloseAfterStop = true;
+        Recorder().Stop();
+        return false;
+    }
     if (!CanDiscard()) return false;
     fClosingDown = true; // a recording cut off now needs no page
     fSettingsForm->SaveDefaults();
-    fDevice->CloseForExit();
+    fConnectionEnded = false;
+    fSession->CloseForExit();
     return true;
 }
 
 void TMainForm::closeEvent(QCloseEvent* Event) {
-    if (FormCloseQuery()) {
+    // The second request, once the connection has ended: the questions were answered.
+    if (fCloseWhenEnded && fConnectionEnded) {
         Event->accept();
         fWaitForm->hide();
-    } else {
-        Event->ignore();
+        return;
     }
+    if (fCloseWhenEnded || !FormCloseQuery()) {
+        Event->ignore();
+        return;
+    }
+    // The window goes when the session has ended the connection ("ESC", the log).
+    fCloseWhenEnded = true;
+    Event->ignore();
 }
 
 void TMainForm::CloseClick() {

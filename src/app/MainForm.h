@@ -3,6 +3,7 @@
 
 #include "app/FileCommands.h"
 #include "device/DeviceOps.h"
+#include "device/DeviceSession.h"
 #include "device/LiveLimits.h"
 
 #include <QLocale>
@@ -46,10 +47,12 @@ public:
     TTarvo& Tarvo() { return *fTarvo; }
     TSettingsForm& SettingsForm() { return *fSettingsForm; }
     TWaitForm& WaitForm() { return *fWaitForm; }
-    TDeviceOps& Device() { return *fDevice; }
-    IDeviceLink& Link() { return *fLink; }
+    TDeviceOps& Device() { return fSession->Ops(); }
+    IDeviceLink& Link() { return fSession->Link(); }
+    // The instrument's connection: the window's device commands are its requests.
+    TDeviceSession& Session() { return *fSession; }
     TFileCommands& Files() { return *fFiles; }
-    const QStringList& ComLog() const { return fDevice->ComLog().Lines(); }
+    const QStringList& ComLog() const { return fSession->Ops().ComLog().Lines(); }
     // The pieces the window is made of.
     TDevicePage& DevicePage() { return *fDevicePage; }
     TLogfileList& LogfileList() { return *fList; }
@@ -72,7 +75,6 @@ public:
     void HideProgress() override;
     void ShowDownloadProgress(const TDownloadProgress& Progress) override;
     bool CancelRequested() const override;
-    void ProcessEvents() override;
     void DeviceEvent(TDeviceEvent Event) override;
 
     // ---- IFileHost ----
@@ -126,7 +128,8 @@ public:
     void MeasureButtonClick();
     // Prepares the chart, the table and the counters of the live page for a new recording.
     void ResetLivePanel();
-    TLiveRecorder& Recorder() { return *fRecorder; }
+    // The live recorder as the window sees it (it runs on the session's thread).
+    TDeviceSession::TLive& Recorder() { return fSession->Live(); }
     // The limits of the running (or last) recording.
     const TLiveLimitWatch& LimitWatch() const { return fLimitWatch; }
     TReconnector& Reconnector();
@@ -172,10 +175,11 @@ private:
     void LiveFinished(TLiveEnd End);
     // The excursions of the recording that ended, below the chart and in the live status.
     void ListLiveExcursions();
+    // A request of the session has ended: the command that asked for it goes on.
+    void SessionDone(TSessionRequest Request, TSerialError Error);
 
     std::unique_ptr<TTarvo> fTarvo;
-    std::unique_ptr<IDeviceLink> fLink;
-    std::unique_ptr<TDeviceOps> fDevice;
+    TDeviceSession* fSession = nullptr;
     TSettingsForm* fSettingsForm = nullptr;
     TWaitForm* fWaitForm = nullptr;
     TAppState fState{[this] { SwitchAppState(); }};
@@ -188,12 +192,19 @@ private:
     QStringList fFilesShown;   // the file last opened or saved and those added, for the title
     QString fClockAdvice;      // the status line's advice to set the instrument's clock
     bool fClosingDown = false; // the window closes: a cut-off recording needs no page
-    // A user command is running: the exchanges let pending events run, and a click among them
-    // must not start a second command inside the first.
+    // The window may close once the session has ended its connection.
+    bool fCloseWhenEnded = false;
+    bool fConnectionEnded = false;
+    // Closing waits for the recording's stop, then asks its questions.
+    bool fCloseAfterStop = false;
+    // The clock a running transfer sets (NaN: it leaves the clock alone).
+    TDateTime fPendingClockSet = 0;
+    // A user command's own part is running (its questions let events run): a click among
+    // them must not start a second command inside the first. The operation it requests runs
+    // in the session, whose Busy covers it.
     bool fCommandRunning = false;
     std::unique_ptr<TFileCommands> fFiles;
     std::unique_ptr<TWindowChartHost> fChartHost;
-    TLiveRecorder* fRecorder = nullptr;
     TLiveLimitWatch fLimitWatch;
 
     // The window's own controls; the pieces hold theirs. Tests find them by their names.

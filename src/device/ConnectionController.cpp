@@ -1,19 +1,49 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "device/ConnectionController.h"
 
-#include "device/OnceGuard.h"
 #include "device/Reconnector.h"
 #include "protocol/Tarvo.h"
 #include "serial/DeviceWatcher.h"
 #include "serial/PortList.h"
 
+namespace {
+// Operations run at once: the attempt's answer is there when it returns.
+class TDirectOps : public IConnectionOps {
+public:
+    explicit TDirectOps(TDeviceOps& Ops) : fOps(Ops) {}
+    bool PortOpen() const override { return fOps.PortOpen(); }
+    std::uint8_t OpenPort() const override { return fOps.OpenPort(); }
+    TConnectionEnd LastEnd() const override { return fOps.LastEnd(); }
+    void DeviceRemoved() override { fOps.DeviceRemoved(); }
+    void Reconnect(std::uint8_t Port, std::int32_t Serial, TReconnectDone Done) override {
+        std::optional<std::int32_t> found;
+        const TSerialError err = fOps.Reconnect(Port, Serial, found);
+        Done(err, found);
+    }
+
+private:
+    TDeviceOps& fOps;
+};
+} // namespace
+
 TConnectionController::TConnectionController(TDeviceOps& Ops, const TTarvo& Tarvo, QObject* Parent)
+    : QObject(Parent), fDirect(std::make_unique<TDirectOps>(Ops)), fOps(*fDirect), fTarvo(Tarvo),
+      fReconnector(new TReconnector(this)) {
+    SetUp();
+}
+
+TConnectionController::TConnectionController(IConnectionOps& Ops, const TTarvo& Tarvo,
+                                             QObject* Parent)
     : QObject(Parent), fOps(Ops), fTarvo(Tarvo), fReconnector(new TReconnector(this)) {
+    SetUp();
+}
+
+void TConnectionController::SetUp() {
     fReconnector->MayTry = [this] {
         if ((CommandRunning && *CommandRunning) || fOps.PortOpen()) return false;
         return !MayTry || MayTry();
     };
-    fReconnector->TryConnect = [this](int Port) { return TryConnect(Port); };
+    fReconnector->BeginTry = [this](int Port) { TryConnect(Port); };
     connect(fReconnector, &TReconnector::Status, this, &TConnectionController::ShowStatus);
     connect(fReconnector, &TReconnector::Finished, this, [this](bool Back) {
         if (Back)
@@ -85,15 +115,16 @@ void TConnectionController::ShowStatus(const QString& Text) {
     emit Status(Text);
 }
 
-std::optional<std::int32_t> TConnectionController::TryConnect(int Port) {
-    // The attempt is a command of its own: nothing else starts among its events.
-    bool none = false;
-    const TOnceGuard scope(CommandRunning ? *CommandRunning : none);
-    // A port that does not answer yet is tried again later, without a message each time;
-    // another instrument is refused by the attempt itself.
-    std::optional<std::int32_t> found;
-    const TSerialError err =
-        fOps.Reconnect(std::uint8_t(Port), fReconnector->Target().Serial, found);
-    if (err == seNone || err == seBadID) return found;
-    return std::nullopt;
+void TConnectionController::TryConnect(int Port) {
+    // The attempt is a command of its own: nothing else starts until it has answered.
+    if (CommandRunning) *CommandRunning = true;
+    fOps.Reconnect(std::uint8_t(Port), fReconnector->Target().Serial,
+                   [this, Port](TSerialError Error, std::optional<std::int32_t> Found) {
+                       if (CommandRunning) *CommandRunning = false;
+                       // A port that does not answer yet is tried again later, without a
+                       // message each time; another instrument is refused by the attempt
+                       // itself.
+                       if (Error != seNone && Error != seBadID) Found.reset();
+                       fReconnector->TryEnded(Port, Found);
+                   });
 }

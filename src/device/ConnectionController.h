@@ -8,10 +8,27 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class TReconnector;
 class TTarvo;
+
+// The connection a controller watches over: one instrument's operations, run where they live
+// (at once, or on the connection's own thread with the answer later).
+class IConnectionOps {
+public:
+    virtual ~IConnectionOps() = default;
+    virtual bool PortOpen() const = 0;
+    virtual std::uint8_t OpenPort() const = 0;
+    virtual TConnectionEnd LastEnd() const = 0;
+    // The port of the open link disappeared (TDeviceOps::DeviceRemoved).
+    virtual void DeviceRemoved() = 0;
+    // A quiet attempt (TDeviceOps::Reconnect); Done gets its result and the serial number
+    // found, at once or later.
+    using TReconnectDone = std::function<void(TSerialError, std::optional<std::int32_t>)>;
+    virtual void Reconnect(std::uint8_t Port, std::int32_t Serial, TReconnectDone Done) = 0;
+};
 
 // What happens to a connection when devices come and go: a removed port ends the connection,
 // and an instrument that was unplugged is waited for and connected to again, quietly and only
@@ -24,7 +41,10 @@ class TTarvo;
 class TConnectionController : public QObject {
     Q_OBJECT
 public:
+    // Over operations run at once on the caller's thread ...
     TConnectionController(TDeviceOps& Ops, const TTarvo& Tarvo, QObject* Parent = nullptr);
+    // ... or over any connection.
+    TConnectionController(IConnectionOps& Ops, const TTarvo& Tarvo, QObject* Parent = nullptr);
     ~TConnectionController() override;
 
     // What the controller asks of its owner; each may stay unset.
@@ -76,10 +96,12 @@ signals:
 
 private:
     void ShowStatus(const QString& Text);
-    // One quiet attempt on Port: the serial number the instrument reported, if any.
-    std::optional<std::int32_t> TryConnect(int Port);
+    void SetUp();
+    // One quiet attempt on Port; its answer goes to the reconnector.
+    void TryConnect(int Port);
 
-    TDeviceOps& fOps;
+    std::unique_ptr<IConnectionOps> fDirect; // the adapter over operations run at once
+    IConnectionOps& fOps;
     const TTarvo& fTarvo;
     TReconnector* fReconnector = nullptr;
     int fPort = 0;    // the port of the last connection

@@ -7,7 +7,6 @@
 #include "protocol/HexText.h"
 #include "protocol/Tarvo.h"
 
-#include <QCoreApplication>
 #include <QScopedValueRollback>
 
 namespace {
@@ -18,20 +17,21 @@ namespace {
 using TEndingScope = TOnceGuard;
 
 // One sentence for each logfile that lost a value, named by its start time as the list shows it.
-QStringList LostValueTexts(const TTarvo& Tarvo) {
+QStringList LostValueTexts(const std::vector<std::unique_ptr<TLogfile>>& Logfiles) {
     QStringList lines;
-    for (const int i : LogfilesWithLostValue(Tarvo))
-        lines << QStringLiteral("The logfile started %1 holds an odd number of values (%2) of "
-                                "pressure and temperature: a value was lost, and after it "
-                                "pressure and temperature may be swapped.")
-                     .arg(DateTimeToStr(Tarvo.GetFile(i)->StartTime()))
-                     .arg(Tarvo.GetFile(i)->Count());
+    for (const auto& f : Logfiles)
+        if (LostValue(*f))
+            lines << QStringLiteral("The logfile started %1 holds an odd number of values (%2) "
+                                    "of pressure and temperature: a value was lost, and after "
+                                    "it pressure and temperature may be swapped.")
+                         .arg(DateTimeToStr(f->StartTime()))
+                         .arg(f->Count());
     return lines;
 }
 } // namespace
 
-void TConsoleHost::ProcessEvents() {
-    QCoreApplication::processEvents();
+void IDeviceHost::KeepLogfiles(TTarvo& Record, std::vector<std::unique_ptr<TLogfile>>& Staged) {
+    PutStagedLogfiles(Record, Staged);
 }
 
 TDeviceOps::TDeviceOps(IDeviceHost& Host, IDeviceLink& Link, TTarvo& Tarvo)
@@ -140,7 +140,6 @@ TSerialError TDeviceOps::Identify(std::uint8_t Port, const std::int32_t* Require
         err = fLink.SendCommand(QStringLiteral("GDI\r"), reply, DefaultTimeout);
         WriteComLog();
         ++attempts;
-        fHost.ProcessEvents();
         if (Abandoned(ends)) return seNoCom;
     } while ((err == seBadCommand || err == seComTimeout) && attempts < IdentifyAttempts);
     // The instrument's clock is compared with the PC's as the reply arrives, not after the
@@ -177,7 +176,6 @@ TSerialError TDeviceOps::Identify(std::uint8_t Port, const std::int32_t* Require
                 RaiseComError(err);
                 return err;
             }
-            fHost.ProcessEvents();
             if (Abandoned(ends)) return seNoCom;
         }
     }
@@ -437,7 +435,6 @@ TDownloadResult TDeviceOps::ReadLoggerMemory() {
                 QStringLiteral("File %1 of %2 / Block %3").arg(f + 1).arg(count).arg(blocks));
             progress.BlockRead(valuesBefore + address, eof);
             fHost.ShowDownloadProgress(progress);
-            fHost.ProcessEvents();
             if (LinkLost()) {
                 if (eof) staged.push_back(std::move(file));
                 return stop(seNoCom);
@@ -448,6 +445,8 @@ TDownloadResult TDeviceOps::ReadLoggerMemory() {
         staged.push_back(std::move(file));
     }
 
+    // Judged before the logfiles go to the host's record.
+    const QStringList lost = LostValueTexts(staged);
     KeepLogfiles(staged, result);
     fHost.HideProgress();
     fHost.ChangeState(asLogData, asBusy);
@@ -462,8 +461,7 @@ TDownloadResult TDeviceOps::ReadLoggerMemory() {
                    mtInformation, mbOKOnly);
     // A block lost, or a late reply taken for the next block, shows only in the sum and in a
     // pressure-and-temperature logfile of odd length.
-    else if (const QStringList lost = LostValueTexts(fTarvo);
-             result.Values != fTarvo.ValueCount() || !lost.isEmpty()) {
+    else if (result.Values != fTarvo.ValueCount() || !lost.isEmpty()) {
         QStringList text;
         if (result.Values != fTarvo.ValueCount())
             text << QStringLiteral("The instrument reports %1 values in its memory, but %2 "
@@ -479,13 +477,26 @@ TDownloadResult TDeviceOps::ReadLoggerMemory() {
     return result;
 }
 
+bool LostValue(const TLogfile& Logfile) {
+    return Logfile.Measurands() == 2 && Logfile.Count() % 2 != 0;
+}
+
 QList<int> LogfilesWithLostValue(const TTarvo& Tarvo) {
     QList<int> result;
-    for (int i = 0; i < std::min<int>(Tarvo.LoadedFileCount(), MaxLogfiles); ++i) {
-        const TLogfile& f = *Tarvo.GetFile(i);
-        if (f.Measurands() == 2 && f.Count() % 2 != 0) result << i;
-    }
+    for (int i = 0; i < std::min<int>(Tarvo.LoadedFileCount(), MaxLogfiles); ++i)
+        if (LostValue(*Tarvo.GetFile(i))) result << i;
     return result;
+}
+
+void PutStagedLogfiles(TTarvo& Record, std::vector<std::unique_ptr<TLogfile>>& Staged) {
+    for (std::size_t i = 0; i < Staged.size(); ++i) {
+        TLogfile& slot = *Record.GetFile(int(i));
+        slot.AssignMove(*Staged[i]);
+        slot.SetChanged(true);
+    }
+    Record.SetLoadedFileCount(std::uint8_t(Staged.size()));
+    Record.SetChanged(true);
+    Staged.clear();
 }
 
 void TDeviceOps::KeepLogfiles(std::vector<std::unique_ptr<TLogfile>>& Staged,
@@ -494,15 +505,10 @@ void TDeviceOps::KeepLogfiles(std::vector<std::unique_ptr<TLogfile>>& Staged,
     Result.Values = 0;
     // A download that ends without a complete logfile replaces nothing.
     if (Staged.empty() && !Result.Ok()) return;
-    for (std::size_t i = 0; i < Staged.size(); ++i) {
-        TLogfile& slot = *fTarvo.GetFile(int(i));
-        slot.AssignMove(*Staged[i]);
-        slot.SetChanged(true);
-        Result.Values += slot.Count();
-    }
+    for (const auto& f : Staged)
+        Result.Values += f->Count();
+    fHost.KeepLogfiles(fTarvo, Staged);
     Staged.clear();
-    fTarvo.SetLoadedFileCount(std::uint8_t(Result.Complete));
-    fTarvo.SetChanged(true);
 }
 
 void TDeviceOps::TellKept(const TDownloadResult& Result) {

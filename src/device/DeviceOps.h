@@ -50,9 +50,9 @@ enum class TConnectionEnd {
 enum class TConnectionPhase { Idle, Connected, Busy, Measuring, Lost };
 
 // What the instrument operations need from the window (or tool) that runs them: the state
-// flags, a progress display with a cancel request, event processing between exchanges, and a
-// place to show what happened. The operations never touch a control; messages go through
-// the message seam.
+// flags, a progress display with a cancel request, a place for downloaded logfiles and a
+// place to show what happened. The operations never touch a control and never let events
+// run; messages go through the message seam.
 class IDeviceHost {
 public:
     virtual ~IDeviceHost() = default;
@@ -70,8 +70,10 @@ public:
     virtual void ShowDownloadProgress(const TDownloadProgress& Progress) = 0;
     // The user asked to stop the running download (polled between blocks).
     virtual bool CancelRequested() const = 0;
-    // Lets pending window events run between exchanges.
-    virtual void ProcessEvents() = 0;
+    // A download's logfiles read completely go into the first slots of Record, which takes
+    // them as unsaved (the default does so at once). A host whose record lives on another
+    // thread hands them over there.
+    virtual void KeepLogfiles(TTarvo& Record, std::vector<std::unique_ptr<TLogfile>>& Staged);
     // Something happened to the connection (see TDeviceEvent).
     virtual void DeviceEvent(TDeviceEvent Event) = 0;
 };
@@ -93,7 +95,6 @@ public:
     void HideProgress() override {}
     void ShowDownloadProgress(const TDownloadProgress&) override {}
     bool CancelRequested() const override { return false; }
-    void ProcessEvents() override;
     void DeviceEvent(TDeviceEvent) override {}
 
 private:
@@ -114,6 +115,9 @@ struct TDownloadResult {
 // The loaded logfiles of pressure and temperature with an odd number of values: they hold
 // the two in pairs, so one was lost, and every pair after it has them swapped.
 QList<int> LogfilesWithLostValue(const TTarvo& Tarvo);
+bool LostValue(const TLogfile& Logfile);
+// Puts Staged into the first slots of Record as unsaved logfiles and sets the loaded count.
+void PutStagedLogfiles(TTarvo& Record, std::vector<std::unique_ptr<TLogfile>>& Staged);
 
 // The user-level operations on a connected instrument: connect, identify and disconnect,
 // read and transfer the settings, download and clear the logger memory. This is the one

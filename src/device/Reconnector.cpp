@@ -28,11 +28,12 @@ void TReconnector::Arm(const TTarget& Target) {
 
 void TReconnector::Disarm() {
     fArmed = false;
+    fTrying = false;
     fTimer.stop();
 }
 
 void TReconnector::Poll() {
-    if (!fArmed) return;
+    if (!fArmed || fTrying) return;
     const std::int64_t now = Now();
     if (now > fDeadline) {
         Disarm();
@@ -54,8 +55,28 @@ void TReconnector::Poll() {
     // A port that just appeared is given a second to settle before it is opened.
     if (fPresentSince < 0 || port != fPresentPort) fPresentSince = now;
     fPresentPort = port;
-    if (now - fPresentSince < SettleMs || (MayTry && !MayTry()) || !TryConnect) return;
-    const std::optional<std::int32_t> serial = TryConnect(port);
+    if (now - fPresentSince < SettleMs || (MayTry && !MayTry())) return;
+    if (BeginTry) {
+        fTrying = true;
+        fTryStartedAt = now;
+        BeginTry(port);
+        return;
+    }
+    if (!TryConnect) return;
+    Attempted(port, TryConnect(port), now);
+}
+
+void TReconnector::TryEnded(int Port, std::optional<std::int32_t> Serial) {
+    if (!fTrying) return;
+    fTrying = false;
+    // Disarmed meanwhile (the user took over): the answer is nobody's business any more.
+    if (fArmed) Attempted(Port, Serial, fTryStartedAt);
+}
+
+void TReconnector::Attempted(int Port, std::optional<std::int32_t> Serial, std::int64_t At) {
+    const int port = Port;
+    const std::int64_t now = At;
+    const std::optional<std::int32_t>& serial = Serial;
     if (!serial) {
         fPresentSince = now; // not ready yet: the next try after another second
         return;

@@ -42,6 +42,9 @@ public:
     // without taking anything of it; the serial number the instrument reported, or nothing
     // when it did not identify itself.
     std::function<std::optional<std::int32_t>(int Port)> TryConnect;
+    // The same attempt where its answer comes later: the owner calls TryEnded with it. Used
+    // instead of TryConnect when set; no other attempt starts meanwhile.
+    std::function<void(int Port)> BeginTry;
     // Nothing else runs that an attempt would disturb (a command, a dialog).
     std::function<bool()> MayTry;
     // Monotonic milliseconds; a steady clock unless a test sets one.
@@ -53,6 +56,8 @@ public:
     const TTarget& Target() const { return fTarget; }
     // One look at the port; the timer calls it once a second.
     void Poll();
+    // The answer of an attempt that BeginTry started.
+    void TryEnded(int Port, std::optional<std::int32_t> Serial);
 
 signals:
     // A line for the status bar ("Reconnecting to TARVO LOG3 987654…", "Reconnected").
@@ -63,15 +68,19 @@ signals:
 
 private:
     std::int64_t Now() const;
+    // What an attempt on Port found: the right instrument, another one or none yet.
+    void Attempted(int Port, std::optional<std::int32_t> Serial, std::int64_t At);
 
     QTimer fTimer;
     TTarget fTarget;
     bool fArmed = false;
     std::int64_t fDeadline = 0;
     std::int64_t fPresentSince = -1;
-    int fPresentPort = 0;        // the port found at fPresentSince
-    int fRefusedPort = 0;        // the port of a refused instrument (0: none) ...
-    std::int64_t fRefusedAt = 0; // ... and when it was refused
+    int fPresentPort = 0;           // the port found at fPresentSince
+    int fRefusedPort = 0;           // the port of a refused instrument (0: none) ...
+    std::int64_t fRefusedAt = 0;    // ... and when it was refused
+    bool fTrying = false;           // an attempt begun with BeginTry has not answered yet ...
+    std::int64_t fTryStartedAt = 0; // ... since then
 };
 
 // The COM number among Devices where Target's adapter is: the device of its adapter serial

@@ -6,7 +6,8 @@
 
 namespace {
 IMessageResponder* gResponder = nullptr;
-}
+thread_local IMessageResponder* tThreadResponder = nullptr;
+} // namespace
 
 namespace {
 // The standard texts follow the user's language: German as the instrument's Windows software
@@ -62,9 +63,16 @@ IMessageResponder* SetMessageResponder(IMessageResponder* Responder) {
     return old;
 }
 
+IMessageResponder* SetThreadMessageResponder(IMessageResponder* Responder) {
+    IMessageResponder* old = tThreadResponder;
+    tThreadResponder = Responder;
+    return old;
+}
+
 TMsgDlgBtn MessageDlg(const QString& Text, TMsgDlgType Kind, TMsgDlgButtons Buttons,
                       TMsgDlgBtn Default) {
     const TMessage msg{Kind, Text, Buttons, (Buttons & Default) ? Default : mbNone};
+    if (tThreadResponder) return tThreadResponder->Answer(msg);
     if (gResponder) return gResponder->Answer(msg);
     std::fprintf(stderr, "%s: %s\n", qUtf8Printable(MessageTitle(Kind)), qUtf8Printable(Text));
     return CautiousButton(Buttons);

@@ -50,6 +50,10 @@ inline void ShowError(const QString& Text) {
 
 // Installs a responder (not owned); returns the previous one. nullptr restores the default.
 IMessageResponder* SetMessageResponder(IMessageResponder* Responder);
+// Installs a responder (not owned) for the calling thread only, ahead of the process-wide
+// one; returns the previous one of this thread. A worker thread that runs an instrument's
+// exchanges hands its messages to the window's thread this way.
+IMessageResponder* SetThreadMessageResponder(IMessageResponder* Responder);
 
 // The standard titles and button captions in the user's language (the default QLocale):
 // "Fehler", "&Ja", ... under German, "Error", "&Yes", ... otherwise.

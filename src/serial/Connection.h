@@ -49,12 +49,12 @@ public:
     // All input waiting right now.
     virtual QString ReadInput() = 0;
     virtual void ClearBuffers() = 0;
-    // Watches for one line the instrument sends on its own; Handler runs on the main thread.
+    // Watches for one line the instrument sends on its own; Handler runs on the link's thread.
     virtual void StartReceiver(std::function<void()> Handler) = 0;
     virtual void StopReceiver() = 0;
     // The record of the last exchange; the communication log consumes (clears) it.
     virtual TExchange& LastExchange() = 0;
-    // Runs (on the main thread, outside any notification of the device) when the device of
+    // Runs (on the link's thread, outside any notification of the device) when the device of
     // the open link goes away; once per link.
     virtual void SetLossHandler(std::function<void()> Handler) = 0;
 };

@@ -38,6 +38,7 @@ protected:
         fForm->UpdatePortList();
         QVERIFY(fForm->DevicePage().PortListBox->currentText().endsWith(fSim->ComName() + u')'));
         fForm->DevicePage().ConnectButton->click();
+        Settle();
         QVERIFY(fForm->AppState() & asConnected);
         QCOMPARE(fForm->DevicePage().ConnectButton->text(), QStringLiteral("Disconnect"));
     }
@@ -46,6 +47,9 @@ protected:
         fForm.reset();
         fSim.reset();
     }
+
+    // Waits until the window's connection has run every request it was given.
+    void Settle() { QTRY_VERIFY_WITH_TIMEOUT(!fForm->Session().Busy(), 20000); }
 
     // The window's connection.
     IDeviceLink& Link() { return fForm->Link(); }

@@ -882,7 +882,8 @@ private slots:
         QVERIFY(f->isVisible());
         messages.Expect(mtConfirmation, question, mbNo);
         Named<QAction>(*f, "Close")->trigger();
-        QVERIFY(!f->isVisible());
+        // The window goes once its connection has ended.
+        QTRY_VERIFY(!f->isVisible());
     }
 
     // Walking the tab chain through a group box never goes back up or to the left: the

@@ -109,6 +109,7 @@ private slots:
         for (const QString& m : messages)
             answers.Expect(m.startsWith(QLatin1String("Device")) ? mtInformation : mtError, m);
         fForm->DevicePage().TransferButton->click();
+        Settle();
         QCOMPARE(answers.Texts(), messages);
         QCOMPARE(fForm->DevicePage().DampingEdit->currentIndex(), dampingAfter);
         QCOMPARE(fForm->DevicePage().userFactorEdit->text(), factorAfter);
@@ -138,6 +139,7 @@ private slots:
         ScriptedResponder answers;
         answers.Expect(mtInformation, QStringLiteral("sucessfully transfered"));
         fForm->DevicePage().TransferButton->click();
+        Settle();
         TDateTime moment = 0;
         QVERIFY(TryEncodeDateTime({2025, 6, 30, 13, 45, 10, 0}, moment));
         const QByteArray sent = LastSent();
@@ -158,6 +160,7 @@ private slots:
         ScriptedResponder answers;
         ScriptedDialogs dialogs; // any dialog fails the test
         fForm->DevicePage().ReadLogButton->click();
+        Settle();
         QCOMPARE(fForm->LogfileList().fileView->topLevelItemCount(), 2);
         fSim->SetTurnaround(5); // time between blocks for the clicks below
         if (fForm->Tarvo().Changed())
@@ -182,6 +185,7 @@ private slots:
         });
         during.start();
         fForm->DevicePage().ReadLogButton->click();
+        Settle();
         during.stop();
         QCOMPARE(tries, 1);
         QVERIFY(!closed);
@@ -214,6 +218,7 @@ private slots:
         QString shown;
         PressInNextMessageBox(Qt::Key_Return, &shown);
         fForm->DevicePage().ClearLogButton->click();
+        Settle();
         SetMessageResponder(previous);
         QCOMPARE(shown, QStringLiteral("Abbrechen"));
         QCOMPARE(fSim->CommandCount(), before); // no DLM
@@ -248,15 +253,18 @@ private slots:
             ScriptedResponder answers;
             answers.Expect(mtInformation, QStringLiteral("sucessfully transfered"));
             page.TransferButton->click();
+            Settle();
         }
         const QString inStep = QStringLiteral("Instrument clock: in step with this PC");
         QCOMPARE(line->text(), inStep);
         QCOMPARE(fForm->statusBar()->currentMessage(), QString());
         // The instrument reports it so when asked again.
         page.ReadButton->click();
+        Settle();
         QCOMPARE(line->text(), inStep);
 
         page.ConnectButton->click();
+        Settle();
         QVERIFY(!(fForm->AppState() & asConnected));
         QVERIFY(line->isHidden());
     }
@@ -293,6 +301,7 @@ private slots:
         fForm->DevicePage().PressunitEdit->setCurrentIndex(unit == 1 ? 2 : 1);
         fForm->DevicePage().userFactorEdit->setText(QStringLiteral("42"));
         fForm->DevicePage().ReadButton->click();
+        Settle();
         QCOMPARE(fForm->DevicePage().userSymbolEdit->text(), symbol);
         QCOMPARE(fForm->DevicePage().PressunitEdit->currentIndex(), unit);
         QCOMPARE(fForm->DevicePage().userFactorEdit->text(), factor);
@@ -321,6 +330,7 @@ private slots:
         QVERIFY(!fForm->LogfileList().LogfileInfoPanel->isHidden());
         ScriptedResponder answers;
         fForm->DevicePage().ReadLogButton->click();
+        Settle();
         QCOMPARE(fForm->LogfileList().fileView->topLevelItemCount(), 2);
         QVERIFY(fForm->LogfileList().LogfileInfoPanel->isHidden());
         QVERIFY(fForm->WaitForm().isHidden());
@@ -330,10 +340,12 @@ private slots:
         answers.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
                        mbCancel);
         fForm->DevicePage().ReadLogButton->click();
+        Settle();
         QCOMPARE(fSim->CommandCount(), before);
         answers.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
                        mbNo);
         fForm->DevicePage().ReadLogButton->click();
+        Settle();
         QVERIFY(fSim->CommandCount() > before);
         QCOMPARE(fForm->LogfileList().fileView->topLevelItemCount(), 2);
 
@@ -343,6 +355,7 @@ private slots:
         ScriptedDialogs dialogs;
         dialogs.Expect(QStringLiteral("Open TarvoView file"), file);
         fForm->OpenMenuItemClick();
+        Settle();
         QVERIFY(!(fForm->AppState() & asConnected));
         QCOMPARE(Link().LastExchange().Command, QStringLiteral("ESC\r"));
         QCOMPARE(fForm->LogfileList().fileView->topLevelItemCount(), 2);
@@ -448,6 +461,7 @@ private slots:
             QVERIFY(fForm->DevicePage().SerialLabel->text() != QLatin1String("5353"));
             if (userConnects) {
                 fForm->DevicePage().ConnectButton->click();
+                Settle();
                 QVERIFY(fForm->AppState() & asConnected);
                 QVERIFY(!fForm->Reconnector().Armed());
                 QCOMPARE(fForm->statusBar()->currentMessage(), QString());
@@ -497,6 +511,7 @@ private slots:
                        refused ? QStringLiteral("Device refused parameter control string")
                                : QStringLiteral("Device Parameters sucessfully transfered"));
         fForm->DevicePage().TransferButton->click();
+        Settle();
         QCOMPARE(answers.Texts().size(), 1);
         const QList<QByteArray> sent = fSim->Commands();
         QVERIFY(std::any_of(sent.begin(), sent.end(),
@@ -517,20 +532,24 @@ private slots:
             ScriptedResponder answers;
             answers.Expect(mtInformation, QStringLiteral("sucessfully transfered"));
             page.TransferButton->click();
+            Settle();
         }
         QCOMPARE(page.DateTimeCheck->ItemIndex(), 0);
         QVERIFY(!page.DateEdit->isEnabled());
         page.DateTimeCheck->SetItemIndex(1);
         page.DateTimeCheckClick();
         page.ConnectButton->click(); // disconnect
+        Settle();
         QVERIFY(!(fForm->AppState() & asConnected));
         page.ConnectButton->click();
+        Settle();
         QVERIFY(fForm->AppState() & asConnected);
         QCOMPARE(page.DateTimeCheck->ItemIndex(), 0);
         // The next transfer leaves the clock alone.
         ScriptedResponder answers;
         answers.Expect(mtInformation, QStringLiteral("sucessfully transfered"));
         page.TransferButton->click();
+        Settle();
         QVERIFY(LastSent().endsWith("00000000000000"));
     }
 };

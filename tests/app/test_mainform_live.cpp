@@ -46,6 +46,7 @@ class TestMainFormLive : public QObject, TSimWindowFixture {
     // Starts with the button and waits for Answers answers.
     void Record(int Answers) {
         fForm->LivePanel().MeasureButton->click();
+        Settle();
         QVERIFY(fForm->AppState() & asMeasuring);
         QVERIFY(QTest::qWaitFor([&] { return fForm->Recorder().Answers() >= Answers; }, 5000));
     }
@@ -65,6 +66,7 @@ private slots:
         QVERIFY(!Pages(*fForm)->isTabVisible(0));
         QVERIFY(!fForm->LivePanel().FrequencySelect->isEnabled());
         fForm->LivePanel().MeasureButton->click();
+        Settle();
         QVERIFY(!(fForm->AppState() & asMeasuring));
         QVERIFY(fForm->AppState() & asLiveData);
         QCOMPARE(int(Live().Samplerate()), 23);
@@ -103,6 +105,7 @@ private slots:
                          QStringLiteral("Too few Measurements recorded for displaying Data"));
         Record(1);
         fForm->LivePanel().MeasureButton->click();
+        Settle();
         QCOMPARE(Live().Count(), 0);
         QVERIFY(!(fForm->AppState() & asLiveData));
         QCOMPARE(Chart()->Series(0)->dataCount(), 0);
@@ -115,6 +118,7 @@ private slots:
         fForm->LivePanel().FrequencySelect->setCurrentIndex(0); // "50 ms"
         Record(3);
         fForm->LivePanel().MeasureButton->click();
+        Settle();
         QCOMPARE(int(Live().Samplerate()), 21);
         ScriptedResponder responder;
         responder.Expect(mtConfirmation, QStringLiteral("Save loaded Live Data?"), mbNo);
@@ -123,6 +127,7 @@ private slots:
         QCOMPARE(int(Live().Samplerate()), 21);
         QCOMPARE(fForm->Recorder().IntervalMs(), 50);
         fForm->Recorder().CutOff();
+        Settle();
     }
 
     // The instrument goes away, or stops answering: the values stay unsaved and on screen,
@@ -153,6 +158,7 @@ private slots:
         Record(3);
         if (!answers) fSim->Unplug();
         QVERIFY(QTest::qWaitFor([&] { return !(fForm->AppState() & asMeasuring); }, 5000));
+        QTRY_VERIFY(!fForm->Recorder().Running());
         QVERIFY(!(fForm->AppState() & asConnected));
         QVERIFY(Live().Count() >= 6);
         QVERIFY(Live().Changed());
@@ -184,6 +190,7 @@ private slots:
         ConnectLive();
         Record(3);
         fForm->LivePanel().MeasureButton->click();
+        Settle();
         const int count = Live().Count();
         ScriptedDialogs dialogs;
         dialogs.Expect(QStringLiteral("Save Live Data as TarvoView File"),
@@ -210,6 +217,7 @@ private slots:
         QVERIFY(fForm->LivePanel().PressPanel->title() !=
                 QStringLiteral("Pressure [") + unit->currentText() + u']');
         fForm->Recorder().CutOff();
+        Settle();
     }
 
     // Closing while recording stops as the Stop button does, then asks: the recording is
@@ -220,6 +228,7 @@ private slots:
         ScriptedResponder responder;
         responder.Expect(mtConfirmation, QStringLiteral("Save loaded Live Data?"), mbCancel);
         QVERIFY(!fForm->FormCloseQuery());
+        Settle();
         QVERIFY(!(fForm->AppState() & asMeasuring));
         QVERIFY(!fForm->Recorder().Running());
         QVERIFY(fForm->AppState() & asLiveData);
@@ -242,6 +251,7 @@ private slots:
         ConnectLive();
         Record(3);
         fForm->LivePanel().MeasureButton->click();
+        Settle();
         ScriptedDialogs dialogs;
         const QString file = fTemp.filePath(QStringLiteral("live-open.tvl"));
         dialogs.Expect(QStringLiteral("Save Live Data as TarvoView File"), file);
@@ -249,6 +259,7 @@ private slots:
         ScriptedResponder responder; // nothing unsaved: no question
         dialogs.Expect(QStringLiteral("Open TarvoView file"), file);
         Named<QToolButton>(*fForm, "OpenButton")->click();
+        Settle();
         QVERIFY(!(fForm->AppState() & asConnected));
         QCOMPARE(Pages(*fForm)->currentIndex(), 1);
         QCOMPARE(fForm->GetIndex(), 0);
@@ -270,6 +281,7 @@ private slots:
             fForm.get(), [this] { fForm->DevicesChanged(true, {}); }, Qt::QueuedConnection);
         fForm->DevicesChanged(true, {});
         QTest::qWait(50);
+        Settle();
         QVERIFY(!(fForm->AppState() & asConnected));
         QCOMPARE(responder.Messages().size(), 1);
         const QString log = fForm->Device().LastComLogFile();
@@ -287,6 +299,7 @@ private slots:
         const QPoint at = b->rect().center();
         QTest::mousePress(b, Qt::LeftButton, {}, at);
         QTest::mouseRelease(b, Qt::LeftButton, {}, at);
+        Settle();
         QVERIFY(!(fForm->AppState() & asMeasuring));
         QMouseEvent twice(QEvent::MouseButtonDblClick, at, b->mapToGlobal(at), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
@@ -307,6 +320,7 @@ private slots:
         QCOMPARE(Chart()->Series(0)->pen().color(), QColor(Qt::red));
         QCOMPARE(Chart()->Series(1)->pen().color(), QColor(Qt::blue));
         fForm->Recorder().CutOff();
+        Settle();
     }
 
     // A recording that goes above the pressure's high limit: the read-out turns red and the
@@ -324,6 +338,7 @@ private slots:
         TLivePanel& panel = fForm->LivePanel();
         panel.FrequencySelect->setCurrentIndex(2); // "100 ms"
         panel.MeasureButton->click();
+        Settle();
         const auto color = [](QLabel* Label) {
             return Label->palette().color(QPalette::WindowText);
         };
@@ -346,6 +361,7 @@ private slots:
         QCOMPARE(panel.LimitLabel->text(), QString());
 
         panel.MeasureButton->click();
+        Settle();
         QVERIFY(!(fForm->AppState() & asMeasuring));
         found = excursions();
         const TExcursionPanel& list = *fForm->DataSet().Chart().Excursions();
@@ -370,10 +386,12 @@ private slots:
         ConnectLive(c);
         Record(3);
         fForm->LivePanel().MeasureButton->click();
+        Settle();
         const int count = Live().Count();
         QVERIFY(Live().Changed());
         ScriptedResponder answers;
         fForm->ReadLogButtonClick();
+        Settle();
         QCOMPARE(fForm->LogfileList().fileView->topLevelItemCount(), 1);
         QCOMPARE(Live().Count(), count);
         QVERIFY(Live().Changed());

@@ -36,15 +36,11 @@ public:
     bool CancelRequested() const override {
         return CancelAfterBlocks >= 0 && Percents.size() > CancelAfterBlocks;
     }
-    // A window applies each state change with its events run, and runs them between
-    // exchanges: whatever comes then (an unplug, another message) is modelled here.
+    // A host that applies each state change may run code of its own then: whatever comes
+    // then (an unplug, another message) is modelled here.
     void StateChanged() override {
         ++Switches;
         if (DuringEvents) DuringEvents(false);
-    }
-    void ProcessEvents() override {
-        if (DuringEvents) DuringEvents(true);
-        TConsoleHost::ProcessEvents();
     }
     std::function<void(bool BetweenExchanges)> DuringEvents;
     void DeviceEvent(TDeviceEvent Event) override {
@@ -874,7 +870,6 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<int>("when"); // 0: the busy state, 1: between exchanges, 2: connected
         QTest::newRow("connect, busy") << "connect" << 0;
-        QTest::newRow("connect, between exchanges") << "connect" << 1;
         QTest::newRow("connect, connected") << "connect" << 2;
         QTest::newRow("read settings, busy") << "read" << 0;
         QTest::newRow("read settings, idle again") << "read" << 2;

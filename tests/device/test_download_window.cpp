@@ -57,6 +57,7 @@ private slots:
         });
         poll.start();
         fForm->DevicePage().ReadLogButton->click();
+        Settle();
         poll.stop();
         QVERIFY(clicked);
         QVERIFY2(percent > 0 && percent < 100, qPrintable(QString::number(percent)));
@@ -83,6 +84,7 @@ private slots:
         });
         look.start();
         fForm->DevicePage().ReadLogButton->click();
+        Settle();
         look.stop();
         QVERIFY(fresh);
         QVERIFY(fSim->CommandCount() > requests);
@@ -101,6 +103,7 @@ private slots:
                        mbOK);
         answers.Expect(mtInformation, QStringLiteral("Device Logger Memory Cleared"));
         fForm->DevicePage().ClearLogButton->click();
+        Settle();
         QCOMPARE(fForm->DevicePage().logLabel->text(), QStringLiteral("0"));
         QCOMPARE(fForm->DevicePage().fileLabel->text(), QStringLiteral("0"));
         QVERIFY(!fForm->DevicePage().ReadLogButton->isEnabled());
