@@ -34,9 +34,14 @@ ensure_packages() {
 }
 
 # build_tree DIR [extra cmake args...]: configure when needed, then build everything.
+# ccache is used where installed; it caches a compilation with precompiled headers only with
+# this sloppiness, which the launcher passes on whoever runs the build afterwards.
 build_tree() {
     local dir="$1"
     shift
+    if command -v ccache >/dev/null; then
+        set -- "-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_SLOPPINESS=pch_defines,time_macros;ccache" "$@"
+    fi
     if [[ ! -f "$dir/build.ninja" ]]; then
         cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >&2
     fi
