@@ -495,14 +495,16 @@ private slots:
             QVERIFY(std::abs(start.msecsTo(first)) < 1000);
         }
 
-        // An instrument that is not there fails alone; the others are still written.
+        // An instrument that is not there fails alone; the others are still written (six
+        // samples: a stall of a loaded machine may hold a tick, and fewer than three answers
+        // would be no recording).
         sims.pop_back();
         const QString absent = fTemp.filePath(QStringLiteral("ports/COM77"));
         QFile(absent).open(QIODevice::WriteOnly); // a plain file, no terminal
         const QString rest = folder + QStringLiteral("/rest");
         QVERIFY(QDir().mkpath(rest));
         const Run bad = Cli({"live", "--port", sims[0]->ComName(), "--port", absent, "--interval",
-                             "100", "--count", "3", "-o", rest});
+                             "100", "--count", "6", "-o", rest});
         QCOMPARE(bad.code, 1);
         QVERIFY2(bad.err.contains(absent + QStringLiteral(": failed: ")), qPrintable(bad.err));
         QCOMPARE(QDir(rest).entryList(QDir::Files).size(), 1);
