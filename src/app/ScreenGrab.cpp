@@ -22,7 +22,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -45,6 +47,14 @@ void SaveScreen(QWidget* W, const QString& Folder, const QString& Name) {
         screen->grabWindow(0).save(QDir(Folder).filePath(Name + QStringLiteral(".png")));
 }
 
+// Commands of the device run on the session's thread: the grab waits for their end (at most
+// a time-out's worth), as it waits for painting.
+void SettleSession(TMainForm& Form) {
+    QDeadlineTimer deadline(20000);
+    while (Form.Session().Busy() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 // The window at its least size: nothing may be cut there.
 void SaveMinimum(QWidget* W, const QString& Folder, const QString& Name) {
     const QSize size = W->size();
@@ -64,9 +74,13 @@ void GrabScreens(TMainForm& Form, const QString& Folder) {
     SaveMinimum(&Form, Folder, QStringLiteral("main-minimum"));
     if (Form.DevicePage().PortListBox->currentIndex() >= 0) {
         Form.ConnectButtonClick();
+        SettleSession(Form);
         Save(&Form, Folder, QStringLiteral("main-connected"));
         SaveMinimum(&Form, Folder, QStringLiteral("main-connected-minimum"));
-        if (Form.DevicePage().ReadLogButton->isEnabled()) Form.ReadLogButtonClick();
+        if (Form.DevicePage().ReadLogButton->isEnabled()) {
+            Form.ReadLogButtonClick();
+            SettleSession(Form);
+        }
     }
     const auto* tabs = Form.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
     for (int page = 0; page < 3; ++page) {
