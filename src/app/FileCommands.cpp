@@ -133,8 +133,7 @@ bool TFileCommands::SaveLogdata(bool All) {
                                       fTarvo.GetFile(first), int(indexes.size()));
     if (file.isEmpty()) return false;
     QString error;
-    const TFileResult result =
-        All ? SaveToFile(fTarvo, 0, true, file, &error) : SaveToFile(fTarvo, indexes, file, &error);
+    const TFileResult result = SaveToFile(fTarvo, indexes, file, &error);
     if (result == frOpenError) ReportSaveError(file, error);
     if (result == frIoError) ShowError(error);
     if (result != frOk) return false;

@@ -166,20 +166,25 @@ private:
         fSentSamples = live.Count();
         return values;
     }
+    // On the owner's thread: its live logfile takes the samples it lacks (from Start on), and
+    // the counts follow the recorder's.
+    void TakeLive(const QVector<quint16>& Values, TDateTime Start, std::int64_t Answers,
+                  std::int64_t Held) {
+        TLogfile& live = fSession.fRecord.LiveData();
+        if (live.Count() == 0) live.SetStartTime(Start);
+        for (const quint16 v : Values)
+            live.AddData(v);
+        fSession.fLive.fAnswers = Answers;
+        fSession.fLive.fHeld = Held;
+    }
     void LiveValue(quint16 Press, quint16 Temp, qint64 MSecs) {
         const QVector<quint16> values = NewSamples();
         const TDateTime start = fTarvo.LiveData().StartTime();
         const std::int64_t answers = fRecorder->Answers(), held = fRecorder->HeldSamples();
         const std::int32_t interval = fRecorder->IntervalMs();
         ToOwner([this, values, start, answers, held, interval, Press, Temp, MSecs] {
-            TLogfile& live = fSession.fRecord.LiveData();
-            if (live.Count() == 0) live.SetStartTime(start);
-            for (const quint16 v : values)
-                live.AddData(v);
-            TDeviceSession::TLive& l = fSession.fLive;
-            l.fAnswers = answers;
-            l.fHeld = held;
-            l.fIntervalMs = interval;
+            TakeLive(values, start, answers, held);
+            fSession.fLive.fIntervalMs = interval;
             emit fSession.ValueReceived(Press, Temp, MSecs);
         });
     }
@@ -194,16 +199,12 @@ private:
             if (End == TLiveEnd::TooFew) {
                 live.SetStartTime(0);
                 live.Clear();
+                TakeLive({}, 0, answers, held);
             } else {
-                if (live.Count() == 0) live.SetStartTime(start);
-                for (const quint16 v : values)
-                    live.AddData(v);
+                TakeLive(values, start, answers, held);
                 if (live.Count() > 0) live.CurrentZoom().AssignBounds(zoom);
             }
-            TDeviceSession::TLive& l = fSession.fLive;
-            l.fAnswers = answers;
-            l.fHeld = held;
-            l.fRunning = false;
+            fSession.fLive.fRunning = false;
             emit fSession.LiveFinished(End);
         });
     }

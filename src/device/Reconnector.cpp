@@ -55,15 +55,10 @@ void TReconnector::Poll() {
     // A port that just appeared is given a second to settle before it is opened.
     if (fPresentSince < 0 || port != fPresentPort) fPresentSince = now;
     fPresentPort = port;
-    if (now - fPresentSince < SettleMs || (MayTry && !MayTry())) return;
-    if (BeginTry) {
-        fTrying = true;
-        fTryStartedAt = now;
-        BeginTry(port);
-        return;
-    }
-    if (!TryConnect) return;
-    Attempted(port, TryConnect(port), now);
+    if (now - fPresentSince < SettleMs || (MayTry && !MayTry()) || !BeginTry) return;
+    fTrying = true;
+    fTryStartedAt = now;
+    BeginTry(port);
 }
 
 void TReconnector::TryEnded(int Port, std::optional<std::int32_t> Serial) {
@@ -73,28 +68,25 @@ void TReconnector::TryEnded(int Port, std::optional<std::int32_t> Serial) {
     if (fArmed) Attempted(Port, Serial, fTryStartedAt);
 }
 
-void TReconnector::Attempted(int Port, std::optional<std::int32_t> Serial, std::int64_t At) {
-    const int port = Port;
-    const std::int64_t now = At;
-    const std::optional<std::int32_t>& serial = Serial;
-    if (!serial) {
-        fPresentSince = now; // not ready yet: the next try after another second
+void TReconnector::Attempted(int Port, const std::optional<std::int32_t>& Serial, std::int64_t At) {
+    if (!Serial) {
+        fPresentSince = At; // not ready yet: the next try after another second
         return;
     }
-    if (*serial == fTarget.Serial) {
+    if (*Serial == fTarget.Serial) {
         Disarm();
         emit Status(QStringLiteral("Reconnected"));
         emit Finished(true);
         return;
     }
     // Another instrument was refused; the right one may still come in the time left.
-    fRefusedPort = port;
-    fRefusedAt = now;
+    fRefusedPort = Port;
+    fRefusedAt = At;
     fPresentSince = -1;
     emit Status(QStringLiteral("Not reconnected: the instrument on COM%1 has serial number %2, "
                                "not %3. Still waiting…")
-                    .arg(port)
-                    .arg(*serial)
+                    .arg(Port)
+                    .arg(*Serial)
                     .arg(fTarget.Serial));
 }
 

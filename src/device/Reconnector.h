@@ -38,12 +38,9 @@ public:
     // The COM number where the target's adapter is now, 0 when it is absent (FindTargetPort
     // on the present devices, unless a test sets another).
     std::function<int(const TTarget& Target)> FindPort;
-    // Connects quietly (no messages) to the target's instrument only, refusing another one
-    // without taking anything of it; the serial number the instrument reported, or nothing
-    // when it did not identify itself.
-    std::function<std::optional<std::int32_t>(int Port)> TryConnect;
-    // The same attempt where its answer comes later: the owner calls TryEnded with it. Used
-    // instead of TryConnect when set; no other attempt starts meanwhile.
+    // Starts a quiet attempt (no messages) on Port to connect to the target's instrument
+    // only, refusing another one without taking anything of it. The owner answers with
+    // TryEnded, at once or later; no other attempt starts meanwhile.
     std::function<void(int Port)> BeginTry;
     // Nothing else runs that an attempt would disturb (a command, a dialog).
     std::function<bool()> MayTry;
@@ -56,7 +53,8 @@ public:
     const TTarget& Target() const { return fTarget; }
     // One look at the port; the timer calls it once a second.
     void Poll();
-    // The answer of an attempt that BeginTry started.
+    // The answer of an attempt that BeginTry started: the serial number the instrument
+    // reported, or nothing when it did not identify itself.
     void TryEnded(int Port, std::optional<std::int32_t> Serial);
 
 signals:
@@ -69,7 +67,7 @@ signals:
 private:
     std::int64_t Now() const;
     // What an attempt on Port found: the right instrument, another one or none yet.
-    void Attempted(int Port, std::optional<std::int32_t> Serial, std::int64_t At);
+    void Attempted(int Port, const std::optional<std::int32_t>& Serial, std::int64_t At);
 
     QTimer fTimer;
     TTarget fTarget;

@@ -58,6 +58,11 @@ std::int64_t ChartKeyToMSecs(double Key) {
     return std::llround(Key * 1000.0) + UnixEpochMSecs;
 }
 
+std::int64_t StartKeyToMSecs(double Key, std::int64_t OriginMSecs) {
+    if (!std::isfinite(Key) || std::fabs(Key) > 4e11) return OriginMSecs;
+    return OriginMSecs + std::llround(Key * 1000.0);
+}
+
 namespace {
 std::int64_t FloorDays(std::int64_t MSecs) {
     return MSecs >= 0 ? MSecs / MSecsPerDayInt : -((-MSecs - 1) / MSecsPerDayInt) - 1;

@@ -30,6 +30,9 @@ TDateTime SampleTime(const TLogfile& Logfile, std::int64_t Index);
 // (which shows it as UTC, so that the wall clock is drawn unchanged).
 double MSecsToChartKey(std::int64_t MSecs);
 std::int64_t ChartKeyToMSecs(double Key);
+// A key of seconds since OriginMSecs (the axis of logfiles aligned at their starts) as the
+// instant; a key that is not finite or lies beyond the years 1 to 9999 counts as the origin.
+std::int64_t StartKeyToMSecs(double Key, std::int64_t OriginMSecs);
 
 // The instant as ISO 8601 with milliseconds and no zone designator, the wall clock as the
 // instrument kept it: "2026-03-14T09:30:00.250". Locale-free, for files that tools read.

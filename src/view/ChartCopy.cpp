@@ -37,6 +37,25 @@ void MoveLegendBelow(TLogChart& Chart) {
     Chart.legend->setMinimumSize(0, 0);
 }
 
+// Text in lines of at most Room pixels, broken only where Separator stands (a part longer
+// than Room stays whole); a line after a break begins with Lead.
+QStringList WrapAt(const QString& Text, const QString& Separator, const QString& Lead,
+                   const QFontMetrics& Metrics, int Room) {
+    QStringList lines;
+    QString current;
+    for (const QString& part : Text.split(Separator)) {
+        const QString joined = current.isEmpty() ? part : current + Separator + part;
+        if (!current.isEmpty() && Metrics.horizontalAdvance(joined) > Room) {
+            lines << current;
+            current = Lead + part;
+        } else {
+            current = joined;
+        }
+    }
+    lines << current;
+    return lines;
+}
+
 // Each entry whole in Available pixels: one wider is broken into lines at its spaces. The
 // names are the copy's own; each layout starts again from the whole name.
 void FitLegendEntries(QCPLegend* Legend, int Available) {
@@ -52,19 +71,8 @@ void FitLegendEntries(QCPLegend* Legend, int Available) {
         if (width <= Available) continue;
         const QFontMetrics metrics(item->font());
         const int room = Available - (width - metrics.horizontalAdvance(whole));
-        QStringList lines;
-        QString line;
-        for (const QString& word : whole.split(u' ')) {
-            const QString joined = line.isEmpty() ? word : line + u' ' + word;
-            if (!line.isEmpty() && metrics.horizontalAdvance(joined) > room) {
-                lines << line;
-                line = word;
-            } else {
-                line = joined;
-            }
-        }
-        lines << line;
-        plottable->setName(lines.join(u'\n'));
+        plottable->setName(
+            WrapAt(whole, QStringLiteral(" "), QString(), metrics, room).join(u'\n'));
     }
 }
 
@@ -167,25 +175,10 @@ void WrapNote(TLogChart& Chart, int Width) {
     const QMargins m = note->margins();
     const int available = Width - m.left() - m.right();
     const QFontMetrics metrics(note->font());
+    const QString gap = QStringLiteral("    ");
     QStringList lines;
-    for (const QString& line : note->property("whole").toString().split(u'\n')) {
-        if (metrics.horizontalAdvance(line) <= available) {
-            lines << line;
-            continue;
-        }
-        QString current;
-        for (const QString& part : line.split(QStringLiteral("    "))) {
-            const QString joined =
-                current.isEmpty() ? part : current + QStringLiteral("    ") + part;
-            if (!current.isEmpty() && metrics.horizontalAdvance(joined) > available) {
-                lines << current;
-                current = QStringLiteral("    ") + part;
-            } else {
-                current = joined;
-            }
-        }
-        lines << current;
-    }
+    for (const QString& line : note->property("whole").toString().split(u'\n'))
+        lines << WrapAt(line, gap, gap, metrics, available);
     note->setText(lines.join(u'\n'));
 }
 

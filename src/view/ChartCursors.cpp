@@ -42,9 +42,7 @@ double TChartCursors::KeyOf(std::int64_t MSecs) const {
 }
 
 std::int64_t TChartCursors::MSecsOf(double Key) const {
-    if (!fOrigin) return ChartKeyToMSecs(Key);
-    return std::isfinite(Key) && std::fabs(Key) < 4e11 ? *fOrigin + std::llround(Key * 1000.0)
-                                                       : *fOrigin;
+    return fOrigin ? StartKeyToMSecs(Key, *fOrigin) : ChartKeyToMSecs(Key);
 }
 
 std::optional<std::int64_t> TChartCursors::TimeAt(int X) const {

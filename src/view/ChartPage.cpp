@@ -523,14 +523,7 @@ void TChartPage::UpdateStatsLine() {
         fStatsLine->hide();
         return;
     }
-    const QCPRange shown = fLogChart->xAxis->range();
-    const QList<const TLogfile*> files = ShownFiles();
-    QStringList titles;
-    if (fLogChart->Several())
-        for (const TLogfile* f : files)
-            titles << TLogChart::FileTitle(*f);
-    fStatsLine->setText(
-        VisibleStatsText(files, titles, shown.lower, shown.upper, fLogChart->FromStart()));
+    fStatsLine->setText(VisibleStatsText(*fLogChart, ShownFiles()));
     fStatsLine->show();
 }
 
@@ -765,10 +758,8 @@ void TChartPage::LogChartMouseMove(const QPoint& Pos) {
         if (!L || !s0) return;
         // The point nearest in time to the pointer, with what each curve measured there.
         const double key = s0->keyAxis()->pixelToCoord(Pos.x());
-        const std::int64_t at =
-            fLogChart->FromStart() && std::isfinite(key) && std::fabs(key) < 4e11
-                ? SampleMSecs(*L, 0) + std::llround(key * 1000.0)
-                : ChartKeyToMSecs(key);
+        const std::int64_t at = fLogChart->FromStart() ? StartKeyToMSecs(key, SampleMSecs(*L, 0))
+                                                       : ChartKeyToMSecs(key);
         const TCursorPoint p = TCursorReadout(*L, at, std::nullopt).A();
         const auto press = [L](double V) {
             return std::isfinite(V) ? L->PressToStr(V) + u' ' + L->PressUnitStr()

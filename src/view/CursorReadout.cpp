@@ -194,19 +194,3 @@ QString RangeStatsLine(const TLogfile& File, std::int64_t FromMSecs, std::int64_
                   [&File](double V) { return File.TempToStr(V); });
     return line;
 }
-
-QString VisibleStatsText(const QList<const TLogfile*>& Files, const QStringList& Titles,
-                         double Lower, double Upper, bool FromStart) {
-    QStringList lines;
-    for (qsizetype k = 0; k < Files.size(); ++k) {
-        const TLogfile& f = *Files[k];
-        const auto at = [&](double Key) {
-            return FromStart && std::isfinite(Key) && std::fabs(Key) < 4e11
-                       ? SampleMSecs(f, 0) + std::llround(Key * 1000.0)
-                       : ChartKeyToMSecs(Key);
-        };
-        const QString line = RangeStatsLine(f, at(Lower), at(Upper));
-        lines << (k < Titles.size() ? Titles[k] + QStringLiteral(": ") + line : line);
-    }
-    return lines.join(u'\n');
-}

@@ -76,9 +76,3 @@ QString RowsText(const QList<QStringList>& Rows);
 // Statistics of the points from FromMSecs to ToMSecs (both included) in one line: the count
 // and per measurand minimum, maximum, mean and standard deviation.
 QString RangeStatsLine(const TLogfile& File, std::int64_t FromMSecs, std::int64_t ToMSecs);
-
-// The statistics line of a chart that shows Files over the time keys Lower .. Upper: a line
-// per logfile, named by Titles when several are shown (none for one). FromStart: the keys are
-// seconds since each logfile's first sample.
-QString VisibleStatsText(const QList<const TLogfile*>& Files, const QStringList& Titles,
-                         double Lower, double Upper, bool FromStart);

@@ -6,6 +6,7 @@
 #include "protocol/Logfile.h"
 #include "protocol/Units.h"
 #include "view/ChartAxis.h"
+#include "view/CursorReadout.h"
 #include "view/SummaryGraph.h"
 
 #include <algorithm>
@@ -851,4 +852,18 @@ void TLogChart::mouseReleaseEvent(QMouseEvent* Event) {
     else
         unsetCursor();
     if (fPanMoved) emit Zoomed();
+}
+
+QString VisibleStatsText(const TLogChart& Chart, const QList<const TLogfile*>& Files) {
+    const QCPRange shown = Chart.xAxis->range();
+    QStringList lines;
+    for (const TLogfile* f : Files) {
+        const auto at = [&Chart, f](double Key) {
+            return Chart.FromStart() ? StartKeyToMSecs(Key, SampleMSecs(*f, 0))
+                                     : ChartKeyToMSecs(Key);
+        };
+        const QString line = RangeStatsLine(*f, at(shown.lower), at(shown.upper));
+        lines << (Chart.Several() ? TLogChart::FileTitle(*f) + QStringLiteral(": ") + line : line);
+    }
+    return lines.join(u'\n');
 }

@@ -225,3 +225,7 @@ private:
     QPoint fPanStart;
     TView fPanFrom;
 };
+
+// The statistics line of Chart, which shows Files, over the time it shows: a line per
+// logfile, named by its legend title when several are shown (none for one).
+QString VisibleStatsText(const TLogChart& Chart, const QList<const TLogfile*>& Files);

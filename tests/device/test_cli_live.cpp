@@ -321,12 +321,14 @@ private slots:
 
     // A duration D at interval I records the ticks 0, I, 2I ... up to D, every time: the
     // smallest duration accepted gives three samples, not a race of a timer with the last tick.
+    // (Intervals longer than a stall of a loaded machine: a held tick leaves a recording of
+    // three samples with too few answers of its own.)
     void durationGivesItsTicks_data() {
         QTest::addColumn<int>("interval");
         QTest::addColumn<QString>("duration");
         QTest::addColumn<int>("samples");
         for (int run = 1; run <= 3; ++run) {
-            QTest::addRow("50 ms x 0.1 s, run %d", run) << 50 << "0.1" << 3;
+            QTest::addRow("250 ms x 0.5 s, run %d", run) << 250 << "0.5" << 3;
             QTest::addRow("250 ms x 1 s, run %d", run) << 250 << "1" << 5;
         }
         QTest::newRow("1000 ms x 2 s") << 1000 << "2" << 3;

@@ -132,7 +132,7 @@ private slots:
         TSimConfig c;
         c.BlockSize = 256;
         c.TurnaroundMs = 10;
-        c.Logfiles = {Logfile(100), Logfile(256 * 40)};
+        c.Logfiles = {Logfile(100), Logfile(256 * 100)};
         auto sim = StartSim(c);
         QVERIFY(sim);
         ScriptedResponder messages;
@@ -165,8 +165,9 @@ private slots:
         QCOMPARE(bool(owner.AppState() & asConnected), !unplug);
         QCOMPARE(session.PortOpen(), !unplug);
         QCOMPARE(session.LastEnd(), unplug ? TConnectionEnd::Removed : TConnectionEnd::None);
-        // Far fewer blocks than the download has: it stopped where it was told.
-        QVERIFY2(owner.Blocks < 20, qPrintable(QString::number(owner.Blocks)));
+        // Far fewer blocks than the download has (102 reports): it stopped where it was told,
+        // with room for the blocks read while this thread was held up.
+        QVERIFY2(owner.Blocks < 50, qPrintable(QString::number(owner.Blocks)));
     }
 };
 

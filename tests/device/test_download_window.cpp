@@ -71,8 +71,10 @@ private slots:
         QVERIFY(fForm->DevicePage().ReadLogButton->isEnabled());
         const int requests = fSim->CommandCount();
 
-        // The next download shows a fresh window: bar back at the start, Cancel enabled.
-        fSim->SetTurnaround(0);
+        // The next download shows a fresh window: bar back at the start, Cancel enabled. Its
+        // blocks come slowly enough for the window to be seen between them, also when this
+        // thread is held up while the session's thread reads them all.
+        fSim->SetTurnaround(10);
         answers.Expect(mtConfirmation, QStringLiteral("Save loaded Device Logger Memory Data?"),
                        mbNo); // the kept logfile is unsaved
         bool fresh = false;

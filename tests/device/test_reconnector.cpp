@@ -20,10 +20,9 @@ class TestReconnector : public QObject {
             R.FindPort = [this](const TReconnector::TTarget& T) {
                 return Present && T.Port == 7 ? 7 : 0;
             };
-            R.TryConnect = [this](int) -> std::optional<std::int32_t> {
+            R.BeginTry = [this, &R](int Port) {
                 ++Tries;
-                if (!Ready) return std::nullopt;
-                return Serial;
+                R.TryEnded(Port, Ready ? std::optional<std::int32_t>(Serial) : std::nullopt);
             };
         }
     };

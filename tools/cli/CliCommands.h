@@ -129,11 +129,6 @@ CliArg TakeCliFileArg(const QStringList& Args, int& I, CliFileArgs& Files);
 // after the message on stderr. "-" (stdout) and a file that does not exist yet pass.
 int CheckCliOutput(const CliFileArgs& Files);
 
-class TLogChart;
-class TLogfile;
-// The statistics line the window shows below Chart (which shows Files) when it is on.
-QString CliStatsNote(const TLogChart& Chart, const std::vector<const TLogfile*>& Files);
-
 class TTarvo;
 // Reads a .tvl file and checks that it holds logfile Index: 0, or the exit code after its
 // message on stderr.

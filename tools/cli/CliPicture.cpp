@@ -5,7 +5,6 @@
 
 #include "protocol/Tarvo.h"
 #include "view/ChartPicture.h"
-#include "view/CursorReadout.h"
 #include "view/LogChart.h"
 
 #include <QRegularExpression>
@@ -74,8 +73,9 @@ int Picture(const QStringList& Args) {
         chart.LoadLogChart(tarvo.GetFile(index), false);
     TChartPicture picture(chart);
     if (stats)
-        picture.SetNote(CliStatsNote(
-            chart, files.empty() ? std::vector<const TLogfile*>{tarvo.GetFile(index)} : files));
+        picture.SetNote(VisibleStatsText(
+            chart, files.empty() ? QList<const TLogfile*>{tarvo.GetFile(index)}
+                                 : QList<const TLogfile*>(files.begin(), files.end())));
     QString error;
     if (!picture.Save(out, format, size, error)) return CliFail(ExitUsage, error);
     return ExitOk;
@@ -95,13 +95,3 @@ const CliRegistrar
               "Writes the chart as \"Export Chart\" makes it, with its legend below.\n\n"
               "Exit codes: 0 success; 2 wrong usage, or a file that cannot be read or written.\n"});
 } // namespace
-
-QString CliStatsNote(const TLogChart& Chart, const std::vector<const TLogfile*>& Files) {
-    QList<const TLogfile*> files(Files.begin(), Files.end());
-    QStringList titles;
-    if (Chart.Several())
-        for (const TLogfile* f : files)
-            titles << TLogChart::FileTitle(*f);
-    const QCPRange shown = Chart.xAxis->range();
-    return VisibleStatsText(files, titles, shown.lower, shown.upper, Chart.FromStart());
-}

@@ -57,7 +57,8 @@ int Print(const QStringList& Args) {
     QString error;
     TChartPrinter page(*tarvo.GetFile(index), tarvo, DefaultPrintResolution);
     if (files.size() > 1) page.SetScreenChart(&several);
-    if (stats) page.SetNote(CliStatsNote(several, files));
+    if (stats)
+        page.SetNote(VisibleStatsText(several, QList<const TLogfile*>(files.begin(), files.end())));
     if (!page.Print(printer, error)) return CliFail(ExitUsage, error);
     return ExitOk;
 }
