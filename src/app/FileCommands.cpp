@@ -139,6 +139,7 @@ bool TFileCommands::SaveLogdata(bool All) {
     if (result != frOk) return false;
     if (!All) MarkUnwritten(indexes);
     fSettings.LastDir = FolderOf(file);
+    fFilesShown = QStringList{file};
     fHost.FileShown(file);
     Remember(file);
     return true;
@@ -164,6 +165,7 @@ bool TFileCommands::SaveLiveData() {
     if (result != frOk) return false;
     MarkUnwritten({LiveFileIndex});
     fSettings.LastDir = FolderOf(file);
+    fFilesShown = QStringList{file};
     fHost.FileShown(file);
     Remember(file);
     return true;
@@ -263,6 +265,7 @@ bool TFileCommands::OpenReplacing(const QString& File) {
     // A refused file leaves nothing loaded.
     if (result == frIoError) ShowError(error);
     if (result != frOk) return false;
+    fFilesShown = QStringList{File};
     fHost.FileShown(File);
     ShowOpenedFile();
     Remember(File);
@@ -299,6 +302,7 @@ bool TFileCommands::OpenArgumentFile(const QString& File) {
     }
     if (result == frIoError) ShowError(error);
     if (result != frOk) return false;
+    fFilesShown = QStringList{File};
     fHost.FileShown(File);
     ShowOpenedFile();
     Remember(File);
@@ -343,6 +347,7 @@ bool TFileCommands::AddFile(const QString& File) {
         slot.SetChanged(from.Changed());
     }
     fTarvo.SetLoadedFileCount(std::uint8_t(held + count));
+    fFilesShown << File;
     fHost.FileAdded(File);
     Remember(File);
     return true;
@@ -384,4 +389,18 @@ void TFileCommands::OnLogfileLoad(TLogfile& Logfile) {
     if (!fSettings.AddUserInfo) return;
     for (int i = 0; i < FileInfoCount; ++i)
         Logfile.SetFileInfo(i, fSettings.UserInfoLine(i));
+}
+
+QString TFileCommands::WindowTitle() const {
+    QString title = QStringLiteral("TarvoView PC Interface");
+    if (!fFilesShown.isEmpty())
+        title += QStringLiteral(" – ") + QFileInfo(fFilesShown.first()).fileName();
+    if (fFilesShown.size() > 1) title += QStringLiteral(" + %1 more").arg(fFilesShown.size() - 1);
+    return title + QStringLiteral("[*]");
+}
+
+bool TFileCommands::ShownUnsaved(bool LivePage) const {
+    // The live page's recording, else the logfiles (the live recording when there are none).
+    return LivePage || !(fHost.State().Flags() & asLogData) ? fTarvo.LiveData().Changed()
+                                                            : LogfilesChanged(fTarvo);
 }

@@ -103,6 +103,16 @@ public:
     // A downloaded logfile gets the user's information lines when the settings say so.
     void OnLogfileLoad(TLogfile& Logfile);
 
+    // The window's title: the file last opened or saved ("TarvoView PC Interface – demo.tvl",
+    // with " + 2 more" when the logfiles of further files were added), and the mark that Qt
+    // shows for unsaved data.
+    QString WindowTitle() const;
+    // The data shown is unsaved: on the live page (LivePage) its recording, else the logfiles
+    // (the live recording when there are none).
+    bool ShownUnsaved(bool LivePage) const;
+    // The logfiles shown no longer come from a file: downloaded, or all dropped.
+    void ForgetFilesShown() { fFilesShown.clear(); }
+
     // The shared save dialog's last file name and filter.
     const QString& SaveName() const { return fSaveName; }
 
@@ -137,6 +147,7 @@ private:
     TTarvo& fTarvo;
     TAppSettings& fSettings;
     QString fSaveName;
+    QStringList fFilesShown;     // the file last opened or saved and those added, for the title
     QString fSaveProposal;       // the proposal that fSaveName answered
     bool fDropsLogfiles = false; // the file the save dialog chose holds more than it writes
 };

@@ -4,10 +4,12 @@
 #include "app/AboutBox.h"
 #include "app/ControlState.h"
 #include "app/Controls.h"
+#include "app/DataView.h"
 #include "app/DevicePage.h"
 #include "app/DialogSeam.h"
 #include "app/FileCommands.h"
 #include "app/LivePanel.h"
+#include "app/LiveView.h"
 #include "app/LogfileList.h"
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
@@ -92,7 +94,6 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent) : QMain
     BuildLivePage(TabSheet3);
     cl->addWidget(PageControl1, 1);
     fList = new TLogfileList(central);
-    connect(fList, &TLogfileList::RowSelected, this, &TMainForm::fileViewSelectItem);
     connect(fList->SaveButton, &QAction::triggered, this, &TMainForm::SaveMenuItemClick);
     connect(fList->SaveAllButton, &QAction::triggered, this, &TMainForm::SaveAllClick);
     connect(fList->DeleteButton, &QAction::triggered, this, &TMainForm::DeleteButtonClick);
@@ -118,15 +119,16 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent) : QMain
     fSettingsForm = new TSettingsForm(this);
     fFiles = std::make_unique<TFileCommands>(*this, *fTarvo, fSettingsForm->Settings());
     fChartHost = std::make_unique<TWindowChartHost>(*this, *fTarvo, fSettingsForm->Settings());
+    fView = new TDataView(*PageControl1, *fList, *fDataSet, *fTarvo, this);
+    fView->DevicePageShown = [this] { fSettingsForm->DisableZoom(); };
+    fView->EmptyLivePageShown = [this] { ResetLivePanel(); };
+    fView->PageShown = [this] { UpdateTitle(); };
+    fLiveView =
+        std::make_unique<TLiveView>(*fLive, *fDataSet, *fView, *fTarvo, *fSettingsForm, fState);
     // Several rows of the list show side by side on the logger page (never the live one).
-    fChartHost->SetSelectionSource([this] {
-        return PageControl1->currentIndex() == 1 ? fList->SelectedFiles() : QList<int>();
-    });
+    fChartHost->SetSelectionSource([this] { return fView->ChartSelection(); });
     fDataSet->Chart().Attach(*fChartHost, *fSettingsForm);
     fDataSet->Chart().SetZoomCursor(CustomCursor(crZoom));
-    connect(this, &TMainForm::LoadDataView, &fDataSet->Chart(), &TChartPage::LoadLogChart);
-    connect(this, &TMainForm::LoadDataView, this,
-            [this](int I) { fDataSet->LoadStringGrid(fTarvo->GetFile(I)); });
     fWaitForm = new TWaitForm(this);
     fSession = new TDeviceSession(*this, *fTarvo, std::move(Link), this);
     fSession->SetComLogSource([this] { return fSettingsForm->DoComLog(); });
@@ -141,9 +143,6 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent) : QMain
     auto* watcher = new TDeviceWatcher(this);
     connect(watcher, &TDeviceWatcher::DeviceChange, fConnection,
             &TConnectionController::DeviceChange);
-    // Every way of changing the page runs the page logic once: a click, the keys on the tab
-    // bar, or SwitchAppState hiding the page shown.
-    connect(PageControl1, &QTabWidget::currentChanged, this, &TMainForm::PageControl1Change);
     resize(1024, 700);
 }
 
@@ -311,30 +310,9 @@ void TMainForm::SwitchAppState() {
 }
 
 void TMainForm::UpdateTitle() {
-    QString title = QStringLiteral("TarvoView PC Interface");
-    if (!fFilesShown.isEmpty())
-        title += QStringLiteral(" – ") + QFileInfo(fFilesShown.first()).fileName();
-    if (fFilesShown.size() > 1) title += QStringLiteral(" + %1 more").arg(fFilesShown.size() - 1);
-    setWindowTitle(title + QStringLiteral("[*]"));
-    // The mark is about the data shown: the live page's recording, else the logfiles (the
-    // live recording when there are none).
-    bool unsaved = false;
-    if (fTarvo) {
-        unsaved = PageControl1->currentIndex() == 2 || !(fState.Flags() & asLogData)
-                      ? fTarvo->LiveData().Changed()
-                      : LogfilesChanged(*fTarvo);
-    }
-    setWindowModified(unsaved);
-}
-
-void TMainForm::FileShown(const QString& File) {
-    fFilesShown = QStringList{File};
-    UpdateTitle();
-}
-
-void TMainForm::FileAdded(const QString& File) {
-    fFilesShown << File;
-    UpdateTitle();
+    if (!fView) return; // still being built
+    setWindowTitle(fFiles->WindowTitle());
+    setWindowModified(fFiles->ShownUnsaved(fView->Page() == TDataView::LivePage));
 }
 
 void TMainForm::RecentFilesChanged() {
@@ -359,11 +337,9 @@ void TMainForm::UpdateControls() {
 }
 
 void TMainForm::Clear() {
-    fFilesShown.clear(); // nothing of a file is shown any more
-    fList->Clear();
+    fFiles->ForgetFilesShown();
     fTarvo->Clear();
-    // The chart and the table let go of the dropped logfiles, the live one included.
-    emit LoadDataView(-1);
+    fView->Clear();
     // The live recording went with the rest.
     fState.Change(0, asLogData | asLiveData);
 }
@@ -378,61 +354,11 @@ void TMainForm::resizeEvent(QResizeEvent* Event) {
 }
 
 void TMainForm::SetPage(int Index) {
-    // The page shown again is brought up to date; another page runs its logic through
-    // currentChanged.
-    if (Index == PageControl1->currentIndex())
-        PageControl1Change(Index);
-    else
-        PageControl1->setCurrentIndex(Index);
-}
-
-void TMainForm::MoveDataView(QWidget* Page) {
-    if (fDataSet->parentWidget() != Page) {
-        auto* layout = static_cast<QBoxLayout*>(Page->layout());
-        fDataSet->setParent(Page);
-        if (Page == TabSheet3) {
-            // Below the live panel, in place of the stretch (which is there only the first time).
-            QLayoutItem* last = layout->itemAt(layout->count() - 1);
-            if (last && last->spacerItem()) delete layout->takeAt(layout->count() - 1);
-            layout->addWidget(fDataSet, 1);
-        } else {
-            layout->addWidget(fDataSet);
-        }
-        fDataSet->show();
-    }
-}
-
-void TMainForm::PageControl1Change(int Index) {
-    if (Index == 0) {
-        fList->show();
-        fSettingsForm->DisableZoom();
-    } else if (Index == 1) {
-        fList->show();
-        MoveDataView(TabSheet2);
-        // A new selection loads the view through the list; otherwise it is loaded here.
-        if (!fList->SelectFirstUnlessValid(fTarvo->LoadedFileCount()))
-            emit LoadDataView(GetIndex());
-    } else if (Index == 2) {
-        fList->hide();
-        MoveDataView(TabSheet3);
-        // A recording held, saved or not, stays until the next one starts.
-        if (fTarvo->LiveData().Count() > 0)
-            emit LoadDataView(LiveFileIndex);
-        else
-            ResetLivePanel();
-    }
-    UpdateTitle();
+    fView->SetPage(Index);
 }
 
 int TMainForm::GetIndex() const {
-    switch (PageControl1->currentIndex()) {
-    case 0:
-        return -1;
-    case 1:
-        return SelectedFile();
-    default:
-        return LiveFileIndex;
-    }
+    return fView->CurrentIndex();
 }
 
 // ---------------------------------------------------------------- IDeviceHost
@@ -468,8 +394,8 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
         fSettingsForm->SetLastCom(fSession->OpenPort());
         break;
     case TDeviceEvent::LogfilesLoaded:
-        fFilesShown.clear(); // the logfiles now come from the instrument
-        updateFileView();
+        fFiles->ForgetFilesShown(); // the logfiles now come from the instrument
+        fView->Rebuild();
         UpdateTitle();
         break;
     case TDeviceEvent::MemoryCountsChanged:
@@ -504,6 +430,10 @@ void TMainForm::UpdatePortList() {
 
 void TMainForm::DevicesChanged(bool Removal, const QStringList& PresentPorts) {
     fConnection->DevicesChanged(Removal, PresentPorts);
+}
+
+const TLiveLimitWatch& TMainForm::LimitWatch() const {
+    return fLiveView->LimitWatch();
 }
 
 TReconnector& TMainForm::Reconnector() {
@@ -614,20 +544,12 @@ void TMainForm::TransferButtonClick() {
 }
 
 void TMainForm::ShowInstrumentClock() {
-    // Only a logger reports its clock.
-    if (!fTarvo->HasLogger() || !IsValidDateTime(fTarvo->DateTime()) ||
-        fSession->ClockReadAt() == 0) {
-        fDevicePage->ShowClock(QString());
-        ClearClockAdvice();
-        return;
-    }
-    const TDateTime instrument = fTarvo->DateTime(), pc = fSession->ClockReadAt();
-    fDevicePage->ShowClock(InstrumentClockLine(instrument, pc));
-    if (!ClockNeedsSetting(ClockDifferenceSecs(instrument, pc))) {
-        ClearClockAdvice();
-        return;
-    }
-    fClockAdvice = ClockAdvice(instrument, pc);
+    const TClockReport report =
+        InstrumentClockReport(fTarvo->HasLogger(), fTarvo->DateTime(), fSession->ClockReadAt());
+    fDevicePage->ShowClock(report.Line);
+    ClearClockAdvice();
+    if (report.Advice.isEmpty()) return;
+    fClockAdvice = report.Advice;
     statusBar()->showMessage(fClockAdvice);
 }
 
@@ -660,13 +582,7 @@ void TMainForm::ClearLogButtonClick() {
 // ---------------------------------------------------------------- logfile list
 
 void TMainForm::updateFileView() {
-    // The last entry is selected, which loads the view; with none the view loads nothing.
-    if (fList->Rebuild(*fTarvo) == 0 && GetIndex() != LiveFileIndex) emit LoadDataView(-1);
-}
-
-void TMainForm::fileViewSelectItem(int Index) {
-    // The live page shows the live logfile, whatever the list does meanwhile.
-    if (GetIndex() != LiveFileIndex) emit LoadDataView(Index);
+    fView->Rebuild();
 }
 
 int TMainForm::SelectedFile() const {
@@ -692,16 +608,12 @@ void TMainForm::CloseConnection() {
 }
 
 void TMainForm::ShowFirstLogfile() {
-    if (fTarvo->LoadedFileCount() == 0) return;
-    SelectFile(0);
-    SetPage(1);
+    fView->ShowFirst();
 }
 
 void TMainForm::ShowNoLogfiles() {
-    fFilesShown.clear();
-    fList->Clear();
-    emit LoadDataView(-1);
-    SetPage(0);
+    fFiles->ForgetFilesShown();
+    fView->ShowNone();
 }
 
 void TMainForm::OpenMenuItemClick() {
@@ -794,70 +706,16 @@ void TMainForm::MeasureButtonClick() {
 }
 
 void TMainForm::ResetLivePanel() {
-    if (GetIndex() != LiveFileIndex) return;
-    // Typed text that names no entry keeps the previous rate.
-    UpdateLiveFile(*fTarvo, fLive->SelectedRate());
-    TLogfile& live = fTarvo->LiveData();
-    // The limits in the units of the recording.
-    fLimitWatch.Start(
-        live, PressLimitsIn(live, fSettingsForm->PressLimits(), fSettingsForm->PressLimitUnit()),
-        TempLimitsIn(live, fSettingsForm->TempLimits(), fSettingsForm->TempLimitUnit()));
-    const std::int64_t t0 = DateTimeToMSecs(DateTimeFromQt(QDateTime::currentDateTime()));
-    live.CurrentZoom().SetTimeMin(MSecsToDateTime(t0));
-    live.CurrentZoom().SetTimeMax(MSecsToDateTime(t0 + 1000));
-    // Empty series: the curves show measured values only, from the first answer on.
-    fDataSet->Chart().StartLiveChart(live, t0);
-    fDataSet->ResetStringGrid(live);
-    fLive->ResetCounters();
-    // Nothing is held any more.
-    if (fState.Flags() & asLiveData) fState.Change(0, asLiveData);
+    fLiveView->Prepare();
 }
 
 void TMainForm::AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs) {
-    const TLogfile& live = fTarvo->LiveData();
     if (!isWindowModified()) UpdateTitle(); // the first value is unsaved data
-    const std::int64_t start = DateTimeToMSecs(live.StartTime());
-    fLive->ShowReading(*fTarvo, PressData, TempData, (MSecs - start) / 1000, Recorder().Answers(),
-                       Recorder().HeldSamples());
-    fDataSet->Chart().AppendLivePoint(MSecs, double(fTarvo->IncToFloatPress(PressData)),
-                                      double(fTarvo->IncToFloatTemp(TempData)), start);
-    if (fLimitWatch.Limited()) {
-        fLimitWatch.Update(live);
-        fLive->ShowLimits(fLimitWatch.PressOutside(), fLimitWatch.TempOutside(),
-                          fLimitWatch.StatusText());
-    }
-}
-
-void TMainForm::ListLiveExcursions() {
-    const TLogfile& live = fTarvo->LiveData();
-    // The samples held after the last answer count as well.
-    fLimitWatch.Update(live);
-    const TExcursionList press = fLimitWatch.PressList(), temp = fLimitWatch.TempList();
-    fDataSet->Chart().ShowExcursions(live, press, temp);
-    const std::size_t events = press.Events.size() + temp.Events.size();
-    QString status;
-    if (fLimitWatch.Limited())
-        status = events == 0 ? QStringLiteral("All values within the limits")
-                             : QStringLiteral("%1 excursion(s) outside the limits, listed below "
-                                              "the chart")
-                                   .arg(events);
-    fLive->ShowLimits(false, false, status);
+    fLiveView->Reading(PressData, TempData, MSecs, Recorder().Answers(), Recorder().HeldSamples());
 }
 
 void TMainForm::LiveFinished(TLiveEnd End) {
-    if (End == TLiveEnd::TooFew) {
-        ResetLivePanel();
-    } else if (End == TLiveEnd::Stopped) {
-        fDataSet->LoadStringGrid(&fTarvo->LiveData());
-        ListLiveExcursions();
-    } else if (fTarvo->LiveData().Count() > 0 && !fClosingDown) {
-        // Cut off with values: they are held as a stopped recording is, so that the live page
-        // stays with the connection gone, shows them in chart and table and can save them.
-        fDataSet->LoadStringGrid(&fTarvo->LiveData());
-        ListLiveExcursions();
-        fState.Change(asLiveData);
-        if (PageControl1->currentIndex() != 2) SetPage(2);
-    }
+    fLiveView->Finished(End, fClosingDown);
 }
 
 // ---------------------------------------------------------------- life cycle

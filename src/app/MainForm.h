@@ -4,7 +4,6 @@
 #include "app/FileCommands.h"
 #include "device/DeviceOps.h"
 #include "device/DeviceSession.h"
-#include "device/LiveLimits.h"
 
 #include <QLocale>
 #include <QMainWindow>
@@ -18,6 +17,9 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class TDataSet;
+class TDataView;
+class TLiveLimitWatch;
+class TLiveView;
 class TFilePropForm;
 class TDevicePage;
 class TLivePanel;
@@ -58,6 +60,8 @@ public:
     TLogfileList& LogfileList() { return *fList; }
     TLivePanel& LivePanel() { return *fLive; }
     TDataSet& DataSet() { return *fDataSet; }
+    // The pages and the logfile they show.
+    TDataView& View() { return *fView; }
 
     // ---- IDeviceHost, IFileHost ----
     TAppState& State() override { return fState; }
@@ -87,8 +91,8 @@ public:
     void Clear() override;
     void CloseConnection() override;
     void ShowNoLogfiles() override;
-    void FileShown(const QString& File) override;
-    void FileAdded(const QString& File) override;
+    void FileShown(const QString&) override { UpdateTitle(); }
+    void FileAdded(const QString&) override { UpdateTitle(); }
     void ShowFirstLogfile() override;
     void RecentFilesChanged() override;
     // The title names the file shown ("TarvoView PC Interface – demo.tvl", with " + 2 more"
@@ -121,8 +125,6 @@ public:
     void DeleteButtonClick();
     void SettingsButtonClick();
     void CloseClick();
-    void PageControl1Change(int Index);
-    void fileViewSelectItem(int Index);
     void OnLogfileLoad(TLogfile& Logfile) { fFiles->OnLogfileLoad(Logfile); }
     // Starts or stops a live recording.
     void MeasureButtonClick();
@@ -131,7 +133,7 @@ public:
     // The live recorder as the window sees it (it runs on the session's thread).
     TDeviceSession::TLive& Recorder() { return fSession->Live(); }
     // The limits of the running (or last) recording.
-    const TLiveLimitWatch& LimitWatch() const { return fLimitWatch; }
+    const TLiveLimitWatch& LimitWatch() const;
     TReconnector& Reconnector();
 
     bool SaveLogdata(bool All) { return fFiles->SaveLogdata(All); }
@@ -149,10 +151,6 @@ protected:
     void dropEvent(QDropEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
 
-signals:
-    // The current logfile changed: the chart and the table load it (-1: none).
-    void LoadDataView(int Index);
-
 private:
     void ShowPorts(const TPortList& List);
     // The instrument's clock against the PC's: the line on the device page and, when it is
@@ -168,13 +166,10 @@ private:
     void FormResize();
     // The window's frame fits on its screen's working area.
     void FitOnScreen();
-    void MoveDataView(QWidget* Page);
     QString CurrentPortName() const;
     // One answer of the running recording: read-outs, counters, chart.
     void AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs);
     void LiveFinished(TLiveEnd End);
-    // The excursions of the recording that ended, below the chart and in the live status.
-    void ListLiveExcursions();
     // A request of the session has ended: the command that asked for it goes on.
     void SessionDone(TSessionRequest Request, TSerialError Error);
 
@@ -189,7 +184,6 @@ private:
     TConnectionController* fConnection = nullptr;
     QLocale fLocaleFormat;
     bool fShown = false;
-    QStringList fFilesShown;   // the file last opened or saved and those added, for the title
     QString fClockAdvice;      // the status line's advice to set the instrument's clock
     bool fClosingDown = false; // the window closes: a cut-off recording needs no page
     // The window may close once the session has ended its connection.
@@ -205,7 +199,8 @@ private:
     bool fCommandRunning = false;
     std::unique_ptr<TFileCommands> fFiles;
     std::unique_ptr<TWindowChartHost> fChartHost;
-    TLiveLimitWatch fLimitWatch;
+    TDataView* fView = nullptr;
+    std::unique_ptr<TLiveView> fLiveView;
 
     // The window's own controls; the pieces hold theirs. Tests find them by their names.
     QMenu *FileMenu, *DeviceMenu, *HelpMenu;

@@ -2,6 +2,7 @@
 #include "device/InstrumentClock.h"
 
 #include "logdata/SampleTime.h"
+#include "protocol/DateTime.h"
 
 #include <cstdlib>
 
@@ -53,4 +54,13 @@ QString ClockAdvice(TDateTime InstrumentTime, TDateTime PcTime) {
            QStringLiteral(
                ". To set it, choose \"Use System Time\" under Date / Time and press \"Transfer "
                "Settings\".");
+}
+
+TClockReport InstrumentClockReport(bool HasLogger, TDateTime InstrumentTime, TDateTime PcTime) {
+    // Only a logger reports its clock.
+    if (!HasLogger || !IsValidDateTime(InstrumentTime) || PcTime == 0) return {};
+    TClockReport r{InstrumentClockLine(InstrumentTime, PcTime), QString()};
+    if (ClockNeedsSetting(ClockDifferenceSecs(InstrumentTime, PcTime)))
+        r.Advice = ClockAdvice(InstrumentTime, PcTime);
+    return r;
 }

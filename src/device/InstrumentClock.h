@@ -21,3 +21,11 @@ QString InstrumentClockLine(TDateTime InstrumentTime, TDateTime PcTime);
 bool ClockNeedsSetting(std::int64_t Secs);
 // The status line's text for a clock that needs setting: the line and how to set it.
 QString ClockAdvice(TDateTime InstrumentTime, TDateTime PcTime);
+
+// What the window shows of the instrument's clock: the device page's line and, when the clock
+// is worth setting, the status line's advice. Both are empty without a logger, a valid clock
+// or the time it was read at (PcTime 0).
+struct TClockReport {
+    QString Line, Advice;
+};
+TClockReport InstrumentClockReport(bool HasLogger, TDateTime InstrumentTime, TDateTime PcTime);

@@ -2,6 +2,7 @@
 // The main window: the state table, the logfile list and the file commands.
 #include "ScriptedDialogs.h"
 #include "WindowParts.h"
+#include "app/DataView.h"
 #include "app/DevicePage.h"
 #include "app/LivePanel.h"
 #include "app/LogfileList.h"
@@ -359,7 +360,7 @@ private slots:
             f->Tarvo().LiveData().AddData(std::uint16_t(6554 + k));
         f->State().Change(asLiveData);
         f->SetPage(1);
-        QSignalSpy loads(f.get(), &TMainForm::LoadDataView);
+        QSignalSpy loads(&f->View(), &TDataView::LoadDataView);
         QTabBar* bar = Pages(*f)->tabBar();
         QTest::keyClick(bar, Qt::Key_Right);
         QCOMPARE(Pages(*f)->currentIndex(), 2);
@@ -382,7 +383,7 @@ private slots:
     void selectionLoadsTheSelectedRowOnce() {
         auto f = OpenWith(MakeFile(QStringLiteral("sel.tvl"), 3));
         f->SetPage(1);
-        QSignalSpy loads(f.get(), &TMainForm::LoadDataView);
+        QSignalSpy loads(&f->View(), &TDataView::LoadDataView);
         f->LogfileList().fileView->setCurrentItem(f->LogfileList().fileView->topLevelItem(0));
         QCOMPARE(loads.count(), 1);
         QCOMPARE(loads.first().first().toInt(), 0);

@@ -4,6 +4,7 @@
 #include "SimWindow.h"
 #include "app/MainForm.h"
 #include "app/SettingsForm.h"
+#include "device/LiveLimits.h"
 #include "device/LiveRecorder.h"
 #include "logdata/Container.h"
 #include "logdata/Excursions.h"

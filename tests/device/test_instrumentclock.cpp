@@ -77,6 +77,35 @@ private slots:
                                    "\"Use System Time\" under Date / Time and press "
                                    "\"Transfer Settings\"."));
     }
+
+    // What the window shows: nothing without a logger, a valid clock or the time of reading;
+    // the advice only for a clock worth setting.
+    void report_data() {
+        QTest::addColumn<bool>("logger");
+        QTest::addColumn<TDateTime>("instrument");
+        QTest::addColumn<TDateTime>("pc");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("advice");
+        const TDateTime pc = At("2026-03-14 09:30:00.000");
+        QTest::newRow("in step") << true << At("2026-03-14 09:30:01.000") << pc
+                                 << "Instrument clock: in step with this PC" << false;
+        QTest::newRow("worth setting") << true << At("2026-03-14 09:28:00.000") << pc
+                                       << "Instrument clock: 2 min behind this PC" << true;
+        QTest::newRow("no logger") << false << At("2026-03-14 09:28:00.000") << pc << "" << false;
+        QTest::newRow("clock unset") << true << TDateTime(-1e9) << pc << "" << false;
+        QTest::newRow("never read")
+            << true << At("2026-03-14 09:28:00.000") << TDateTime(0) << "" << false;
+    }
+    void report() {
+        QFETCH(bool, logger);
+        QFETCH(TDateTime, instrument);
+        QFETCH(TDateTime, pc);
+        QFETCH(QString, line);
+        QFETCH(bool, advice);
+        const TClockReport r = InstrumentClockReport(logger, instrument, pc);
+        QCOMPARE(r.Line, line);
+        QCOMPARE(r.Advice, advice ? ClockAdvice(instrument, pc) : QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestInstrumentClock)
