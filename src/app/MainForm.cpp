@@ -11,6 +11,7 @@
 #include "app/LivePanel.h"
 #include "app/LiveView.h"
 #include "app/LogfileList.h"
+#include "app/MainMenus.h"
 #include "app/SettingsForm.h"
 #include "app/WaitForm.h"
 #include "app/WindowChartHost.h"
@@ -65,7 +66,7 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent) : QMain
     setWindowTitle(QStringLiteral("TarvoView PC Interface[*]"));
     setAcceptDrops(true);
 
-    BuildMenus();
+    fMenus = new TMainMenus(*this);
     auto* central = new QWidget(this);
     central->setObjectName(QStringLiteral("CentralWidget"));
     auto* cl = new QVBoxLayout(central);
@@ -103,12 +104,12 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent) : QMain
     fPropForm = TFilePropForm::Attach(
         fList->PropsButton, this, [this]() -> TTarvo& { return Tarvo(); },
         [this] { return SelectedFile(); }, [this] { return fList->SelectedFiles(); });
-    connect(PropsMenuItem, &QAction::triggered, fList->PropsButton, &QAction::trigger);
     cl->addWidget(fList);
     setCentralWidget(central);
     auto* status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(status);
+    ConnectMenus();
 
     // FormCreate
     fLocaleFormat = QLocale();
@@ -150,94 +151,30 @@ TMainForm::~TMainForm() {
     fTarvo->SetOnFileLoad({});
 }
 
-void TMainForm::BuildMenus() {
-    // Every menu and item carries its name, by which tests find it.
-    const auto named = [](QAction* Action, const char* Name) {
-        Action->setObjectName(QString::fromLatin1(Name));
-        return Action;
+void TMainForm::ConnectMenus() {
+    const TMainMenus& m = *fMenus;
+    const auto on = [this](QAction* Action, void (TMainForm::*Handler)()) {
+        connect(Action, &QAction::triggered, this, Handler);
     };
-    const auto item = [this, named](QMenu* Menu, const char* Caption, const char* Name,
-                                    auto Handler) {
-        return named(Menu->addAction(QString::fromLatin1(Caption), this, Handler), Name);
-    };
-    const auto menu = [this](const char* Caption, const char* Name) {
-        QMenu* m = menuBar()->addMenu(QString::fromLatin1(Caption));
-        m->setObjectName(QString::fromLatin1(Name));
-        return m;
-    };
-    // Mnemonics (&) are unique among their siblings; the captions read as before.
-    FileMenu = menu("&File", "FileMenu");
-    OpenMenuItem = item(FileMenu, "&Open", "OpenMenuItem", &TMainForm::OpenMenuItemClick);
-    OpenMenuItem->setShortcut(QKeySequence::Open);
-    RecentMenu = new QMenu(QStringLiteral("Recent &Files"), FileMenu);
-    RecentMenu->setObjectName(QStringLiteral("RecentMenu"));
-    named(FileMenu->addMenu(RecentMenu), "RecentMenuItem");
-    RecentFilesChanged();
-    FileMenu->addSeparator();
-    SaveMenuItem = item(FileMenu, "&Save", "SaveMenuItem", &TMainForm::SaveMenuItemClick);
-    SaveMenuItem->setShortcut(QKeySequence::Save);
-    SaveAllMenuItem = item(FileMenu, "Save &All", "SaveAllMenuItem", &TMainForm::SaveAllClick);
-    SaveAllMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    PropsMenuItem = named(FileMenu->addAction(QStringLiteral("P&roperties")), "PropsMenuItem");
-    DeleteMenuItem =
-        item(FileMenu, "&Delete File", "DeleteMenuItem", &TMainForm::DeleteButtonClick);
-    FileMenu->addSeparator();
-    Close = item(FileMenu, "&Close", "Close", &TMainForm::CloseClick);
-    // "Close" leaves without asking; the platform's quit key closes the window as its close
-    // button does, so that unsaved data is asked about.
-    QuitShortcut = named(new QAction(QStringLiteral("Quit"), this), "QuitShortcut");
-    QuitShortcut->setShortcut(QKeySequence::Quit);
-    QuitShortcut->setShortcutContext(Qt::WindowShortcut);
-    connect(QuitShortcut, &QAction::triggered, this, &QWidget::close);
-    addAction(QuitShortcut);
-
-    DeviceMenu = menu("&Device", "DeviceMenu");
-    ConnectMenuItem =
-        item(DeviceMenu, "&Connect", "ConnectMenuItem", &TMainForm::ConnectButtonClick);
-    DeviceMenu->addSeparator();
-    ReadMenuItem = item(DeviceMenu, "&Read settings", "ReadMenuItem", &TMainForm::ReadButtonClick);
-    TransferMenuItem =
-        item(DeviceMenu, "&Transfer settings", "TransferMenuItem", &TMainForm::TransferButtonClick);
-    DeviceMenu->addSeparator();
-    ReadLogMenuItem = item(DeviceMenu, "Read &out Logger Memory", "ReadLogMenuItem",
-                           &TMainForm::ReadLogButtonClick);
-    ClearLogMenuItem = item(DeviceMenu, "Clear &Logger Memory", "ClearLogMenuItem",
-                            &TMainForm::ClearLogButtonClick);
-
-    SettingsMenuItem = named(menuBar()->addAction(QStringLiteral("&Settings")), "SettingsMenuItem");
-    connect(SettingsMenuItem, &QAction::triggered, this, &TMainForm::SettingsButtonClick);
-
-    HelpMenu = menu("&Help", "HelpMenu");
-    TarvoViewManual1 =
-        named(HelpMenu->addAction(QStringLiteral("TarvoView &Help")), "TarvoViewManual1");
-    HelpMenu->addSeparator();
-    AboutMenu = named(HelpMenu->addAction(QStringLiteral("&About")), "AboutMenu");
+    on(m.OpenMenuItem, &TMainForm::OpenMenuItemClick);
+    on(m.SaveMenuItem, &TMainForm::SaveMenuItemClick);
+    on(m.SaveAllMenuItem, &TMainForm::SaveAllClick);
+    on(m.DeleteMenuItem, &TMainForm::DeleteButtonClick);
+    on(m.Close, &TMainForm::CloseClick);
+    on(m.ConnectMenuItem, &TMainForm::ConnectButtonClick);
+    on(m.ReadMenuItem, &TMainForm::ReadButtonClick);
+    on(m.TransferMenuItem, &TMainForm::TransferButtonClick);
+    on(m.ReadLogMenuItem, &TMainForm::ReadLogButtonClick);
+    on(m.ClearLogMenuItem, &TMainForm::ClearLogButtonClick);
+    on(m.SettingsMenuItem, &TMainForm::SettingsButtonClick);
+    connect(m.OpenButton, &QToolButton::clicked, this, &TMainForm::OpenMenuItemClick);
+    connect(m.MainSaveButton, &QToolButton::clicked, this, &TMainForm::MainSaveButtonClick);
+    connect(m.SettingsButton, &QToolButton::clicked, this, &TMainForm::SettingsButtonClick);
+    connect(fMenus, &TMainMenus::RecentFileChosen, this, &TMainForm::RecentFileClick);
+    connect(m.PropsMenuItem, &QAction::triggered, fList->PropsButton, &QAction::trigger);
     // The about box is made once, at start, so its date line shows the program file as started.
-    connect(AboutMenu, &QAction::triggered, new TAboutBox(this), &TAboutBox::AboutMenuClick);
-    connect(TarvoViewManual1, &QAction::triggered, this, [] { TarvoViewManual1Click(); });
-
-    // The small tool bar at the top right, beside the menu.
-    MainToolBar = new QToolBar(this);
-    MainToolBar->setObjectName(QStringLiteral("MainToolBar"));
-    MainToolBar->setIconSize(QSize(18, 18));
-    auto tool = [this](const char* name, QStyle::StandardPixmap icon, const char* hint) {
-        auto* b = new QToolButton(MainToolBar);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(style()->standardIcon(icon));
-        b->setToolTip(QString::fromLatin1(hint));
-        b->setAutoRaise(true);
-        MainToolBar->addWidget(b);
-        return b;
-    };
-    OpenButton = tool("OpenButton", QStyle::SP_DialogOpenButton, "Open TarvoView File (.tvl)");
-    MainSaveButton = tool("MainSaveButton", QStyle::SP_DialogSaveButton,
-                          "Save Logger Memory or Live Measurement Recordings");
-    SettingsButton =
-        tool("SettingsButton", QStyle::SP_FileDialogDetailedView, "Open Application Settings");
-    connect(OpenButton, &QToolButton::clicked, this, &TMainForm::OpenMenuItemClick);
-    connect(MainSaveButton, &QToolButton::clicked, this, &TMainForm::MainSaveButtonClick);
-    connect(SettingsButton, &QToolButton::clicked, this, &TMainForm::SettingsButtonClick);
-    menuBar()->setCornerWidget(MainToolBar, Qt::TopRightCorner);
+    connect(m.AboutMenu, &QAction::triggered, new TAboutBox(this), &TAboutBox::AboutMenuClick);
+    connect(m.TarvoViewManual1, &QAction::triggered, this, [] { TarvoViewManual1Click(); });
 }
 
 void TMainForm::BuildDevicePage(QWidget* Page) {
@@ -278,33 +215,12 @@ void TMainForm::SwitchAppState() {
                      fTarvo ? fTarvo->PressUnitStr().trimmed() : QString(),
                      fTarvo && fTarvo->Tempunit() == 1, fLocaleFormat.decimalPoint());
     fList->ShowState(c.ListToolBar, !c.ListView, c.DownloadHint);
-    FileMenu->menuAction()->setEnabled(c.FileMenu);
-    DeviceMenu->menuAction()->setEnabled(c.DeviceMenu);
-    HelpMenu->menuAction()->setEnabled(c.HelpMenu);
-    OpenButton->setEnabled(c.Open);
-    OpenMenuItem->setEnabled(c.Open);
-    RecentMenu->menuAction()->setEnabled(c.Open);
-    MainSaveButton->setEnabled(c.Save);
-    SaveMenuItem->setEnabled(c.Save);
-    SettingsButton->setEnabled(c.Settings);
-    SettingsMenuItem->setEnabled(c.Settings);
-    ReadMenuItem->setEnabled(c.ReadSettings);
-    TransferMenuItem->setEnabled(c.TransferSettings);
-    ReadLogMenuItem->setEnabled(c.ReadLogger);
-    ClearLogMenuItem->setEnabled(c.ClearLogger);
+    fMenus->ShowState(c);
     PageControl1->setTabVisible(0, c.DevicePage);
     PageControl1->setTabVisible(1, c.LoggerPage);
     PageControl1->setTabVisible(2, c.LivePage);
     fDataSet->setEnabled(c.DataView);
-    // The list's commands in the File menu follow the menu too, which a measurement closes.
-    for (QAction* a : {SaveAllMenuItem, PropsMenuItem, DeleteMenuItem})
-        a->setEnabled(c.ListCommands);
     fDataSet->ChartToolBar()->setEnabled(c.ChartTools);
-    // Its menu is closed to these states; its shortcut-free item follows it.
-    Close->setEnabled(c.Close);
-
-    ConnectMenuItem->setText(c.Disconnect ? QStringLiteral("&Disconnect")
-                                          : QStringLiteral("&Connect"));
     FormResize();
     UpdateTitle();
 }
@@ -316,19 +232,7 @@ void TMainForm::UpdateTitle() {
 }
 
 void TMainForm::RecentFilesChanged() {
-    RecentMenu->clear();
-    const QStringList& files =
-        fSettingsForm ? fSettingsForm->Settings().RecentFiles : QStringList();
-    for (int i = 0; i < files.size(); ++i) {
-        const QString file = files[i];
-        // "&" in a path would be taken for a mnemonic.
-        QString text = file;
-        text.replace(u'&', QStringLiteral("&&"));
-        QAction* a = RecentMenu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(text), this,
-                                           [this, file] { RecentFileClick(file); });
-        a->setObjectName(QStringLiteral("RecentFile%1").arg(i));
-    }
-    RecentMenu->menuAction()->setVisible(!files.isEmpty());
+    fMenus->ShowRecentFiles(fSettingsForm->Settings().RecentFiles);
 }
 
 void TMainForm::UpdateControls() {
@@ -626,7 +530,7 @@ void TMainForm::FilesDropped(const QStringList& Files) {
     const TCommandScope scope(fCommandRunning);
     if (!scope) return;
     // Dropped while an exchange or a recording began: as "Open", which is disabled then.
-    if (!OpenMenuItem->isEnabled()) return;
+    if (!fMenus->OpenMenuItem->isEnabled()) return;
     fFiles->OpenDropped(Files);
 }
 
@@ -638,7 +542,7 @@ void TMainForm::RecentFileClick(const QString& File) {
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* Event) {
     // Only what "Open" could open, and only when it could.
-    if (OpenMenuItem->isEnabled() && Event->mimeData() &&
+    if (fMenus->OpenMenuItem->isEnabled() && Event->mimeData() &&
         !DroppedLogFiles(*Event->mimeData()).isEmpty()) {
         // Always a copy: a drop taken as a move would let the source delete the file.
         Event->setDropAction(Qt::CopyAction);
@@ -649,7 +553,7 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* Event) {
 void TMainForm::dropEvent(QDropEvent* Event) {
     const QStringList files =
         Event->mimeData() ? DroppedLogFiles(*Event->mimeData()) : QStringList();
-    if (files.isEmpty() || !OpenMenuItem->isEnabled()) return;
+    if (files.isEmpty() || !fMenus->OpenMenuItem->isEnabled()) return;
     Event->setDropAction(Qt::CopyAction);
     Event->accept();
     // The questions and messages wait until the drop has ended: the program the files came

@@ -26,6 +26,7 @@ class TLivePanel;
 class TReconnector;
 class TConnectionController;
 class TLogfileList;
+class TMainMenus;
 class TLiveRecorder;
 enum class TLiveEnd;
 class TSettingsForm;
@@ -160,7 +161,7 @@ private:
     // What happens when devices come and go: the connection controller, wired to the status
     // line and the port list.
     void SetUpReconnection();
-    void BuildMenus();
+    void ConnectMenus();
     void BuildDevicePage(QWidget* Page);
     void BuildLivePage(QWidget* Page);
     void FormResize();
@@ -203,18 +204,7 @@ private:
     std::unique_ptr<TLiveView> fLiveView;
 
     // The window's own controls; the pieces hold theirs. Tests find them by their names.
-    QMenu *FileMenu, *DeviceMenu, *HelpMenu;
-    // File > Recent Files: hidden while the list is empty.
-    QMenu* RecentMenu;
-    // The file tool bar's commands are in the File menu as well, so the keyboard reaches them.
-    QAction *SaveAllMenuItem, *PropsMenuItem, *DeleteMenuItem;
-    QAction *OpenMenuItem, *SaveMenuItem, *Close, *ConnectMenuItem, *ReadMenuItem,
-        *TransferMenuItem, *ReadLogMenuItem, *ClearLogMenuItem, *SettingsMenuItem,
-        *TarvoViewManual1, *AboutMenu;
-    // The platform's quit key: closes the window, with the questions about unsaved data.
-    QAction* QuitShortcut;
-    QToolBar* MainToolBar;
-    QToolButton *OpenButton, *MainSaveButton, *SettingsButton;
+    TMainMenus* fMenus = nullptr;
     QTabWidget* PageControl1;
     QWidget *TabSheet1, *TabSheet2, *TabSheet3;
     TDataSet* fDataSet = nullptr;
