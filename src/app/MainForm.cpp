@@ -5,6 +5,7 @@
 #include "app/ControlState.h"
 #include "app/Controls.h"
 #include "app/DataView.h"
+#include "app/DeviceCommands.h"
 #include "app/DevicePage.h"
 #include "app/DialogSeam.h"
 #include "app/FileCommands.h"
@@ -139,6 +140,9 @@ TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent) : QMain
     // A download stops before its next block.
     connect(fWaitForm, &TWaitForm::CancelClicked, fSession, &TDeviceSession::Cancel);
     SetUpReconnection();
+    fDevice = std::make_unique<TDeviceCommands>(*fSession, *fConnection, *fDevicePage, *fTarvo,
+                                                fState, *statusBar());
+    fDevice->MayDropLogdata = [this] { return CheckClearLogdata(); };
     // Plugging and unplugging: the port list follows, and losing the open port ends the
     // connection.
     auto* watcher = new TDeviceWatcher(this);
@@ -236,8 +240,7 @@ void TMainForm::RecentFilesChanged() {
 }
 
 void TMainForm::UpdateControls() {
-    if (!(fState.Flags() & asConnected)) return;
-    fDevicePage->ShowInstrument(*fTarvo, fState.Flags() & asHasLogger);
+    fDevice->ShowInstrument();
 }
 
 void TMainForm::Clear() {
@@ -291,10 +294,7 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
     switch (Event) {
     case TDeviceEvent::Connected:
         fConnection->DeviceEvent(Event);
-        // A new connection starts without an earlier choice to set the clock.
-        fDevicePage->ResetDateTimeChoice();
-        UpdateControls();
-        ShowInstrumentClock();
+        fDevice->Connected();
         fSettingsForm->SetLastCom(fSession->OpenPort());
         break;
     case TDeviceEvent::LogfilesLoaded:
@@ -313,7 +313,7 @@ void TMainForm::DeviceEvent(TDeviceEvent Event) {
         // connection ends after that, and the file read meanwhile stays.
         break;
     case TDeviceEvent::Ended:
-        ClearClockAdvice();
+        fDevice->Ended();
         // After an unplug: the port list follows, and the instrument is waited for.
         fConnection->DeviceEvent(Event);
         break;
@@ -344,29 +344,11 @@ TReconnector& TMainForm::Reconnector() {
     return fConnection->Reconnector();
 }
 
-QString TMainForm::CurrentPortName() const {
-    return fDevicePage->PortListBox->currentText();
-}
-
 // ---------------------------------------------------------------- device commands
 
 void TMainForm::ConnectButtonClick() {
     const TCommandScope scope(fCommandRunning);
-    if (!scope || fSession->Busy()) return;
-    // The user takes over: no automatic reconnection to the port left.
-    fConnection->UserTakesOver();
-    if (fSession->PortOpen()) {
-        fSession->Disconnect();
-        return;
-    }
-    if (fDevicePage->PortListBox->currentIndex() < 0) {
-        fSession->Fail(seNoCom);
-        return;
-    }
-    bool ok = false;
-    const int number = GetPortNumber(CurrentPortName(), &ok);
-    if (!ok) return; // an item without a port number opens nothing
-    fSession->Connect(std::uint8_t(number));
+    if (scope) fDevice->Connect();
 }
 
 void TMainForm::SetUpReconnection() {
@@ -388,33 +370,12 @@ void TMainForm::SetUpReconnection() {
 
 void TMainForm::ReadButtonClick() {
     const TCommandScope scope(fCommandRunning);
-    if (!scope || fSession->Busy()) return;
-    if (!fSession->PortOpen()) return;
-    fSession->ReadSettings();
+    if (scope) fDevice->ReadSettings();
 }
 
 void TMainForm::SessionDone(TSessionRequest Request, TSerialError Error) {
+    fDevice->Done(Request, Error);
     switch (Request) {
-    case TSessionRequest::ReadSettings:
-        // Edits that were not transferred give way to what the instrument holds.
-        if (Error == seNone) {
-            UpdateControls();
-            ShowInstrumentClock();
-        }
-        break;
-    case TSessionRequest::TransferSettings: {
-        // A clock is set once: the next transfer leaves it alone unless asked again.
-        fDevicePage->ResetDateTimeChoice();
-        const TDateTime clockSet = fPendingClockSet;
-        fPendingClockSet = std::numeric_limits<double>::quiet_NaN();
-        // The clock was just set: the line and the advice follow it.
-        if (Error == seNone && !std::isnan(clockSet)) ShowInstrumentClock();
-        break;
-    }
-    case TSessionRequest::ClearMemory:
-        // An emptied memory has nothing to read out: the counts and the logger commands follow.
-        fState.Change(0);
-        break;
     case TSessionRequest::StopLive:
         // Closing waited for the recording's end: now its questions.
         if (fCloseAfterStop) {
@@ -433,54 +394,17 @@ void TMainForm::SessionDone(TSessionRequest Request, TSerialError Error) {
 
 void TMainForm::TransferButtonClick() {
     const TCommandScope scope(fCommandRunning);
-    if (!scope || fSession->Busy()) return;
-    if (!fSession->PortOpen()) return;
-    QString command;
-    // Stays NaN when the command leaves the clock alone.
-    TDateTime clockSet = std::numeric_limits<double>::quiet_NaN();
-    // The edited settings go into a record of their own; the held record takes them only
-    // when the instrument has accepted them.
-    TTarvo settings;
-    settings.AssignDevice(*fTarvo);
-    if (!fDevicePage->TransferCommand(settings, command, &clockSet)) return;
-    fPendingClockSet = clockSet;
-    fSession->TransferSettings(command, settings, clockSet);
-}
-
-void TMainForm::ShowInstrumentClock() {
-    const TClockReport report =
-        InstrumentClockReport(fTarvo->HasLogger(), fTarvo->DateTime(), fSession->ClockReadAt());
-    fDevicePage->ShowClock(report.Line);
-    ClearClockAdvice();
-    if (report.Advice.isEmpty()) return;
-    fClockAdvice = report.Advice;
-    statusBar()->showMessage(fClockAdvice);
-}
-
-void TMainForm::ClearClockAdvice() {
-    // Another message (the reconnection's) is left alone.
-    if (!fClockAdvice.isEmpty() && statusBar()->currentMessage() == fClockAdvice)
-        statusBar()->clearMessage();
-    fClockAdvice.clear();
+    if (scope) fDevice->TransferSettings();
 }
 
 void TMainForm::ReadLogButtonClick() {
     const TCommandScope scope(fCommandRunning);
-    if (!scope || fSession->Busy()) return;
-    if (!fSession->PortOpen()) return;
-    if (!CheckClearLogdata()) return;
-    fConnection->ClearStatus();
-    fSession->Download();
+    if (scope) fDevice->ReadLogger();
 }
 
 void TMainForm::ClearLogButtonClick() {
     const TCommandScope scope(fCommandRunning);
-    if (!scope || fSession->Busy()) return;
-    if (!fSession->PortOpen()) return;
-    if (MessageDlg(QStringLiteral("Delete all logging data in device memory?"), mtWarning,
-                   mbOK | mbCancel, mbCancel) != mbOK)
-        return;
-    fSession->ClearMemory();
+    if (scope) fDevice->ClearLogger();
 }
 
 // ---------------------------------------------------------------- logfile list

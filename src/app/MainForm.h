@@ -17,6 +17,7 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class TDataSet;
+class TDeviceCommands;
 class TDataView;
 class TLiveLimitWatch;
 class TLiveView;
@@ -154,10 +155,6 @@ protected:
 
 private:
     void ShowPorts(const TPortList& List);
-    // The instrument's clock against the PC's: the line on the device page and, when it is
-    // worth setting, the advice in the status line.
-    void ShowInstrumentClock();
-    void ClearClockAdvice();
     // What happens when devices come and go: the connection controller, wired to the status
     // line and the port list.
     void SetUpReconnection();
@@ -167,7 +164,6 @@ private:
     void FormResize();
     // The window's frame fits on its screen's working area.
     void FitOnScreen();
-    QString CurrentPortName() const;
     // One answer of the running recording: read-outs, counters, chart.
     void AddLiveData(quint16 PressData, quint16 TempData, qint64 MSecs);
     void LiveFinished(TLiveEnd End);
@@ -185,20 +181,18 @@ private:
     TConnectionController* fConnection = nullptr;
     QLocale fLocaleFormat;
     bool fShown = false;
-    QString fClockAdvice;      // the status line's advice to set the instrument's clock
     bool fClosingDown = false; // the window closes: a cut-off recording needs no page
     // The window may close once the session has ended its connection.
     bool fCloseWhenEnded = false;
     bool fConnectionEnded = false;
     // Closing waits for the recording's stop, then asks its questions.
     bool fCloseAfterStop = false;
-    // The clock a running transfer sets (NaN: it leaves the clock alone).
-    TDateTime fPendingClockSet = 0;
     // A user command's own part is running (its questions let events run): a click among
     // them must not start a second command inside the first. The operation it requests runs
     // in the session, whose Busy covers it.
     bool fCommandRunning = false;
     std::unique_ptr<TFileCommands> fFiles;
+    std::unique_ptr<TDeviceCommands> fDevice;
     std::unique_ptr<TWindowChartHost> fChartHost;
     TDataView* fView = nullptr;
     std::unique_ptr<TLiveView> fLiveView;
