@@ -18,45 +18,28 @@
 #include "app/WindowChartHost.h"
 #include "app/ZoomCursor.h"
 #include "device/ConnectionController.h"
-#include "device/InstrumentClock.h"
-#include "device/LiveRecorder.h"
 #include "device/OnceGuard.h"
-#include "logdata/SampleTime.h"
-#include "messages/Messages.h"
-#include "protocol/DateTime.h"
 #include "protocol/Tarvo.h"
 #include "protocol/Units.h"
-#include "serial/Connection.h"
 #include "serial/DeviceWatcher.h"
 #include "serial/PortList.h"
-#include "view/AsciiExpForm.h"
-#include "view/ChartLimits.h"
-#include "view/ChartPrinter.h"
-#include "view/ChartSettings.h"
 #include "view/DataSet.h"
 #include "view/FilePropForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
-#include <QKeySequence>
-#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
-#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
-#include <limits>
 
 // One user command at a time: SwitchAppState and the exchanges let pending events run, and a
 // click among them must not start a second command inside the first; it is dropped.
