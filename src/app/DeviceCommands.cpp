@@ -21,14 +21,14 @@ TDeviceCommands::TDeviceCommands(TDeviceSession& Session, TConnectionController&
       fStatusBar(StatusBar) {}
 
 bool TDeviceCommands::Ready() const {
-    return !fSession.Busy() && fSession.PortOpen();
+    return !fState.Has(asBusy) && fState.Has(asConnected);
 }
 
 void TDeviceCommands::Connect() {
-    if (fSession.Busy()) return;
+    if (fState.Has(asBusy)) return;
     // The user takes over: no automatic reconnection to the port left.
     fConnection.UserTakesOver();
-    if (fSession.PortOpen()) {
+    if (fState.Has(asConnected)) {
         fSession.Disconnect();
         return;
     }

@@ -339,8 +339,7 @@ void TMainForm::SetUpReconnection() {
     fConnection->CommandRunning = &fCommandRunning;
     fConnection->AutoReconnect = [this] { return fSettingsForm->AutoReconnect(); };
     fConnection->MayTry = [this] {
-        return !(fState.Flags() & asBusy) && !fSession->Busy() &&
-               !QApplication::activeModalWidget();
+        return !fState.Has(asBusy) && !QApplication::activeModalWidget();
     };
     connect(fConnection, &TConnectionController::PortsChanged, this, &TMainForm::UpdatePortList);
     connect(fConnection, &TConnectionController::Status, this,
@@ -409,7 +408,7 @@ void TMainForm::SelectFile(int Index) {
 }
 
 void TMainForm::CloseConnection() {
-    if (!fSession->PortOpen()) return;
+    if (!fState.Has(asConnected)) return;
     // The file is read at once; the connection ends after it. The file commands drop the
     // loaded data themselves.
     fSession->CloseForFile();
@@ -503,7 +502,7 @@ void TMainForm::SettingsButtonClick() {
 
 void TMainForm::MeasureButtonClick() {
     const TCommandScope scope(fCommandRunning);
-    if (!scope || fSession->Busy()) return;
+    if (!scope || fState.Has(asBusy)) return;
     if (fState.Flags() & asMeasuring) {
         Recorder().Stop(); // LiveFinished shows the outcome
         return;
@@ -555,7 +554,7 @@ void TMainForm::FitOnScreen() {
 }
 
 bool TMainForm::FormCloseQuery() {
-    if ((fState.Flags() & asBusy) || fSession->Busy()) return false;
+    if (fState.Has(asBusy)) return false;
     // Not while another command waits in its events: it would go on with a closed port.
     const TCommandScope scope(fCommandRunning);
     if (!scope) return false;

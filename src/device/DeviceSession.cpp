@@ -67,7 +67,8 @@ public:
         ToOwner([this, snap, Request, err, After] {
             Apply(snap);
             if (After) After(err);
-            --fSession.fPending;
+            // The owner is busy while a request waits or runs, and only then.
+            if (--fSession.fPending == 0) fSession.fOwner.ChangeState(0, asBusy);
             emit fSession.Done(Request, err);
         });
     }
@@ -76,7 +77,10 @@ public:
     std::uint8_t StateFlags() const override { return fFlags; }
     void ChangeState(std::uint8_t Set, std::uint8_t Clear = 0) override {
         fFlags = std::uint8_t((fFlags & ~Clear) | Set);
-        ToOwner([this, Set, Clear] { fSession.fOwner.ChangeState(Set, Clear); });
+        // The owner's busy flag follows the requests (Post and Run), not the operations: one
+        // source, so that it never shows idle between a request's post and its start.
+        const auto set = std::uint8_t(Set & ~asBusy), clear = std::uint8_t(Clear & ~asBusy);
+        ToOwner([this, set, clear] { fSession.fOwner.ChangeState(set, clear); });
     }
     void ShowProgress(const QString& Title, const QString& Action) override {
         ToOwner([this, Title, Action] { fSession.fOwner.ShowProgress(Title, Action); });
@@ -264,7 +268,7 @@ void TDeviceSession::Post(TSessionRequest Request,
 
 void TDeviceSession::Post(TSessionRequest Request, std::function<TSerialError(TSessionWorker&)> Run,
                           std::function<void(TSerialError)> After) {
-    ++fPending;
+    if (fPending++ == 0) fOwner.ChangeState(asBusy);
     fComLogOn = fComLogSource ? fComLogSource() : false;
     QMetaObject::invokeMethod(
         fWorker, [w = fWorker, Request, Run, After] { w->Run(Request, Run, After); },

@@ -20,7 +20,10 @@ class TOwner : public TConsoleHost {
 public:
     explicit TOwner(QString Name, QStringList* Sequence = nullptr)
         : fName(std::move(Name)), fSequence(Sequence) {}
-    void StateChanged() override { WrongThread |= QThread::currentThread() != qApp->thread(); }
+    void StateChanged() override {
+        WrongThread |= QThread::currentThread() != qApp->thread();
+        if (OnState) OnState();
+    }
     void ShowDownloadProgress(const TDownloadProgress&) override {
         WrongThread |= QThread::currentThread() != qApp->thread();
         ++Blocks;
@@ -29,6 +32,7 @@ public:
     }
     void DeviceEvent(TDeviceEvent Event) override { Events << Event; }
     std::function<void(int Blocks)> OnBlock;
+    std::function<void()> OnState;
     QList<TDeviceEvent> Events;
     int Blocks = 0; // progress reports: one at the start, then one per block
     bool WrongThread = false;
@@ -68,6 +72,34 @@ private slots:
     void initTestCase() {
         QVERIFY(fDir.isValid());
         qputenv("TARVO_PORT_DIR", fDir.path().toLocal8Bit());
+    }
+
+    // The owner is busy from a request's post until the last request queued has ended: never
+    // idle between two requests, whatever the operations inside them do with the flag.
+    void busyFollowsTheRequests() {
+        TSimConfig c;
+        c.Logfiles = {Logfile(200)};
+        auto sim = StartSim(c);
+        QVERIFY(sim);
+        ScriptedResponder messages;
+        TOwner owner(QStringLiteral("A"));
+        TTarvo t;
+        TDeviceSession s(owner, t);
+        QSignalSpy done(&s, &TDeviceSession::Done);
+        QList<int> idleAfter; // the requests ended each time the owner went idle
+        bool busy = false;
+        owner.OnState = [&] {
+            const bool now = owner.AppState() & asBusy;
+            if (busy && !now) idleAfter << done.size();
+            busy = now;
+        };
+        s.Connect(std::uint8_t(sim->ComNumber()));
+        QVERIFY(owner.AppState() & asBusy); // at once, before the session's thread has begun
+        s.Download();
+        QVERIFY(Settled(s));
+        QCOMPARE(done.size(), 2);
+        QCOMPARE(idleAfter, QList<int>{1}); // once, as the last request ended
+        QCOMPARE(int(t.LoadedFileCount()), 1);
     }
 
     // Two instruments downloaded at once: the blocks of both arrive interleaved, and each
