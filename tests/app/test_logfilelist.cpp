@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The logfile list on its own: rows from the logfiles held, the selection it keeps, and the
-// one signal a new selection gives.
+// one signal a new selection gives; and the pages around it, without the window.
+#include "app/DataView.h"
 #include "app/LogfileList.h"
 #include "protocol/Tarvo.h"
+#include "view/DataSet.h"
 
 #include <QAction>
 #include <QFrame>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 class TestLogfileList : public QObject {
     Q_OBJECT
@@ -161,6 +165,76 @@ private slots:
         QCoreApplication::sendEvent(list.fileView, &out);
         QCOMPARE(list.BorderShape1->palette().color(QPalette::WindowText), normal);
         QCOMPARE(list.BorderShape1->lineWidth(), 1);
+    }
+
+    // The page logic without a window: the data view moves with the page, the current logfile
+    // follows the page, each change loads the view once, and the live page keeps the live
+    // logfile whatever the list does.
+    void pagesAroundTheList() {
+        TTarvo t;
+        Fill(t, 3);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* pages = new QTabWidget;
+        layout->addWidget(pages);
+        QList<QWidget*> sheets;
+        for (int i = 0; i < 3; ++i) {
+            sheets << new QWidget;
+            new QVBoxLayout(sheets[i]);
+            pages->addTab(sheets[i], QString::number(i));
+        }
+        static_cast<QBoxLayout*>(sheets[2]->layout())->addStretch(1); // below the live panel
+        auto* list = new TLogfileList;
+        layout->addWidget(list);
+        auto* set = new TDataSet(sheets[1]);
+        sheets[1]->layout()->addWidget(set);
+        TDataView view(*pages, *list, *set, t);
+        int device = 0, emptyLive = 0, shown = 0;
+        view.DevicePageShown = [&] { ++device; };
+        view.EmptyLivePageShown = [&] { ++emptyLive; };
+        view.PageShown = [&] { ++shown; };
+        QSignalSpy loads(&view, &TDataView::LoadDataView);
+        const auto last = [&] { return loads.isEmpty() ? -2 : loads.last().first().toInt(); };
+
+        view.Rebuild(); // the last row is selected and loaded
+        QCOMPARE(loads.count(), 1);
+        QCOMPARE(last(), 2);
+        QCOMPARE(view.CurrentIndex(), -1);
+        QCOMPARE(view.ChartSelection(), QList<int>());
+
+        view.SetPage(TDataView::LoggerPage);
+        QCOMPARE(loads.count(), 2);
+        QCOMPARE(last(), 2);
+        QCOMPARE(view.CurrentIndex(), 2);
+        QCOMPARE(view.ChartSelection(), QList<int>{2});
+        QCOMPARE(set->parentWidget(), sheets[1]);
+
+        view.SetPage(TDataView::LivePage); // nothing recorded: prepared, nothing loaded
+        QCOMPARE(loads.count(), 2);
+        QCOMPARE(emptyLive, 1);
+        QCOMPARE(set->parentWidget(), sheets[2]);
+        QCOMPARE(sheets[2]->layout()->count(), 1); // in place of the stretch
+        QVERIFY(list->isHidden());
+        QCOMPARE(view.CurrentIndex(), LiveFileIndex);
+        QCOMPARE(view.ChartSelection(), QList<int>());
+        list->SelectFile(0);
+        QCOMPARE(loads.count(), 2);
+
+        t.LiveData().SetMeasurands(2);
+        t.LiveData().AddData(std::uint16_t(6554));
+        t.LiveData().AddData(std::uint16_t(6554));
+        view.SetPage(TDataView::LivePage); // the page shown again is brought up to date
+        QCOMPARE(loads.count(), 3);
+        QCOMPARE(last(), LiveFileIndex);
+        view.Rebuild(); // the live page keeps its recording
+        QCOMPARE(last(), LiveFileIndex);
+
+        view.ShowNone();
+        QCOMPARE(last(), -1);
+        QCOMPARE(pages->currentIndex(), int(TDataView::DevicePage));
+        QCOMPARE(list->fileView->topLevelItemCount(), 0);
+        QCOMPARE(device, 1);
+        QCOMPARE(shown, 4);
     }
 };
 
