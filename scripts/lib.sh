@@ -33,7 +33,8 @@ ensure_packages() {
     fi
 }
 
-# build_tree DIR [extra cmake args...]: configure when needed, then build everything.
+# build_tree DIR [extra cmake args...]: configure when needed, then build everything, at the
+# niceness BUILD_NICE when it is set.
 # ccache is used where installed; it caches a compilation with precompiled headers only with
 # this sloppiness, which the launcher passes on whoever runs the build afterwards.
 build_tree() {
@@ -45,5 +46,5 @@ build_tree() {
     if [[ ! -f "$dir/build.ninja" ]]; then
         cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >&2
     fi
-    cmake --build "$dir" -j"$(nproc)" >&2
+    nice -n "${BUILD_NICE:-0}" cmake --build "$dir" -j"$(nproc)" >&2
 }
