@@ -18,7 +18,6 @@
 #include "app/WindowChartHost.h"
 #include "app/ZoomCursor.h"
 #include "device/ConnectionController.h"
-#include "device/OnceGuard.h"
 #include "protocol/Tarvo.h"
 #include "protocol/Units.h"
 #include "serial/DeviceWatcher.h"
@@ -40,10 +39,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-// One user command at a time: SwitchAppState and the exchanges let pending events run, and a
-// click among them must not start a second command inside the first; it is dropped.
-using TCommandScope = TOnceGuard;
 
 TMainForm::TMainForm(std::unique_ptr<IDeviceLink> Link, QWidget* Parent) : QMainWindow(Parent) {
     setObjectName(QStringLiteral("MainForm"));
@@ -330,13 +325,11 @@ TReconnector& TMainForm::Reconnector() {
 // ---------------------------------------------------------------- device commands
 
 void TMainForm::ConnectButtonClick() {
-    const TCommandScope scope(fCommandRunning);
-    if (scope) fDevice->Connect();
+    fDevice->Connect();
 }
 
 void TMainForm::SetUpReconnection() {
     fConnection = new TConnectionController(*fSession, *fTarvo, this);
-    fConnection->CommandRunning = &fCommandRunning;
     fConnection->AutoReconnect = [this] { return fSettingsForm->AutoReconnect(); };
     fConnection->MayTry = [this] {
         return !fState.Has(asBusy) && !QApplication::activeModalWidget();
@@ -351,8 +344,7 @@ void TMainForm::SetUpReconnection() {
 }
 
 void TMainForm::ReadButtonClick() {
-    const TCommandScope scope(fCommandRunning);
-    if (scope) fDevice->ReadSettings();
+    fDevice->ReadSettings();
 }
 
 void TMainForm::SessionDone(TSessionRequest Request, TSerialError Error) {
@@ -375,18 +367,15 @@ void TMainForm::SessionDone(TSessionRequest Request, TSerialError Error) {
 }
 
 void TMainForm::TransferButtonClick() {
-    const TCommandScope scope(fCommandRunning);
-    if (scope) fDevice->TransferSettings();
+    fDevice->TransferSettings();
 }
 
 void TMainForm::ReadLogButtonClick() {
-    const TCommandScope scope(fCommandRunning);
-    if (scope) fDevice->ReadLogger();
+    fDevice->ReadLogger();
 }
 
 void TMainForm::ClearLogButtonClick() {
-    const TCommandScope scope(fCommandRunning);
-    if (scope) fDevice->ClearLogger();
+    fDevice->ClearLogger();
 }
 
 // ---------------------------------------------------------------- logfile list
@@ -427,22 +416,16 @@ void TMainForm::ShowNoLogfiles() {
 }
 
 void TMainForm::OpenMenuItemClick() {
-    const TCommandScope scope(fCommandRunning);
-    if (!scope) return;
     fFiles->Open();
 }
 
 void TMainForm::FilesDropped(const QStringList& Files) {
-    const TCommandScope scope(fCommandRunning);
-    if (!scope) return;
     // Dropped while an exchange or a recording began: as "Open", which is disabled then.
     if (!fMenus->OpenMenuItem->isEnabled()) return;
     fFiles->OpenDropped(Files);
 }
 
 void TMainForm::RecentFileClick(const QString& File) {
-    const TCommandScope scope(fCommandRunning);
-    if (!scope) return;
     fFiles->OpenRecent(File);
 }
 
@@ -468,41 +451,30 @@ void TMainForm::dropEvent(QDropEvent* Event) {
 }
 
 void TMainForm::SaveMenuItemClick() {
-    const TCommandScope scope(fCommandRunning);
-    if (!scope) return;
     fFiles->SaveLogdata(false);
 }
 
 void TMainForm::SaveAllClick() {
-    const TCommandScope scope(fCommandRunning);
-    if (!scope) return;
     fFiles->SaveLogdata(true);
 }
 
 void TMainForm::MainSaveButtonClick() {
-    const TCommandScope scope(fCommandRunning);
-    if (!scope) return;
     fFiles->MainSave();
 }
 
 void TMainForm::DeleteButtonClick() {
-    const TCommandScope scope(fCommandRunning);
-    if (!scope) return;
     fFiles->Delete();
     UpdateTitle(); // a deletion is unsaved
 }
 
 void TMainForm::SettingsButtonClick() {
-    const TCommandScope scope(fCommandRunning);
-    if (!scope) return;
     fDataSet->Chart().SettingsClick(false);
 }
 
 // ---------------------------------------------------------------- live measurement
 
 void TMainForm::MeasureButtonClick() {
-    const TCommandScope scope(fCommandRunning);
-    if (!scope || fState.Has(asBusy)) return;
+    if (fState.Has(asBusy)) return;
     if (fState.Flags() & asMeasuring) {
         Recorder().Stop(); // LiveFinished shows the outcome
         return;
@@ -555,9 +527,8 @@ void TMainForm::FitOnScreen() {
 
 bool TMainForm::FormCloseQuery() {
     if (fState.Has(asBusy)) return false;
-    // Not while another command waits in its events: it would go on with a closed port.
-    const TCommandScope scope(fCommandRunning);
-    if (!scope) return false;
+    // Not while a command's question is open: the command would go on with a closed port.
+    if (QApplication::activeModalWidget()) return false;
     // A running recording ends as its Stop button ends it, before the questions: what they
     // save is all of it.
     if (fState.Flags() & asMeasuring) {

@@ -187,10 +187,6 @@ private:
     bool fConnectionEnded = false;
     // Closing waits for the recording's stop, then asks its questions.
     bool fCloseAfterStop = false;
-    // A user command's own part is running (its questions let events run): a click among
-    // them must not start a second command inside the first. The operation it requests runs
-    // in the session, whose Busy covers it.
-    bool fCommandRunning = false;
     std::unique_ptr<TFileCommands> fFiles;
     std::unique_ptr<TDeviceCommands> fDevice;
     std::unique_ptr<TWindowChartHost> fChartHost;

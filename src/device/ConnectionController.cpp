@@ -40,7 +40,7 @@ TConnectionController::TConnectionController(IConnectionOps& Ops, const TTarvo& 
 
 void TConnectionController::SetUp() {
     fReconnector->MayTry = [this] {
-        if ((CommandRunning && *CommandRunning) || fOps.PortOpen()) return false;
+        if (fOps.PortOpen()) return false;
         return !MayTry || MayTry();
     };
     fReconnector->BeginTry = [this](int Port) { TryConnect(Port); };
@@ -116,11 +116,8 @@ void TConnectionController::ShowStatus(const QString& Text) {
 }
 
 void TConnectionController::TryConnect(int Port) {
-    // The attempt is a command of its own: nothing else starts until it has answered.
-    if (CommandRunning) *CommandRunning = true;
     fOps.Reconnect(std::uint8_t(Port), fReconnector->Target().Serial,
                    [this, Port](TSerialError Error, std::optional<std::int32_t> Found) {
-                       if (CommandRunning) *CommandRunning = false;
                        // A port that does not answer yet is tried again later, without a
                        // message each time; another instrument is refused by the attempt
                        // itself.

@@ -51,11 +51,9 @@ public:
     // An unplugged instrument is waited for at once (the window's setting). Unset or false:
     // only when the owner calls AwaitReconnection.
     std::function<bool()> AutoReconnect;
-    // Nothing of the owner's runs that an attempt would disturb (a dialog, the busy flag).
+    // Nothing of the owner's runs that an attempt would disturb (a dialog, the busy flag). An
+    // attempt through a device session makes the owner busy itself while it runs.
     std::function<bool()> MayTry;
-    // The owner's flag of a running command: no attempt starts while it is set, and an
-    // attempt holds it while it runs, so that no command starts among its events.
-    bool* CommandRunning = nullptr;
 
     // The host's event, passed on after the host's own handling of it.
     void DeviceEvent(TDeviceEvent Event);

@@ -16,19 +16,13 @@
 #include <memory>
 
 namespace {
-// Passes the operations' events on to the controller, as the window and tarvo-cli do, and
-// notes whether the owner's command flag was held while the state changed.
+// Passes the operations' events on to the controller, as the window and tarvo-cli do.
 class TForwardingHost : public TConsoleHost {
 public:
     void DeviceEvent(TDeviceEvent Event) override {
         if (Controller) Controller->DeviceEvent(Event);
     }
-    void StateChanged() override {
-        if (CommandFlag && *CommandFlag) ++ChangesUnderCommand;
-    }
     TConnectionController* Controller = nullptr;
-    const bool* CommandFlag = nullptr;
-    int ChangesUnderCommand = 0;
 };
 } // namespace
 
@@ -280,34 +274,24 @@ private slots:
         QCOMPARE(fControl->StatusText(), waiting ? Waiting() : QString());
     }
 
-    // No attempt while the owner runs a command or says no (a dialog is open); an attempt
-    // holds the owner's command flag while it runs, so no command starts among its events.
+    // No attempt while the owner says no (busy, or a dialog is open); once it agrees the
+    // attempt runs.
     void triesOnlyWhenTheOwnerIsIdle() {
         Connect();
-        bool command = true, mayTry = true;
-        fControl->CommandRunning = &command;
+        bool mayTry = false;
         fControl->MayTry = [&] { return mayTry; };
-        fHost->CommandFlag = &command;
         Unplug();
         auto same = PlugIn(4242);
         QVERIFY(same);
-        LookTwice();
-        command = false; // the owner's refusal alone holds it back too
-        mayTry = false;
         LookTwice();
         QTest::qWait(50);
         QVERIFY(same->Commands().isEmpty());
         QVERIFY(fControl->Waiting());
         mayTry = true;
-        fHost->ChangesUnderCommand = 0;
         LookTwice();
         QVERIFY(fOps->PortOpen());
-        QVERIFY(fHost->ChangesUnderCommand > 0);
-        QVERIFY(!command); // given back after the attempt
         fOps->CloseForExit();
-        fControl->CommandRunning = nullptr;
         fControl->MayTry = nullptr;
-        fHost->CommandFlag = nullptr;
     }
 };
 
