@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
@@ -129,4 +130,10 @@ void TColorList::SelectColor(int Color) {
 
 int TColorList::SelectedColor() const {
     return currentIndex() < 0 ? -1 : currentData().toInt();
+}
+
+QLabel* MakeLabel(const QString& Name, const QString& Text, QWidget* Parent) {
+    auto* l = new QLabel(Text, Parent);
+    l->setObjectName(Name);
+    return l;
 }

@@ -11,12 +11,16 @@
 #include <QString>
 
 class QDateEdit;
+class QLabel;
 class QTimeEdit;
 class QRadioButton;
 class QButtonGroup;
 
 // Sets every direct child control of Group to Group's own enabled state.
 void EnableChildren(QWidget* Group);
+
+// A label of Parent with the object name Name, by which tests find it.
+QLabel* MakeLabel(const QString& Name, const QString& Text, QWidget* Parent);
 
 // The client geometry of a window of client size Size on the Available area of its screen,
 // its frame adding Frame: no larger than Size, shrunk (not below Minimum) until the frame

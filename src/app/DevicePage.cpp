@@ -2,7 +2,6 @@
 #include "app/DevicePage.h"
 
 #include "app/ControlState.h"
-
 #include "app/Controls.h"
 #include "messages/Messages.h"
 #include "protocol/DateTime.h"
@@ -29,12 +28,6 @@
 #include <utility>
 
 namespace {
-QLabel* MakeLabel(const QString& Name, const QString& Text, QWidget* Parent) {
-    auto* l = new QLabel(Text, Parent);
-    l->setObjectName(Name);
-    return l;
-}
-
 QComboBox* MakeList(const QString& Name, const QStringList& Items, QWidget* Parent) {
     auto* c = new QComboBox(Parent);
     c->setObjectName(Name);

@@ -21,12 +21,6 @@ const char* const FrequencyItems[] = {"50 ms",  "75 ms",  "100 ms", "125 ms", "2
                                       "5 s",    "10 s",   "15 s",   "20 s",   "30 s",   "45 s",
                                       "60 s",   "90 s",   "120 s",  "150 s"};
 
-QLabel* MakeLabel(const QString& Name, const QString& Text, QWidget* Parent) {
-    auto* l = new QLabel(Text, Parent);
-    l->setObjectName(Name);
-    return l;
-}
-
 void SetTextColor(QLabel* Label, const QColor& Color) {
     QPalette p = Label->palette();
     p.setColor(QPalette::WindowText, Color);

@@ -80,3 +80,7 @@ QString TOutputFile::ErrorString() {
                ? fDirect.errorString()
                : QStringLiteral("the output was not written completely");
 }
+
+QString WriteErrorText(const QString& FileName, const QString& Reason) {
+    return QStringLiteral("Error writing file ") + FileName + QStringLiteral(": ") + Reason;
+}

@@ -46,3 +46,6 @@ private:
 // True when Name exists and is neither a regular file nor a folder (a FIFO, a device), or is
 // the file behind an open descriptor (/dev/stdout when the shell sent it to a file).
 bool IsStreamTarget(const QString& Name);
+
+// The message of an output that failed: "Error writing file " + FileName + ": " + Reason.
+QString WriteErrorText(const QString& FileName, const QString& Reason);

@@ -823,9 +823,7 @@ bool ExportDataAsText(const TLogfile& File, const TTextExportOptions& Options,
     if (!ok) {
         const QString reason = out.ErrorString();
         out.Cancel();
-        if (Error)
-            *Error =
-                QStringLiteral("Error writing file ") + FileName + QStringLiteral(": ") + reason;
+        if (Error) *Error = WriteErrorText(FileName, reason);
     }
     return ok;
 }

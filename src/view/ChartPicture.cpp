@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/ChartPicture.h"
 
+#include "logdata/OutputFile.h"
 #include "view/ChartCopy.h"
 #include "view/LogChart.h"
-
-#include "logdata/OutputFile.h"
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -27,9 +26,6 @@ void DrawVector(TLogChart& Chart, QCPPainter& Painter, QSize Size) {
     Chart.toPainter(&Painter, Size.width(), Size.height());
 }
 
-QString WriteError(const QString& FileName, const QString& Reason) {
-    return QStringLiteral("Error writing file ") + FileName + QStringLiteral(": ") + Reason;
-}
 } // namespace
 
 bool PictureFormatFromName(const QString& FileName, TPictureFormat& Format) {
@@ -191,7 +187,7 @@ bool TChartPicture::Save(const QString& FileName, TPictureFormat Format, QSize S
     }
     if (reason.isEmpty()) return true;
     output.Cancel();
-    Error = WriteError(FileName, reason);
+    Error = WriteErrorText(FileName, reason);
     return false;
 }
 

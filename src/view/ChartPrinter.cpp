@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/ChartPrinter.h"
 
+#include "logdata/OutputFile.h"
 #include "protocol/DateTime.h"
 #include "protocol/Logfile.h"
 #include "protocol/Tarvo.h"
 #include "view/ChartCopy.h"
 #include "view/LogChart.h"
-
-#include "logdata/OutputFile.h"
 #include <QBuffer>
 #include <QPageLayout>
 #include <QPdfWriter>
@@ -34,9 +33,6 @@ QString TempRange(const TLogfile& L) {
            u' ' + L.TempUnitStr();
 }
 
-QString WriteError(const QString& FileName, const QString& Reason) {
-    return QStringLiteral("Error writing file ") + FileName + QStringLiteral(": ") + Reason;
-}
 } // namespace
 
 QString PrintJobTitle() {
@@ -111,13 +107,13 @@ bool TChartPrinter::Print(QPrinter& Printer, QString& Error) const {
         pdf.setResolution(Printer.resolution());
         pdf.setPageLayout(Printer.pageLayout());
         if (!Paint(pdf, pdf.pageLayout(), pdf.resolution()) || page.isEmpty()) {
-            Error = WriteError(file, QStringLiteral("the page could not be drawn"));
+            Error = WriteErrorText(file, QStringLiteral("the page could not be drawn"));
             return false;
         }
     }
     TOutputFile out(file);
     if (!out.Open() || out.Device().write(page) != page.size() || !out.Commit()) {
-        Error = WriteError(file, out.ErrorString());
+        Error = WriteErrorText(file, out.ErrorString());
         out.Cancel();
         return false;
     }

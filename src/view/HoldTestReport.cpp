@@ -31,10 +31,6 @@ constexpr double kChartHeightMm = 56;
 // The chart is laid out this wide (logical pixels) before it is scaled onto the paper.
 constexpr int kChartLayoutWidth = 1200;
 
-QString WriteError(const QString& FileName, const QString& Reason) {
-    return QStringLiteral("Error writing file ") + FileName + QStringLiteral(": ") + Reason;
-}
-
 // The texts of the report in the reader's locale and the logfile's units.
 class TFormat {
 public:
@@ -752,12 +748,13 @@ QByteArray PdfBytes(const THoldTestReportData& D, const QPageLayout& Layout, int
 
 bool WriteWhole(const QString& FileName, const QByteArray& Bytes, QString* Error) {
     if (Bytes.isEmpty()) {
-        if (Error) *Error = WriteError(FileName, QStringLiteral("the report could not be drawn"));
+        if (Error)
+            *Error = WriteErrorText(FileName, QStringLiteral("the report could not be drawn"));
         return false;
     }
     TOutputFile out(FileName);
     if (!out.Open() || out.Device().write(Bytes) != Bytes.size() || !out.Commit()) {
-        if (Error) *Error = WriteError(FileName, out.ErrorString());
+        if (Error) *Error = WriteErrorText(FileName, out.ErrorString());
         out.Cancel();
         return false;
     }
