@@ -79,8 +79,9 @@ struct TSimConfig {
     double UserFactor = 1.0;
     int Password = 0;
     QDateTime Clock; // invalid: the host's local time when the engine starts
-    QList<TSimSensor> Sensors{TSimSensor{}};
-    QList<TSimLogfile> Logfiles{TSimLogfile{}, TSimLogfile{}};
+    // Sized, not from a brace list: GCC 12 at -O3 takes the list's array for uninitialised.
+    QList<TSimSensor> Sensors = QList<TSimSensor>(1);
+    QList<TSimLogfile> Logfiles = QList<TSimLogfile>(2);
     int BlockSize = 256; // samples per memory block
     TWaveform LiveWaveform = TWaveform::Sine;
     int LivePeriodMs = 10000;
