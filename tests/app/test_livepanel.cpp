@@ -1,15 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The live panel on its own: the captions of a running and a stopped measurement, one
-// reading, and the rate list.
+// reading, and the rate list; and the live page around a recording, without the window.
+#include "app/AppState.h"
+#include "app/DataView.h"
 #include "app/LivePanel.h"
+#include "app/LiveView.h"
+#include "app/LogfileList.h"
+#include "device/LiveRecorder.h"
 #include "protocol/Tarvo.h"
+#include "support/ChartHostFixture.h"
 #include "support/TestLocale.h"
+#include "view/DataSet.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 class TestLivePanel : public QObject {
     Q_OBJECT
@@ -64,6 +73,68 @@ private slots:
         QCOMPARE(p.FrequencySelect->currentText(), QStringLiteral("1 s"));
         p.FrequencySelect->lineEdit()->setText(QStringLiteral("7 ms"));
         QCOMPARE(p.SelectedRate(), -1);
+    }
+
+    // How a recording's end leaves the live page, without the window: a recording cut off
+    // with values is held and shown (unless the window closes), one stopped with too few is
+    // dropped and the page prepared anew, a stopped one stays as it is.
+    void recordingEnds_data() {
+        QTest::addColumn<int>("end");
+        QTest::addColumn<int>("values");
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<int>("page");  // the page shown when it ends
+        QTest::addColumn<bool>("held"); // asLiveData afterwards
+        QTest::addColumn<int>("pageAfter");
+        QTest::addColumn<int>("countAfter"); // the live logfile's values
+        const int live = TDataView::LivePage, logger = TDataView::LoggerPage;
+        const int cut = int(TLiveEnd::CutOff);
+        QTest::newRow("cut off, values") << cut << 6 << false << logger << true << live << 6;
+        QTest::newRow("cut off, closing") << cut << 6 << true << logger << false << logger << 6;
+        QTest::newRow("cut off, nothing") << cut << 0 << false << logger << false << logger << 0;
+        QTest::newRow("stopped") << int(TLiveEnd::Stopped) << 6 << false << live << false << live
+                                 << 6;
+        QTest::newRow("too few") << int(TLiveEnd::TooFew) << 4 << false << live << false << live
+                                 << 0;
+    }
+    void recordingEnds() {
+        QFETCH(int, end);
+        QFETCH(int, values);
+        QFETCH(bool, closing);
+        QFETCH(int, page);
+        QFETCH(bool, held);
+        QFETCH(int, pageAfter);
+        QFETCH(int, countAfter);
+        TTarvo t;
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* pages = new QTabWidget;
+        layout->addWidget(pages);
+        for (int i = 0; i < 3; ++i) {
+            auto* sheet = new QWidget;
+            new QVBoxLayout(sheet);
+            pages->addTab(sheet, QString::number(i));
+        }
+        auto* panel = new TLivePanel(pages->widget(TDataView::LivePage));
+        pages->widget(TDataView::LivePage)->layout()->addWidget(panel);
+        auto* list = new TLogfileList;
+        layout->addWidget(list);
+        auto* set = new TDataSet(pages->widget(TDataView::LoggerPage));
+        pages->widget(TDataView::LoggerPage)->layout()->addWidget(set);
+        TDataView view(*pages, *list, *set, t);
+        TTestChartSettings settings;
+        TAppState state;
+        TLiveView live(*panel, *set, view, t, settings, state);
+        view.SetPage(page);
+        t.LiveData().SetMeasurands(2);
+        for (int k = 0; k < values; ++k)
+            t.LiveData().AddData(std::uint16_t(6554 + k));
+        state.Change(asConnected);
+
+        live.Finished(TLiveEnd(end), closing);
+        QCOMPARE(state.Has(asLiveData), held);
+        QCOMPARE(pages->currentIndex(), pageAfter);
+        QCOMPARE(int(t.LiveData().Count()), countAfter);
+        if (held) QCOMPARE(set->parentWidget(), pages->widget(TDataView::LivePage));
     }
 };
 
