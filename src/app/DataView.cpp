@@ -58,8 +58,7 @@ void TDataView::ShowFirst() {
 }
 
 void TDataView::ShowNone() {
-    fList.Clear();
-    emit LoadDataView(-1);
+    Clear();
     SetPage(DevicePage);
 }
 

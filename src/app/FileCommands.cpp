@@ -139,8 +139,7 @@ bool TFileCommands::SaveLogdata(bool All) {
     if (result != frOk) return false;
     if (!All) MarkUnwritten(indexes);
     fSettings.LastDir = FolderOf(file);
-    fFilesShown = QStringList{file};
-    fHost.FileShown(file);
+    Shown(file);
     Remember(file);
     return true;
 }
@@ -165,8 +164,7 @@ bool TFileCommands::SaveLiveData() {
     if (result != frOk) return false;
     MarkUnwritten({LiveFileIndex});
     fSettings.LastDir = FolderOf(file);
-    fFilesShown = QStringList{file};
-    fHost.FileShown(file);
+    Shown(file);
     Remember(file);
     return true;
 }
@@ -265,8 +263,7 @@ bool TFileCommands::OpenReplacing(const QString& File) {
     // A refused file leaves nothing loaded.
     if (result == frIoError) ShowError(error);
     if (result != frOk) return false;
-    fFilesShown = QStringList{File};
-    fHost.FileShown(File);
+    Shown(File);
     ShowOpenedFile();
     Remember(File);
     return true;
@@ -302,8 +299,7 @@ bool TFileCommands::OpenArgumentFile(const QString& File) {
     }
     if (result == frIoError) ShowError(error);
     if (result != frOk) return false;
-    fFilesShown = QStringList{File};
-    fHost.FileShown(File);
+    Shown(File);
     ShowOpenedFile();
     Remember(File);
     return true;
@@ -403,4 +399,9 @@ bool TFileCommands::ShownUnsaved(bool LivePage) const {
     // The live page's recording, else the logfiles (the live recording when there are none).
     return LivePage || !(fHost.State().Flags() & asLogData) ? fTarvo.LiveData().Changed()
                                                             : LogfilesChanged(fTarvo);
+}
+
+void TFileCommands::Shown(const QString& File) {
+    fFilesShown = QStringList{File};
+    fHost.FileShown(File);
 }

@@ -140,6 +140,8 @@ private:
     // Puts the logfiles of File behind those held; a file that cannot be read, or whose
     // logfiles do not all fit, adds nothing and is reported. True when added.
     bool AddFile(const QString& File);
+    // File was opened or saved: the title names it alone.
+    void Shown(const QString& File);
     // File goes to the front of the recent list.
     void Remember(const QString& File);
 
