@@ -61,15 +61,17 @@ private:
     IMessageResponder* fPrevious;
 };
 
-// A steady clock that the test can move forward, as a stall of the program would.
+// A steady clock that the test can move forward, as a stall of the program would. Without
+// Steady it stands still between the test's own moves, so that a pause of the machine misses
+// no tick.
 struct TJumpClock {
     std::shared_ptr<std::int64_t> Offset = std::make_shared<std::int64_t>(0);
+    bool Steady = true;
     TMonotonicClock Clock() const {
-        return [Offset = Offset] {
+        return [Offset = Offset, Steady = Steady] {
             using namespace std::chrono;
-            return std::int64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch())
-                                    .count()) +
-                   *Offset;
+            const auto now = steady_clock::now().time_since_epoch();
+            return (Steady ? std::int64_t(duration_cast<milliseconds>(now).count()) : 0) + *Offset;
         };
     }
 };
@@ -539,10 +541,13 @@ private slots:
         QFETCH(int, stallAfter);
         QFETCH(int, samples);
         QCOMPARE(LiveSamplesForDuration(durationMs, 50), std::int64_t(samples));
+        // Time moves by one interval an answer: the row's hold-up is the only one, whatever
+        // the machine does (two ticks missed in the smallest would leave too few answers).
         TJumpClock clock;
+        clock.Steady = false;
         QVERIFY(Connect(TSimConfig{}, 0, clock.Clock()));
         QObject::connect(fRecorder.get(), &TLiveRecorder::ValueReceived, this, [&] {
-            if (fRecorder->Answers() == stallAfter) *clock.Offset += 10 * durationMs;
+            *clock.Offset += fRecorder->Answers() == stallAfter ? 10 * durationMs : 50;
         });
         fRecorder->SetSampleLimit(LiveSamplesForDuration(durationMs, 50));
         QVERIFY(fRecorder->Start());
